@@ -1,0 +1,29 @@
+// InstallerState: the installer's one record of global state, created zero-filled at start-up
+// and alive until the process ends. Folder texts end with a backslash wherever the installer
+// forms them; folders from the command line are used as given. The installer's own folder
+// (programFolder) is kept by the runtime services, which resolve relative paths against it
+// (runtime/program_folder.h).
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/text.h"
+
+struct InstallerState {
+  Text pbFolder;
+  Text lwFolder;
+  int autoInstall = 0;
+  int viewReadme = 0;
+  int launchManager = 0;
+  TextList helpLanguages;  // "/LANGUAGE:" values first, then the pack's help files; append only
+  std::int32_t helpLanguageIndex = 0;
+  Text versionText;
+  Text tempFolder;
+  Text packPath;
+  int mainProgramWritten = 0;
+  std::int32_t windowWidth = 0;   // 396 from start-up step 9
+  std::int32_t windowHeight = 0;  // 148 from start-up step 9
+  std::int32_t buttonWidth = 0;   // measured by the folder page
+};
+
+extern InstallerState installer;

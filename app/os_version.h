@@ -1,0 +1,18 @@
+// The two tests by which the installer tells the running Windows apart.
+//
+// isNtFamilyOf: a packed GetVersion value counts as the NT family when any of bits 16..23 is set;
+// Windows 95, 98 and ME have a zero byte there.
+// versionClassOf maps the version record: 95 family minor 0/10/90 -> 10/30/40 (major ignored);
+// NT family major 3 -> 5, major 4 -> 20, 5.0 -> 50, 5.1 -> 60; anything else, or a failed query,
+// -> 100. A class above 40 therefore means Windows 2000, XP or a version the table does not know.
+// Pure; isNtFamily and osVersionClass are the Win32 wrappers (GetVersion, GetVersionExA).
+#pragma once
+
+#include <cstdint>
+
+bool isNtFamilyOf(std::uint32_t packedVersion);
+std::int32_t versionClassOf(bool queried, std::uint32_t platformId, std::uint32_t major,
+                            std::uint32_t minor);
+
+bool isNtFamily();
+std::int32_t osVersionClass();

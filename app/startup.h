@@ -1,0 +1,10 @@
+// The installer's spine: start-up in its fixed order, and the one way the program ends.
+//
+// startInstaller runs the start-up steps (state, runtime services, options, instance control,
+// COM, folder search, window size) and then either the installation run or the folder page.
+// endProgram runs the end steps of the runtime services (open pack and preference file closed,
+// windows destroyed) and ends the process; it never returns.
+#pragma once
+
+[[noreturn]] void endProgram();
+void startInstaller();

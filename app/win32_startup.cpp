@@ -1,0 +1,45 @@
+#include <objbase.h>
+#include <windows.h>
+
+#include "app/installer_state.h"
+#include "app/options.h"
+#include "app/startup.h"
+#include "runtime/program_folder.h"
+#include "runtime/services.h"
+
+namespace {
+// Everything up to and including the last backslash of the installer's own path.
+void setProgramFolderFromModule() {
+  char path[500];
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (n >= sizeof path) n = sizeof path - 1;
+  std::string_view own(path, n);
+  std::size_t slash = own.rfind('\\');
+  setProgramFolder(slash == std::string_view::npos ? std::string_view() : own.substr(0, slash + 1));
+}
+}  // namespace
+
+namespace {
+ParameterReader& processParameters() {
+  static ParameterReader reader(GetCommandLineA());
+  return reader;
+}
+}  // namespace
+
+std::string_view nextProgramParameter() { return processParameters().next(); }
+
+void endProgram() {
+  runEndSteps();
+  ExitProcess(0);
+}
+
+void startInstaller() {
+  setProgramFolderFromModule();  // 1 (the state itself is zero-filled static data)
+  startRuntimeServices();        // 2
+  installer.helpLanguages.clear();  // 3
+  readOptions(installer, processParameters());  // 4
+  CoInitialize(nullptr);        // 7
+  installer.windowWidth = 396;  // 9
+  installer.windowHeight = 148;
+  endProgram();
+}

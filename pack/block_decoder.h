@@ -1,0 +1,45 @@
+// JC blocks: decoding and the block checksum.
+//
+// A JC block is "JC", unpackedSize (u32 LE), blockChecksum (u32 LE, 0 = none), then a bit stream
+// of 32-bit LE words read from bit 31 down. BlockDecompressor::decodeBlock decodes one block from
+// an explicit source span into an explicit destination span and never reads or writes outside
+// them, whatever the block holds.
+//
+// decodeBlockChecked tells exactly how a decode ended; decodeBlock gives the installer's classic
+// result: the number of bytes written, or 0 when a buffer is missing, the tag is not "JC", the
+// stream is malformed (see DecodeStatus) or a carried checksum does not match. On a checksum
+// mismatch the decoded bytes stay in the destination.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class DecodeStatus : std::uint8_t {
+  ok,                // end code reached, checksum absent or matching
+  missingBuffer,     // source or destination is null
+  badTag,            // shorter than the 10-byte header or not "JC"
+  truncated,         // the stream ran past the block's end before the end code
+  overflow,          // a token would write past the destination
+  badDistance,       // distance 0 or before the first byte written
+  badLiteral,        // a literal before any width code
+  badDistanceBits,   // distanceBits of 0 or over 31
+  badGamma,          // a gamma number that does not fit 32 bits
+  checksumMismatch,  // decoded cleanly but the carried checksum differs
+};
+
+struct DecodeResult {
+  DecodeStatus status;
+  std::uint32_t written;  // bytes written to the destination, also when status is not ok
+};
+
+namespace BlockDecompressor {
+DecodeResult decodeBlockChecked(const std::uint8_t* source, std::size_t sourceSize,
+                                std::uint8_t* destination, std::size_t destinationSize);
+std::uint32_t decodeBlock(const std::uint8_t* source, std::size_t sourceSize,
+                          std::uint8_t* destination, std::size_t destinationSize);
+}  // namespace BlockDecompressor
+
+std::uint32_t blockChecksum(const std::uint8_t* data, std::size_t size);
+
+// The unpackedSize field of a block header; 0 when the source is shorter than 10 bytes.
+std::uint32_t blockUnpackedSize(const std::uint8_t* source, std::size_t sourceSize);

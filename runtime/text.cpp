@@ -1,0 +1,126 @@
+#include "runtime/text.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+Text::Text(Text&& other) noexcept
+    : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+  other.data_ = nullptr;
+  other.size_ = other.capacity_ = 0;
+}
+
+Text& Text::operator=(const Text& other) {
+  if (this != &other) assign(other.view());
+  return *this;
+}
+
+Text& Text::operator=(Text&& other) noexcept {
+  if (this != &other) {
+    std::free(data_);
+    data_ = other.data_;
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    other.data_ = nullptr;
+    other.size_ = other.capacity_ = 0;
+  }
+  return *this;
+}
+
+Text::~Text() { std::free(data_); }
+
+bool Text::reserve(std::size_t n) {
+  if (n <= capacity_ && data_) return true;
+  if (n + 1 < n) return false;
+  std::size_t grown = capacity_ + capacity_ / 2;
+  std::size_t want = n > grown ? n : grown;
+  if (want < 15) want = 15;
+  if (want + 1 < want) want = n;
+  char* p = static_cast<char*>(std::realloc(data_, want + 1));
+  if (!p) return false;
+  if (!data_) p[0] = '\0';
+  data_ = p;
+  capacity_ = want;
+  return true;
+}
+
+bool Text::assign(std::string_view s) {
+  if (s.empty()) {
+    clear();
+    return true;
+  }
+  // The source may lie inside this text: remember where, the buffer may move.
+  bool inside = data_ && s.data() >= data_ && s.data() < data_ + capacity_ + 1;
+  std::size_t offset = inside ? static_cast<std::size_t>(s.data() - data_) : 0;
+  if (!reserve(s.size())) return false;
+  std::memmove(data_, inside ? data_ + offset : s.data(), s.size());
+  size_ = s.size();
+  data_[size_] = '\0';
+  return true;
+}
+
+bool Text::append(std::string_view s) {
+  if (s.empty()) return true;
+  bool inside = data_ && s.data() >= data_ && s.data() < data_ + capacity_ + 1;
+  std::size_t offset = inside ? static_cast<std::size_t>(s.data() - data_) : 0;
+  if (size_ + s.size() < size_ || !reserve(size_ + s.size())) return false;
+  std::memmove(data_ + size_, inside ? data_ + offset : s.data(), s.size());
+  size_ += s.size();
+  data_[size_] = '\0';
+  return true;
+}
+
+bool Text::appendNumber(std::int64_t value) {
+  char digits[24];
+  int n = 0;
+  // Work on the negative side so that the smallest value has no overflow.
+  std::int64_t v = value < 0 ? value : -value;
+  do {
+    digits[n++] = static_cast<char>('0' - (v % 10));
+    v /= 10;
+  } while (v != 0);
+  if (value < 0) digits[n++] = '-';
+  char out[24];
+  for (int i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
+  return append(std::string_view(out, static_cast<std::size_t>(n)));
+}
+
+bool Text::endsWith(std::string_view tail) const {
+  return tail.size() <= size_ && view().substr(size_ - tail.size()) == tail;
+}
+
+void Text::removeAll(char ch) {
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < size_; ++i)
+    if (data_[i] != ch) data_[out++] = data_[i];
+  truncate(out);
+}
+
+bool TextList::append(std::string_view s) {
+  if (size_ == capacity_) {
+    std::size_t want = capacity_ ? capacity_ * 2 : 8;
+    Text* p = static_cast<Text*>(std::malloc(want * sizeof(Text)));
+    if (!p) return false;
+    for (std::size_t i = 0; i < size_; ++i) {
+      new (&p[i]) Text(static_cast<Text&&>(items_[i]));
+      items_[i].~Text();
+    }
+    std::free(items_);
+    items_ = p;
+    capacity_ = want;
+  }
+  new (&items_[size_]) Text(s);
+  if (items_[size_].size() != s.size()) {  // out of memory: do not keep a cut element
+    items_[size_].~Text();
+    return false;
+  }
+  ++size_;
+  return true;
+}
+
+void TextList::clear() {
+  for (std::size_t i = 0; i < size_; ++i) items_[i].~Text();
+  std::free(items_);
+  items_ = nullptr;
+  size_ = capacity_ = 0;
+}

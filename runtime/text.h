@@ -1,0 +1,83 @@
+// Text and TextList: the installer's own strings and string lists.
+//
+// The installer links without the C++ runtime library, so it cannot use std::string or
+// std::vector. Text is a growable, zero-terminated byte string on malloc/free; TextList is an
+// ordered, append-only list of Texts (the help-language list, the mutex names). Neither throws:
+// when memory runs out an assign or append leaves the text as it was and returns false, so a
+// failure shows up as a shorter text, never as a write past a buffer. c_str() is never null.
+// Both are portable and used by the host tests as well.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+class Text {
+public:
+  Text() = default;
+  Text(std::string_view s) { assign(s); }  // NOLINT: implicit on purpose, like a string literal
+  Text(const char* s) { assign(s ? std::string_view(s) : std::string_view()); }  // NOLINT
+  Text(const Text& other) { assign(other.view()); }
+  Text(Text&& other) noexcept;
+  Text& operator=(const Text& other);
+  Text& operator=(Text&& other) noexcept;
+  Text& operator=(std::string_view s) {
+    assign(s);
+    return *this;
+  }
+  Text& operator=(const char* s) { return *this = (s ? std::string_view(s) : std::string_view()); }
+  ~Text();
+
+  const char* c_str() const { return data_ ? data_ : ""; }
+  char* data() { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::string_view view() const { return {c_str(), size_}; }
+  operator std::string_view() const { return view(); }  // NOLINT
+  char operator[](std::size_t i) const { return data_[i]; }
+  char back() const { return size_ ? data_[size_ - 1] : '\0'; }
+  bool endsWith(std::string_view tail) const;
+
+  bool assign(std::string_view s);
+  bool append(std::string_view s);
+  bool append(char c) { return append(std::string_view(&c, 1)); }
+  bool appendNumber(std::int64_t value);  // decimal, '-' for negatives, no leading zeros
+  void truncate(std::size_t n) {
+    if (n < size_) {
+      size_ = n;
+      data_[n] = '\0';
+    }
+  }
+  void clear() { truncate(0); }
+  // Removes every occurrence of ch (used for the double quotes of folder options).
+  void removeAll(char ch);
+  // Makes room for n bytes plus the terminator; false when memory runs out.
+  bool reserve(std::size_t n);
+
+  friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
+
+private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;  // bytes usable for text, the terminator not counted
+};
+
+class TextList {
+public:
+  TextList() = default;
+  TextList(const TextList&) = delete;
+  TextList& operator=(const TextList&) = delete;
+  ~TextList() { clear(); }
+
+  bool append(std::string_view s);
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const Text& operator[](std::size_t i) const { return items_[i]; }
+  Text& operator[](std::size_t i) { return items_[i]; }
+  void clear();
+
+private:
+  Text* items_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};

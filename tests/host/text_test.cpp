@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/error_box.h"
+#include "runtime/text.h"
+
+TEST(Text, AssignAppendAndAliasing) {
+  Text t;
+  EXPECT_STREQ(t.c_str(), "");
+  EXPECT_TRUE(t.empty());
+  t = "abc";
+  t.append(t.view());  // appending itself must survive the buffer moving
+  EXPECT_EQ(t, "abcabc");
+  t.assign(t.view().substr(2, 3));
+  EXPECT_EQ(t, "cab");
+  std::string big(100000, 'x');
+  t.append(big);
+  EXPECT_EQ(t.size(), 100003u);
+  EXPECT_EQ(t.c_str()[t.size()], '\0');
+  t.truncate(2);
+  EXPECT_EQ(t, "ca");
+  t.truncate(10);
+  EXPECT_EQ(t, "ca");
+}
+
+TEST(Text, NumbersAndHelpers) {
+  struct Case {
+    std::int64_t value;
+    const char* text;
+  };
+  const Case cases[] = {{0, "0"}, {7, "7"}, {10, "10"}, {-1, "-1"}, {2147483647, "2147483647"},
+                        {-2147483648LL, "-2147483648"}, {INT64_MIN, "-9223372036854775808"}};
+  for (const Case& c : cases) {
+    Text t("n=");
+    t.appendNumber(c.value);
+    EXPECT_EQ(t, std::string("n=") + c.text);
+  }
+  Text q("\"C:\\P\"B\\\"");
+  q.removeAll('"');
+  EXPECT_EQ(q, "C:\\PB\\");
+  EXPECT_TRUE(q.endsWith("PB\\"));
+  EXPECT_FALSE(q.endsWith("xxC:\\PB\\"));
+  EXPECT_EQ(q.back(), '\\');
+}
+
+TEST(Text, CopiesAndMovesAreIndependent) {
+  Text a("one");
+  Text b(a);
+  b.append("two");
+  EXPECT_EQ(a, "one");
+  Text c(static_cast<Text&&>(b));
+  EXPECT_EQ(c, "onetwo");
+  EXPECT_EQ(b, "");
+  a = c;
+  EXPECT_EQ(a, "onetwo");
+}
+
+TEST(TextList, AppendsInOrderWithDuplicatesAcrossGrowth) {
+  TextList list;
+  for (int i = 0; i < 40; ++i) {
+    Text t("item");
+    t.appendNumber(i % 20);
+    ASSERT_TRUE(list.append(t));
+  }
+  ASSERT_EQ(list.size(), 40u);
+  EXPECT_EQ(list[0], "item0");
+  EXPECT_EQ(list[19], "item19");
+  EXPECT_EQ(list[20], "item0");
+  EXPECT_EQ(list[39], "item19");
+  list.clear();
+  EXPECT_TRUE(list.empty());
+  list.append("");
+  EXPECT_EQ(list.size(), 1u);
+}
+
+TEST(ErrorText, MessageAloneOrWithSystemText) {
+  Text out;
+  composeErrorText(out, "Invalid pack file.", 0, "ignored");
+  EXPECT_EQ(out, "Invalid pack file.");
+  composeErrorText(out, "Invalid pack file.", 2, "The system cannot find the file specified.\r\n");
+  EXPECT_EQ(out, "Invalid pack file.\nThe system cannot find the file specified.\r\n");
+  // No description for the code: the line feed stays.
+  composeErrorText(out, "M", 123456, "");
+  EXPECT_EQ(out, "M\n");
+}

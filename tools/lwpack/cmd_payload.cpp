@@ -1,0 +1,62 @@
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "pack/payload_writer.h"
+#include "tools/lwpack/commands.h"
+
+namespace {
+const char* const usageText =
+    "usage: lwpack payload --version TEXT [--location URL]... (--pack FILE | DIR) -o OUT\n"
+    "Lays out an installer payload: the version text, the download locations, the number of\n"
+    "file records and the pack bytes. DIR is packed first (as 'lwpack pack DIR' does).\n";
+}
+
+int cmdPayload(Args args) {
+  PayloadLayout header;
+  bool haveVersion = false;
+  const char* packFile = nullptr;
+  const char* dir = nullptr;
+  const char* out = nullptr;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view a = args[i];
+    bool hasValue = i + 1 < args.size();
+    if (a == "--help" || a == "-h") {
+      std::fputs(usageText, stdout);
+      return 0;
+    } else if (a == "--version" && hasValue) {
+      header.versionText = args[++i];
+      haveVersion = true;
+    } else if (a == "--location" && hasValue) {
+      header.downloadLocations.emplace_back(args[++i]);
+    } else if (a == "--pack" && hasValue) {
+      packFile = args[++i];
+    } else if (a == "-o" && hasValue) {
+      out = args[++i];
+    } else if (!a.empty() && a[0] != '-' && !dir) {
+      dir = args[i];
+    } else {
+      std::fprintf(stderr, "lwpack payload: unexpected argument '%s'\n", args[i]);
+      std::fputs(usageText, stderr);
+      return 2;
+    }
+  }
+  if (!haveVersion || !out || (packFile == nullptr) == (dir == nullptr)) {
+    std::fputs(usageText, stderr);
+    return 2;
+  }
+  std::vector<unsigned char> pack;
+  if (packFile) {
+    if (!readWholeFile(packFile, "pack", pack)) return 3;
+  } else {
+    std::fprintf(stderr, "lwpack payload: packing a folder is not available yet; use --pack\n");
+    return 2;
+  }
+  if (!countFileRecords(pack, header.fileCount)) return 1;
+  std::vector<std::uint8_t> payload = layoutInstallPayload(header, pack);
+  if (payload.empty()) {
+    std::fprintf(stderr, "lwpack payload: a text holds a zero byte\n");
+    return 2;
+  }
+  return writeWholeFile(out, payload.data(), payload.size()) ? 0 : 3;
+}

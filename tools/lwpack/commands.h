@@ -1,0 +1,32 @@
+// lwpack: the add-on author's tool. One function per subcommand; each takes the arguments after
+// the subcommand's name, prints its own usage for --help and returns the process exit code:
+//   0  success
+//   1  the input is bad (a damaged block or pack, a file that cannot go into a pack, ...)
+//   2  usage error (unknown option, missing argument)
+//   3  an input or output file cannot be read or written
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+using Args = std::span<char* const>;
+
+int cmdEncode(Args args);   // lwpack encode IN OUT [--fast|--best]
+int cmdDecode(Args args);   // lwpack decode IN OUT
+int cmdPack(Args args);     // lwpack pack DIR -o OUT [--fast|--best] [--jobs N] [--codepage N]
+int cmdList(Args args);     // lwpack list PACK
+int cmdVerify(Args args);   // lwpack verify PACK
+int cmdUnpack(Args args);   // lwpack unpack PACK DIR
+int cmdPayload(Args args);  // lwpack payload --version TEXT [--location URL]... (--pack FILE | DIR) -o OUT
+
+// Shared by the commands: whole-file reads and writes that report errors on stderr.
+bool readWholeFile(const char* path, std::string_view what, std::vector<unsigned char>& out);
+// Writes to a temporary name beside path and renames, so a failed run leaves no output file.
+bool writeWholeFile(const char* path, const unsigned char* data, std::size_t size);
+
+// From the pack commands: the number of file records of a pack image (for the payload's file
+// count), false with a message when the pack is damaged; and packing a folder in memory.
+bool countFileRecords(const std::vector<unsigned char>& pack, std::uint32_t& count);
