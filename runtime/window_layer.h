@@ -1,0 +1,88 @@
+// The window layer: numbered windows and controls, the event loop, text measuring, the folder
+// requester, the program starter and numbered library slots. Win32 only.
+//
+// Callers address windows, controls and libraries by small non-negative numbers of their own
+// choosing; the tables behind them grow on demand. A negative number, a control number beyond
+// 16 bits (it is also the control's child identifier), or a number whose slot is empty makes an
+// operation do nothing and return 0, null or an empty text, so a control that failed to be
+// created is harmless afterwards. The window opened last is the current window (windowHandle,
+// text measuring). Everything runs on the program's one thread; the window procedure runs only
+// inside waitEvent and inside modal loops (message boxes, the folder requester). A close request
+// from the user only yields CloseEvent: no window is ever destroyed by the user, only by
+// openWindow reusing its number and by the end step at endProgram (highest number first).
+// Texts are ANSI bytes; a text longer than the platform accepts is cut by the platform.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/text.h"
+
+// Event codes that waitEvent returns for the callers' windows; any other code is a platform
+// message number that callers ignore.
+constexpr int ControlEvent = 13100;
+constexpr int CloseEvent = 16;
+
+// openWindow flags: centring requests; 0x10000000 creates the window invisible; every other bit
+// is a window style passed through.
+constexpr std::uint32_t WindowCentreOnScreen = 0x1;
+constexpr std::uint32_t WindowCentreOnActive = 0x2;
+constexpr std::uint32_t WindowInvisible = 0x10000000;
+
+// startProgram flags.
+constexpr int StartProgramWait = 0x1;
+constexpr int StartProgramHidden = 0x2;
+
+// Start-up (once, from startRuntimeServices): shared brush, cursor, icon, font, "TemplateClass",
+// common controls; registers the end step that closes every window.
+void startWindowLayer();
+// The end step: closes every window from the highest number down. Also safe to call directly.
+void endWindowLayer();
+
+// Windows and events.
+HWND openWindow(int number, int x, int y, int innerWidth, int innerHeight, std::uint32_t flags,
+                std::string_view title);
+HWND windowHandle();
+HWND setControlParent(HWND parent);
+int waitEvent();
+int eventControlNumber();
+
+// Controls; x, y, width and height are pixels inside the parent's client area. Creating over a
+// number that still holds a control destroys the old one first.
+HWND createLabel(int number, int x, int y, int width, int height, std::string_view text);
+HWND createField(int number, int x, int y, int width, int height, std::string_view text);
+HWND createButton(int number, int x, int y, int width, int height, std::string_view text);
+HWND createCheckBox(int number, int x, int y, int width, int height, std::string_view text);
+// height is the creation height, covering the opened list.
+HWND createDropDown(int number, int x, int y, int width, int height);
+void removeControl(int number);
+HWND controlHandle(int number);
+// Field text (at most 31999 bytes); empty for other kinds and empty slots.
+Text getControlText(int number);
+void setControlText(int number, std::string_view text);
+// Check box: 1 checked, 0 not; drop-down list: selected item or -1; other kinds: 0.
+int getControlState(int number);
+void setControlState(int number, int state);
+// Drop-down list only; position is 0-based, -1 appends.
+void addControlItem(int number, int position, std::string_view text);
+
+// Text measuring in the current window's own device context with no font selected.
+HDC beginTextMeasure();
+// 0 for an empty text and outside a measuring pass.
+int textWidth(std::string_view text);
+void endTextMeasure();
+
+// The shell's folder requester; the chosen folder with a trailing backslash, empty on cancel and
+// on every failure.
+Text chooseFolder(std::string_view title, std::string_view initialFolder);
+// Starts file through the shell's "Open" verb; an empty workingFolder means the file's own
+// folder. The process handle (the caller's to close), 0 on failure.
+HANDLE startProgram(std::string_view file, std::string_view parameters,
+                    std::string_view workingFolder, int flags);
+
+// Library slots.
+HMODULE openLibrary(int number, std::string_view fileName);
+FARPROC libraryFunction(int number, std::string_view name);
+void closeLibrary(int number);

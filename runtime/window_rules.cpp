@@ -1,0 +1,46 @@
+#include "runtime/window_rules.h"
+
+namespace WindowRules {
+
+std::uint32_t windowStyle(std::uint32_t flags) {
+  std::uint32_t style = flags & ~centringBits;
+  if (style == 0 || style == invisibleBit) style |= styleCaption;
+  return style ^ invisibleBit;
+}
+
+int centredOrigin(int start, int size, int outer, bool clampToZero) {
+  if (outer > size) outer = size;
+  // Halves rounded down separately (floor, also for negative sizes), as the platform's own
+  // arithmetic shift would.
+  auto half = [](int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); };
+  int origin = start + half(size) - half(outer);
+  return clampToZero && origin < 0 ? 0 : origin;
+}
+
+int nextTabStop(std::size_t candidateCount, int focusedIndex, bool forward) {
+  if (candidateCount == 0) return -1;
+  int last = static_cast<int>(candidateCount) - 1;
+  if (focusedIndex < 0 || focusedIndex > last) return forward ? 0 : last;
+  if (forward) return focusedIndex == last ? 0 : focusedIndex + 1;
+  return focusedIndex == 0 ? last : focusedIndex - 1;
+}
+
+std::string_view requesterSelection(std::string_view initialFolder) {
+  if (initialFolder.size() > 3 && initialFolder.back() == '\\') initialFolder.remove_suffix(1);
+  return initialFolder;
+}
+
+bool chosenFolderText(Text& out, std::string_view path) {
+  if (!out.assign(path)) return false;
+  if (!path.empty() && path.back() != '\\') return out.append('\\');
+  return true;
+}
+
+std::string_view defaultWorkingFolder(std::string_view file) {
+  if (file.size() < 2) return {};
+  std::size_t slash = file.substr(1).rfind('\\');
+  if (slash == std::string_view::npos) return {};
+  return file.substr(0, slash + 2);
+}
+
+}  // namespace WindowRules

@@ -1,0 +1,98 @@
+// Pure rules of the window layer, kept apart from the Win32 calls so they are tested on the host:
+// the window style made from openWindow's flags, centring, the Tab and Shift+Tab choice among the
+// tab stops, the folder texts of the folder requester, the default working folder of a started
+// program, and the growable slot table behind the numbered windows, controls and libraries.
+//
+// All functions are total: any flags, sizes (also negative or larger than the screen), candidate
+// lists (also empty) and texts give a defined result. SlotTable refuses negative numbers and
+// numbers beyond its limit (false / null) and leaves its contents unchanged when memory runs out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+#include "runtime/text.h"
+
+namespace WindowRules {
+
+constexpr std::uint32_t centringBits = 0x3;
+constexpr std::uint32_t invisibleBit = 0x10000000;
+constexpr std::uint32_t styleVisible = 0x10000000;  // WS_VISIBLE
+constexpr std::uint32_t styleCaption = 0x00C00000;  // WS_CAPTION
+
+// The window style for openWindow's flags: centring bits taken out, WS_CAPTION added when nothing
+// or only the invisible bit remains, and the invisible bit flipped into WS_VISIBLE.
+std::uint32_t windowStyle(std::uint32_t flags);
+
+// Origin that centres an outer size (at most the available size) inside [start, start + size):
+// start + size/2 - outer/2, each half rounded down; clampToZero makes negative results 0.
+int centredOrigin(int start, int size, int outer, bool clampToZero);
+
+// The index of the tab stop to focus among candidates (in child order), given the index of the
+// focused one (-1 when the focus is not among them); -1 when there is no candidate at all.
+// Forward: the one after it, wrapping to the first; backward: the one before, wrapping to the last.
+int nextTabStop(std::size_t candidateCount, int focusedIndex, bool forward);
+
+// The initial folder as the requester is given it: longer than 3 bytes and ending with "\" loses
+// that backslash, so a drive root such as "C:\" keeps it.
+std::string_view requesterSelection(std::string_view initialFolder);
+// A chosen path as chooseFolder returns it: "\" appended unless empty or already there.
+bool chosenFolderText(Text& out, std::string_view path);
+
+// The default working folder of startProgram: the file's text up to its last "\" (the first byte
+// never counts as that backslash), followed by "\"; empty when there is none.
+std::string_view defaultWorkingFolder(std::string_view file);
+
+}  // namespace WindowRules
+
+// Slots of numbered things (window, control, library): a growable array of T, value-initialised,
+// addressed by number. T must be trivially copyable.
+template <typename T>
+class SlotTable {
+ public:
+  explicit SlotTable(int limit) : limit_(limit) {}
+  SlotTable(const SlotTable&) = delete;
+  SlotTable& operator=(const SlotTable&) = delete;
+  ~SlotTable() { release(); }
+
+  // The slot of number, grown into when needed; null for a refused number or no memory.
+  T* slot(int number);
+  // The slot when the table already holds it; null otherwise (never grows).
+  T* existing(int number) const {
+    return number >= 0 && static_cast<std::size_t>(number) < size_ ? items_ + number : nullptr;
+  }
+  std::size_t size() const { return size_; }
+  void release();
+
+ private:
+  T* items_ = nullptr;
+  std::size_t size_ = 0;
+  int limit_;
+};
+
+template <typename T>
+T* SlotTable<T>::slot(int number) {
+  if (number < 0 || number > limit_) return nullptr;
+  std::size_t wanted = static_cast<std::size_t>(number) + 1;
+  if (wanted > size_) {
+    std::size_t grown = size_ ? size_ : 8;
+    while (grown < wanted) grown *= 2;
+    void* more = std::realloc(items_, grown * sizeof(T));
+    if (!more) return nullptr;
+    items_ = static_cast<T*>(more);
+    std::memset(static_cast<void*>(items_ + size_), 0, (grown - size_) * sizeof(T));
+    size_ = grown;
+  }
+  return items_ + number;
+}
+
+template <typename T>
+void SlotTable<T>::release() {
+  std::free(items_);
+  items_ = nullptr;
+  size_ = 0;
+}
