@@ -3,8 +3,12 @@
 // startInstaller runs the start-up steps (state, runtime services, options, instance control,
 // COM, folder search, window size) and then either the installation run or the folder page.
 // endProgram runs the end steps of the runtime services (open pack and preference file closed,
-// windows destroyed) and ends the process; it never returns.
+// windows destroyed) and ends the process; it never returns. The exit code is 0 for every end but
+// a failed automatic run, which ends with 2 so that a script can tell a failed unattended install
+// from a good one.
 #pragma once
 
-[[noreturn]] void endProgram();
+inline constexpr unsigned failedRunExitCode = 2;
+
+[[noreturn]] void endProgram(unsigned exitCode = 0);
 void startInstaller();

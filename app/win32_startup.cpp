@@ -28,9 +28,9 @@ ParameterReader& processParameters() {
 
 std::string_view nextProgramParameter() { return processParameters().next(); }
 
-void endProgram() {
+void endProgram(unsigned exitCode) {
   runEndSteps();
-  ExitProcess(0);
+  ExitProcess(exitCode);
 }
 
 void startInstaller() {
