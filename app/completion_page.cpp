@@ -1,0 +1,65 @@
+#include "app/completion_page.h"
+
+namespace CompletionPage {
+
+namespace {
+std::int32_t cut(std::int64_t v) {
+  return static_cast<std::int32_t>(v);
+}
+
+// Floor division by 2, also for negative widths.
+std::int64_t halfDown(std::int64_t v) {
+  return v >= 0 ? v / 2 : -((-v + 1) / 2);
+}
+
+constexpr std::int32_t margin = 4;
+constexpr std::int32_t rowHeight = 24;
+// The row at y 4 stays empty; the bottom row is the folder page's.
+constexpr std::int32_t doneTop = 28;
+constexpr std::int32_t readmeTop = 56;
+constexpr std::int32_t managerTop = 84;
+constexpr std::int32_t bottomRowTop = 112;
+constexpr std::int32_t bottomRowHeight = 32;
+
+// One left-to-right pass that drops every occurrence of what; occurrences that the removal
+// itself brings together are not looked at again.
+void removeEvery(Text& out, std::string_view from, std::string_view what) {
+  out.clear();
+  std::size_t i = 0;
+  while (!what.empty() && i < from.size()) {
+    std::size_t hit = from.find(what, i);
+    if (hit == std::string_view::npos) break;
+    out.append(from.substr(i, hit - i));
+    i = hit + what.size();
+  }
+  out.append(from.substr(i));
+}
+}  // namespace
+
+ControlRect controlRect(int number, std::int32_t windowWidth, std::int32_t buttonWidth,
+                        std::int32_t languageWidth, std::size_t languageCount) {
+  const std::int64_t w = windowWidth;
+  const std::int64_t b = buttonWidth;
+  switch (number) {
+    case doneLabel: return {margin, doneTop, cut(w - 2 * margin), rowHeight};
+    case readmeBox: return {margin, readmeTop, cut(w - b - 2 * margin), rowHeight};
+    case managerBox: return {margin, managerTop, cut(w - b - 2 * margin), rowHeight};
+    case finishButton: return {cut(w - b - margin), bottomRowTop, buttonWidth, bottomRowHeight};
+    case languageLabel: return {margin, bottomRowTop, languageWidth, rowHeight};
+    case languageList: {
+      // A list count beyond what a 32-bit height can say is cut like every other value.
+      std::uint64_t rows = static_cast<std::uint64_t>(languageCount) + 1;
+      return {cut(std::int64_t{languageWidth} + 2 * margin), bottomRowTop,
+              cut(halfDown(w - b - 3 * margin)), cut(static_cast<std::int64_t>(rows * 24))};
+    }
+    default: return {};
+  }
+}
+
+void itemText(Text& out, std::string_view element) {
+  Text once;
+  removeEvery(once, element, itemPrefix);
+  removeEvery(out, once.view(), itemSuffix);
+}
+
+}  // namespace CompletionPage

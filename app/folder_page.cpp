@@ -1,0 +1,73 @@
+#include "app/folder_page.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace FolderPage {
+
+namespace {
+// Wide arithmetic cut back to 32 bits: the conversion wraps like the window's own numbers would.
+std::int32_t cut(std::int64_t v) {
+  return static_cast<std::int32_t>(v);
+}
+
+// Rows of the page, from a running top that starts at 4.
+constexpr std::int32_t pbLabelTop = 4;
+constexpr std::int32_t pbRowTop = pbLabelTop + 24;    // 28
+constexpr std::int32_t lwLabelTop = pbRowTop + 32;    // 60
+constexpr std::int32_t lwRowTop = lwLabelTop + 24;    // 84
+constexpr std::int32_t bottomRowTop = lwRowTop + 28;  // 112, 4 pixels above the client's bottom
+
+constexpr std::int32_t margin = 4;
+constexpr std::int32_t rowHeight = 24;
+constexpr std::int32_t bottomRowHeight = 32;
+
+void endWithBackslash(Text& folder) {
+  if (folder.back() != '\\') folder.append('\\');
+}
+}  // namespace
+
+std::int32_t buttonWidthFor(std::int32_t installWidth, std::int32_t cancelWidth,
+                            std::int32_t browseWidth) {
+  std::int32_t widest = std::max({installWidth, cancelWidth, browseWidth});
+  return cut(std::int64_t{widest} + 4);
+}
+
+ControlRect controlRect(int number, std::int32_t windowWidth, std::int32_t buttonWidth) {
+  const std::int64_t w = windowWidth;
+  const std::int64_t b = buttonWidth;
+  const std::int32_t fullWidth = cut(w - 2 * margin);
+  const std::int32_t fieldWidth = cut(w - b - 3 * margin);
+  const std::int32_t rightButtonX = cut(w - b - margin);
+  switch (number) {
+    case pbLabel: return {margin, pbLabelTop, fullWidth, rowHeight};
+    case pbField: return {margin, pbRowTop, fieldWidth, rowHeight};
+    case pbBrowse: return {rightButtonX, pbRowTop, buttonWidth, rowHeight};
+    case lwLabel: return {margin, lwLabelTop, fullWidth, rowHeight};
+    case lwField: return {margin, lwRowTop, fieldWidth, rowHeight};
+    case lwBrowse: return {rightButtonX, lwRowTop, buttonWidth, rowHeight};
+    case installButton:
+      return {cut(w - 2 * b - 2 * margin), bottomRowTop, buttonWidth, bottomRowHeight};
+    case cancelButton: return {rightButtonX, bottomRowTop, buttonWidth, bottomRowHeight};
+    default: return {};
+  }
+}
+
+void takeChosenPbFolder(Text& pbFolder, Text& lwFolder, std::string_view chosen) {
+  // chosen may point into either folder text, so the new texts are built aside first.
+  Text pb(chosen);
+  endWithBackslash(pb);
+  Text lw(pb.view());
+  lw.append(installSubfolder);
+  pbFolder = std::move(pb);
+  lwFolder = std::move(lw);
+}
+
+void takeChosenLwFolder(Text& lwFolder, std::string_view chosen) {
+  Text lw(chosen);
+  endWithBackslash(lw);
+  if (!lw.endsWith(installFolderTail)) lw.append(installSubfolder);
+  lwFolder = std::move(lw);
+}
+
+}  // namespace FolderPage

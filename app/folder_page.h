@@ -1,0 +1,85 @@
+// Folder page: the first page of the installer window, where the user names the PureBasic folder
+// and the add-on's installation folder, and starts the installation run.
+//
+// The portable part holds the page's rules. FolderPage::controlRect gives the client rectangle of
+// each of the page's controls 0 to 7 for a window width and the measured button width (the
+// rectangle of any other number is all zeros); buttonWidthFor turns the three measured button
+// texts into buttonWidth. takeChosenPbFolder and takeChosenLwFolder turn a folder that the user
+// picked in the folder requester into pbFolder and lwFolder: a trailing backslash is added when
+// missing, the PureBasic folder brings its "LibWeave\" subfolder as the installation folder, and an
+// installation folder gets "LibWeave\" appended unless its last ten bytes are exactly
+// "\LibWeave\". Widths are plain signed numbers and the arithmetic is done wide and cut to 32
+// bits, so absurd widths give absurd rectangles, never undefined behaviour; texts are bytes of any
+// length and content. When memory runs out a folder text stays shorter (Text's rule).
+//
+// FolderPage::run (Win32) opens window 0, builds the page, runs its event loop and hands over to
+// installationRun; after a run that failed in window mode it creates Install and Cancel again at
+// their places and goes on. It never returns: Cancel and the close box release COM and end the
+// program, a failure to open the window ends it without a message, and a successful run ends it
+// from the completion page.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/text.h"
+
+// A control's place inside the window's client area, in pixels.
+struct ControlRect {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  friend bool operator==(const ControlRect&, const ControlRect&) = default;
+};
+
+namespace FolderPage {
+
+// Control numbers; they are also the keyboard order, the labels taking no focus.
+inline constexpr int pbLabel = 0;
+inline constexpr int pbField = 1;
+inline constexpr int pbBrowse = 2;
+inline constexpr int lwLabel = 3;
+inline constexpr int lwField = 4;
+inline constexpr int lwBrowse = 5;
+inline constexpr int installButton = 6;
+inline constexpr int cancelButton = 7;
+
+inline constexpr const char titlePrefix[] = "LibWeave Installer v";
+inline constexpr const char pbLabelText[] = "PureBasic folder:";
+inline constexpr const char lwLabelText[] = "LibWeave installation folder:";
+inline constexpr const char browseText[] = "Browse";
+inline constexpr const char installText[] = "Install";
+inline constexpr const char cancelText[] = "Cancel";
+inline constexpr const char pbRequesterTitle[] = "Select PureBasic folder";
+inline constexpr const char lwRequesterTitle[] = "Select LibWeave installation folder";
+inline constexpr const char installSubfolder[] = "LibWeave\\";
+inline constexpr const char installFolderTail[] = "\\LibWeave\\";
+
+// Title bar with system menu and minimise box, visible, centred on the screen.
+inline constexpr std::uint32_t windowFlags = 0xCA0001;
+inline constexpr int windowNumber = 0;
+
+// Auto-completion of the two fields, when the system has it.
+inline constexpr const char autoCompleteLibrary[] = "shlwapi.dll";
+inline constexpr const char autoCompleteFunction[] = "SHAutoComplete";
+// File-system paths, suggested in a drop-down and appended inline while typing.
+inline constexpr std::uint32_t autoCompleteFlags = 0x50000001;
+inline constexpr int autoCompleteSlot = 0;
+
+// The widest of the three measured button texts plus 4.
+std::int32_t buttonWidthFor(std::int32_t installWidth, std::int32_t cancelWidth,
+                            std::int32_t browseWidth);
+
+ControlRect controlRect(int number, std::int32_t windowWidth, std::int32_t buttonWidth);
+
+// pbFolder = chosen with a trailing backslash; lwFolder = pbFolder + "LibWeave\", whatever it
+// held before.
+void takeChosenPbFolder(Text& pbFolder, Text& lwFolder, std::string_view chosen);
+// lwFolder = chosen with a trailing backslash, then "LibWeave\" unless it ends in "\LibWeave\".
+void takeChosenLwFolder(Text& lwFolder, std::string_view chosen);
+
+// Win32: the page and its event loop.
+[[noreturn]] void run();
+
+}  // namespace FolderPage
