@@ -1,0 +1,402 @@
+#include "pack/block_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/host/jc_reference.h"
+#include "tests/host/jc_stream.h"
+
+namespace {
+using Bytes = std::vector<std::uint8_t>;
+
+struct Decoded {
+  DecodeStatus status;
+  Bytes bytes;  // the first `written` bytes of the destination
+};
+
+// Decodes with both decoders into a destination of the given size (default: unpackedSize),
+// checks that they agree, and returns the result.
+Decoded decodeBoth(const Bytes& block, std::size_t destinationSize = SIZE_MAX) {
+  if (destinationSize == SIZE_MAX) destinationSize = blockUnpackedSize(block.data(), block.size());
+  Bytes fast(destinationSize + 1), plain(destinationSize + 1);
+  DecodeResult f = BlockDecompressor::decodeBlockChecked(block.data(), block.size(), fast.data(),
+                                                         destinationSize);
+  DecodeResult p = JcReference::decode(block.data(), block.size(), plain.data(), destinationSize);
+  EXPECT_EQ(f.status, p.status);
+  EXPECT_EQ(f.written, p.written);
+  fast.resize(std::min<std::size_t>(f.written, destinationSize));
+  plain.resize(std::min<std::size_t>(p.written, destinationSize));
+  EXPECT_EQ(fast, plain);
+  std::uint32_t classic =
+      BlockDecompressor::decodeBlock(block.data(), block.size(), plain.data(), destinationSize);
+  EXPECT_EQ(classic, f.status == DecodeStatus::ok ? f.written : 0u);
+  return {f.status, fast};
+}
+
+Bytes text(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
+
+Bytes randomBytes(std::size_t n, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes b(n);
+  for (auto& x : b) x = static_cast<std::uint8_t>(rng());
+  return b;
+}
+}  // namespace
+
+TEST(BlockDecoder, ShortMatchRepeatsPattern) {
+  JcStream s;
+  s.width8().literal('x', 8).shortMatch(1, 5).end();
+  Decoded d = decodeBoth(s.block(6));
+  EXPECT_EQ(d.status, DecodeStatus::ok);
+  EXPECT_EQ(d.bytes, text("xxxxxx"));
+}
+
+// The length bonus of a long match at the edges of each distance band, after 66 KiB of varied
+// bytes, and with distanceBits widths that put the distance into g and low differently.
+TEST(BlockDecoder, LongMatchLengthBonus) {
+  const Bytes prefix = randomBytes(257 * 256, 11);
+  const struct {
+    std::uint32_t distance;
+    std::uint32_t bonus;
+  } cases[] = {{1, 4},     {127, 4},   {128, 0},   {638, 0},   {639, 1},
+               {14334, 1}, {14335, 2}, {65535, 2}, {65536, 3}, {65792, 3}};
+  for (const auto& c : cases)
+    for (int bits : {8, 4, 13, 31}) {
+      for (std::uint32_t gammaLength : {2u, 3u, 300u}) {
+        JcStream s;
+        s.width8().rawRuns(prefix);
+        if (bits != 8) s.distanceBits(bits < 16 ? 1 : 2, bits);
+        s.longMatch(c.distance, bits, gammaLength).end();
+        Bytes expected = prefix;
+        for (std::uint32_t i = 0; i < gammaLength + c.bonus; ++i)
+          expected.push_back(expected[expected.size() - c.distance]);
+        Decoded d = decodeBoth(s.block(static_cast<std::uint32_t>(expected.size())));
+        EXPECT_EQ(d.status, DecodeStatus::ok) << c.distance << " bits " << bits;
+        EXPECT_TRUE(d.bytes == expected)
+            << c.distance << " bits " << bits << " length " << gammaLength;
+      }
+    }
+}
+
+TEST(BlockDecoder, RepeatMatchDistance) {
+  // Before any match the last distance is 1.
+  JcStream first;
+  first.width8().literal('a', 8).literal('b', 8).repeatMatch(3).end();
+  EXPECT_EQ(decodeBoth(first.block(5)).bytes, text("abbbb"));
+  // A one-byte copy does not change it: the repeat uses the short match's distance 3.
+  JcStream after;
+  after.width8().literal('a', 8).literal('b', 8).literal('c', 8).shortMatch(3, 2);
+  after.oneByteCopy(1).repeatMatch(2).end();
+  Decoded d = decodeBoth(after.block(8));
+  EXPECT_EQ(d.status, DecodeStatus::ok);
+  EXPECT_EQ(d.bytes, text("abcabbab"));
+  // A long match sets it too.
+  JcStream lng;
+  lng.width8();
+  for (char c : std::string("0123456789")) lng.literal(c, 8);
+  lng.longMatch(7, 8, 2).literal('z', 8).repeatMatch(2).end();
+  EXPECT_EQ(decodeBoth(lng.block(19)).bytes, text("0123456789345678z34"));
+}
+
+TEST(BlockDecoder, LiteralWidthAndBase) {
+  JcStream s;
+  s.width7(0x60).literal(0x01, 7).literal(0x7F, 7).zeroByte();
+  s.width7(0xF0).literal(0x20, 7).zeroByte();
+  s.width8().literal(0xAB, 8).width7(0x00).literal(0x7F, 7).end();
+  Decoded d = decodeBoth(s.block(7));
+  EXPECT_EQ(d.status, DecodeStatus::ok);
+  EXPECT_EQ(d.bytes, (Bytes{0x61, 0xDF, 0x00, 0x10, 0x00, 0xAB, 0x7F}));
+}
+
+TEST(BlockDecoder, RawRuns) {
+  const Bytes bytes = randomBytes(512, 5);
+  JcStream s;
+  s.width7(0x40).rawRuns(bytes).literal(1, 7).end();
+  Bytes expected = bytes;
+  expected.push_back(0x41);
+  Decoded d = decodeBoth(s.block(513));
+  EXPECT_EQ(d.status, DecodeStatus::ok);
+  EXPECT_EQ(d.bytes, expected);
+  // A raw run needs no width code.
+  JcStream bare;
+  bare.rawRuns(Bytes(bytes.begin(), bytes.begin() + 256)).end();
+  EXPECT_EQ(decodeBoth(bare.block(256)).bytes, Bytes(bytes.begin(), bytes.begin() + 256));
+}
+
+TEST(BlockDecoder, DistanceBitsHoldUntilChanged) {
+  const Bytes prefix = randomBytes(4 * 256, 9);
+  JcStream s;
+  s.width8().rawRuns(prefix).distanceBits(2, 9);
+  s.longMatch(1000, 9, 2).literal('q', 8).longMatch(700, 9, 3);
+  s.distanceBits(1, 4).longMatch(900, 4, 2).end();
+  Bytes expected = prefix;
+  auto copy = [&](std::size_t dist, std::size_t len) {
+    for (std::size_t i = 0; i < len; ++i) expected.push_back(expected[expected.size() - dist]);
+  };
+  copy(1000, 3);
+  expected.push_back('q');
+  copy(700, 4);
+  copy(900, 3);
+  Decoded d = decodeBoth(s.block(static_cast<std::uint32_t>(expected.size())));
+  EXPECT_EQ(d.status, DecodeStatus::ok);
+  EXPECT_TRUE(d.bytes == expected);
+}
+
+TEST(BlockDecoder, TokenEndingOnWordHasNoFill) {
+  // width code 9 bits, four literals 36, one-byte copy 7, end code 12: exactly two words.
+  JcStream hit;
+  hit.width8().literal('a', 8).literal('b', 8).literal('c', 8).literal('d', 8).oneByteCopy(4);
+  hit.end();
+  ASSERT_EQ(hit.bitCount(), 64u);
+  Bytes block = hit.block(5);
+  EXPECT_EQ(block.size(), 18u);
+  Decoded d = decodeBoth(block);
+  EXPECT_EQ(d.status, DecodeStatus::ok);
+  EXPECT_EQ(d.bytes, text("abcda"));
+  // One word fewer and the end code is gone.
+  block.resize(14);
+  EXPECT_EQ(decodeBoth(block, 5).status, DecodeStatus::truncated);
+}
+
+TEST(BlockDecoder, MalformedBlocks) {
+  auto blockOf = [](const JcStream& s, std::uint32_t size) { return s.block(size); };
+  auto cut = [](Bytes b, std::size_t n) {
+    b.resize(b.size() - n);
+    return b;
+  };
+  const struct {
+    const char* name;
+    Bytes block;
+    std::size_t destination;
+    DecodeStatus status;
+    std::uint32_t written;
+  } cases[] = {
+      {"short header", {0x4A, 0x43, 0, 0, 0, 0, 0, 0, 0}, 0, DecodeStatus::badTag, 0},
+      {"wrong tag", {0x4A, 0x44, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, DecodeStatus::badTag, 0},
+      {"no stream", {0x4A, 0x43, 0, 0, 0, 0, 0, 0, 0, 0}, 0, DecodeStatus::truncated, 0},
+      {"partial word only",
+       {0x4A, 0x43, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       0,
+       DecodeStatus::truncated,
+       0},
+      {"literal before width code", blockOf(JcStream().literal(1, 8).end(), 1), 1,
+       DecodeStatus::badLiteral, 0},
+      {"short match before any byte", blockOf(JcStream().shortMatch(1, 2).end(), 2), 2,
+       DecodeStatus::badDistance, 0},
+      {"short match too far back",
+       blockOf(JcStream().width8().literal(1, 8).shortMatch(2, 2).end(), 3), 3,
+       DecodeStatus::badDistance, 1},
+      {"one-byte copy too far back",
+       blockOf(JcStream().width8().literal(1, 8).oneByteCopy(2).end(), 2), 2,
+       DecodeStatus::badDistance, 1},
+      {"long match distance 0",
+       blockOf(JcStream().width8().literal(1, 8).longMatchRaw(3, 0, 8, 2).end(), 7), 7,
+       DecodeStatus::badDistance, 1},
+      {"repeat match before the first byte", blockOf(JcStream().repeatMatch(2).end(), 2), 2,
+       DecodeStatus::badDistance, 0},
+      {"literal past the destination",
+       blockOf(JcStream().width8().literal(1, 8).literal(2, 8).end(), 1), 1, DecodeStatus::overflow,
+       1},
+      {"literal past unpackedSize in a larger buffer",
+       blockOf(JcStream().width8().literal(1, 8).literal(2, 8).end(), 1), 4, DecodeStatus::overflow,
+       1},
+      {"match past the destination",
+       blockOf(JcStream().width8().literal(1, 8).shortMatch(1, 5).end(), 5), 5,
+       DecodeStatus::overflow, 1},
+      {"zero byte past the destination", blockOf(JcStream().zeroByte().end(), 0), 0,
+       DecodeStatus::overflow, 0},
+      {"raw run past the destination", blockOf(JcStream().rawRuns(Bytes(256, 7)).end(), 255), 255,
+       DecodeStatus::overflow, 0},
+      {"raw run cut short", cut(blockOf(JcStream().rawRuns(Bytes(256, 7)).end(), 256), 8), 256,
+       DecodeStatus::truncated, 0},
+      {"distanceBits 0", blockOf(JcStream().distanceBits(1, 0).end(), 0), 0,
+       DecodeStatus::badDistanceBits, 0},
+      {"distanceBits 32", blockOf(JcStream().distanceBits(3, 32).end(), 0), 0,
+       DecodeStatus::badDistanceBits, 0},
+      {"distanceBits 63", blockOf(JcStream().distanceBits(3, 63).end(), 0), 0,
+       DecodeStatus::badDistanceBits, 0},
+      {"gamma of 33 bits",
+       blockOf(JcStream().width8().literal(1, 8).put(0b01, 2).gamma(1ull << 32).end(), 9), 9,
+       DecodeStatus::badGamma, 1},
+      {"no end code", blockOf(JcStream().width8().literal(1, 8).literal(2, 8), 2), 2,
+       DecodeStatus::truncated, 2},
+  };
+  for (const auto& c : cases) {
+    Decoded d = decodeBoth(c.block, c.destination);
+    EXPECT_EQ(d.status, c.status) << c.name;
+    EXPECT_EQ(d.bytes.size(), c.written) << c.name;
+  }
+}
+
+TEST(BlockDecoder, LargestValidValues) {
+  // distanceBits 31 and a gamma of 32 significant bits are still valid.
+  JcStream s;
+  s.width8().literal(5, 8).distanceBits(2, 31).longMatch(1, 31, 0xFFFFFFFFull).end();
+  Decoded d = decodeBoth(s.block(6), 6);
+  EXPECT_EQ(d.status, DecodeStatus::overflow);  // decodes fine, then is far too long
+  EXPECT_EQ(d.bytes.size(), 1u);
+}
+
+TEST(BlockDecoder, MissingBuffers) {
+  const Bytes block = JcStream().end().block(0);
+  std::uint8_t out[1];
+  EXPECT_EQ(BlockDecompressor::decodeBlockChecked(nullptr, 14, out, 1).status,
+            DecodeStatus::missingBuffer);
+  EXPECT_EQ(BlockDecompressor::decodeBlockChecked(block.data(), block.size(), nullptr, 0).status,
+            DecodeStatus::missingBuffer);
+  EXPECT_EQ(BlockDecompressor::decodeBlock(block.data(), block.size(), nullptr, 0), 0u);
+}
+
+TEST(BlockDecoder, ChecksumCoversUnpackedSize) {
+  // The checksum is computed over unpackedSize bytes, not over the bytes written.
+  Bytes dest = {'a', 'b', 'c', 'd', 'e'};
+  std::uint32_t sum = blockChecksum(dest.data(), 5);
+  Bytes block = JcStream().width8().literal('a', 8).end().block(5, sum);
+  Bytes out = dest;
+  DecodeResult r = BlockDecompressor::decodeBlockChecked(block.data(), block.size(), out.data(), 5);
+  EXPECT_EQ(r.status, DecodeStatus::ok);
+  EXPECT_EQ(r.written, 1u);
+  // unpackedSize larger than the destination: the checksum cannot be confirmed.
+  Bytes big = JcStream().width8().literal('a', 8).end().block(9, sum);
+  r = BlockDecompressor::decodeBlockChecked(big.data(), big.size(), out.data(), 5);
+  EXPECT_EQ(r.status, DecodeStatus::checksumMismatch);
+}
+
+namespace {
+// A random valid token stream that uses every kind of token, and the bytes it decodes to.
+struct RandomStream {
+  JcStream stream;
+  Bytes expected;
+};
+
+RandomStream randomStream(std::mt19937& rng) {
+  RandomStream r;
+  JcStream& s = r.stream;
+  Bytes& out = r.expected;
+  auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
+  int width = 0;
+  std::uint8_t base = 0;
+  int distanceBits = 8;
+  std::uint64_t last = 1;
+  auto copy = [&](std::uint64_t dist, std::uint64_t len) {
+    for (std::uint64_t i = 0; i < len; ++i) out.push_back(out[out.size() - dist]);
+  };
+  auto bonus = [](std::uint64_t d) -> std::uint64_t {
+    return d < 128 ? 4 : d < 639 ? 0 : d < 14335 ? 1 : d < 65536 ? 2 : 3;
+  };
+  const int tokens = 50 + pick(400);
+  for (int t = 0; t < tokens; ++t) {
+    switch (pick(10)) {
+      case 0:
+        if (pick(2)) {
+          width = 8;
+          base = 0;
+          s.width8();
+        } else {
+          width = 7;
+          base = static_cast<std::uint8_t>(rng());
+          s.width7(base);
+        }
+        break;
+      case 1:
+      case 2:
+        if (width) {
+          std::uint32_t v = pick(1u << width);
+          s.literal(v, width);
+          out.push_back(static_cast<std::uint8_t>(v + base));
+        }
+        break;
+      case 3:
+        s.zeroByte();
+        out.push_back(0);
+        break;
+      case 4:
+        if (!out.empty()) {
+          std::uint32_t d = 1 + pick(std::min<std::uint32_t>(14, out.size()));
+          s.oneByteCopy(d);
+          copy(d, 1);
+        }
+        break;
+      case 5:
+        if (!out.empty()) {
+          std::uint32_t d = 1 + pick(std::min<std::uint32_t>(127, out.size()));
+          std::uint32_t len = 2 + pick(4);
+          s.shortMatch(d, len);
+          copy(d, len);
+          last = d;
+        }
+        break;
+      case 6:
+        if (!out.empty()) {
+          std::uint64_t d = 1 + pick(static_cast<std::uint32_t>(out.size()));
+          if (pick(4) == 0) d = std::min<std::uint64_t>(out.size(), 1 + pick(8));
+          std::uint64_t g = 2 + (pick(3) == 0 ? pick(2000) : pick(20));
+          s.longMatch(d, distanceBits, g);
+          copy(d, g + bonus(d));
+          last = d;
+        }
+        break;
+      case 7:
+        if (last <= out.size()) {
+          std::uint64_t len = 2 + (pick(3) == 0 ? pick(1000) : pick(10));
+          s.repeatMatch(len);
+          copy(last, len);
+        }
+        break;
+      case 8:
+        if (pick(4) == 0) {
+          Bytes raw(256 * (1 + pick(3)));
+          for (auto& b : raw) b = static_cast<std::uint8_t>(rng());
+          s.rawRuns(raw);
+          out.insert(out.end(), raw.begin(), raw.end());
+        }
+        break;
+      case 9: {
+        distanceBits = 1 + pick(pick(2) ? 31 : 12);
+        s.distanceBits(distanceBits < 16   ? 1 + pick(3)
+                       : distanceBits < 32 ? 2 + pick(2)
+                                           : 3,
+                       distanceBits);
+        break;
+      }
+    }
+  }
+  s.end();
+  return r;
+}
+}  // namespace
+
+TEST(BlockDecoder, FastEqualsPlainOnRandomStreams) {
+  const std::uint32_t seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  for (int round = 0; round < 300; ++round) {
+    RandomStream r = randomStream(rng);
+    const std::uint32_t size = static_cast<std::uint32_t>(r.expected.size());
+    const std::uint32_t sum = round % 2 ? blockChecksum(r.expected.data(), size) : 0;
+    Bytes block = r.stream.block(size, sum);
+    Decoded d = decodeBoth(block);
+    ASSERT_EQ(d.status, DecodeStatus::ok) << "round " << round;
+    ASSERT_TRUE(d.bytes == r.expected) << "round " << round;
+    // Damaged copies: both decoders must agree on how each one ends.
+    for (int damage = 0; damage < 8; ++damage) {
+      Bytes bad = block;
+      switch (damage % 4) {
+        case 0: bad.resize(10 + rng() % (bad.size() - 10)); break;
+        case 1:
+          bad[10 + rng() % (bad.size() - 10)] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
+          break;
+        case 2: bad[10 + rng() % (bad.size() - 10)] = static_cast<std::uint8_t>(rng()); break;
+        case 3: break;
+      }
+      std::size_t destination = damage % 4 == 3 ? rng() % (size + 1) : size;
+      decodeBoth(bad, destination);
+      if (::testing::Test::HasFailure()) FAIL() << "round " << round << " damage " << damage;
+    }
+  }
+}
