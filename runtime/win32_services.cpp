@@ -1,4 +1,7 @@
 #include "runtime/services.h"
+#include "runtime/window_layer.h"
 
 // One line per service, in the order the services build on each other.
-void startRuntimeServices() {}
+void startRuntimeServices() {
+  startWindowLayer();
+}

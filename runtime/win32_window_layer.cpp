@@ -1,67 +1,488 @@
-#include "runtime/window_layer.h"
+#include <windows.h>
+// The shell and common-control headers need windows.h first.
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
-void startWindowLayer() {}
-void endWindowLayer() {}
-HWND openWindow(int, int, int, int, int, std::uint32_t, std::string_view) {
+#include <cstdlib>
+
+#include "runtime/program_folder.h"
+#include "runtime/requester_owner.h"
+#include "runtime/window_layer.h"
+#include "runtime/window_rules.h"
+
+namespace {
+
+constexpr int largestNumber = 0xFFFF;  // control numbers are child identifiers of 16 bits
+constexpr WORD focusForward = 1212;
+constexpr WORD focusBackward = 1213;
+constexpr int controlTextBytes = 32000;
+constexpr UINT shellExecuteInfoSize = 60;  // the structure of every 32-bit shell
+constexpr char classPrefix[] = "WindowClass_";
+constexpr char templateClass[] = "TemplateClass";
+constexpr char shellLibrary[] = "SHELL32.DLL";
+constexpr char browseFunction[] = "SHBrowseForFolder";
+constexpr char pathFunction[] = "SHGetPathFromIDList";
+constexpr char openVerb[] = "Open";
+
+enum class ControlKind : int { none, label, field, button, checkBox, dropDown };
+
+struct WindowSlot {
+  HWND handle;
+  HACCEL shortcuts;
+};
+struct ControlSlot {
+  HWND handle;
+  ControlKind kind;
+};
+struct LibrarySlot {
+  HMODULE module;
+};
+
+SlotTable<WindowSlot> windows(largestNumber);
+SlotTable<ControlSlot> controls(largestNumber);
+SlotTable<LibrarySlot> libraries(largestNumber);
+
+HWND currentWindow = nullptr;
+HWND controlParent = nullptr;
+int pendingEvent = 0;
+int lastControlNumber = 0;
+HDC measureContext = nullptr;
+HWND measureWindow = nullptr;
+
+HBRUSH backgroundBrush = nullptr;
+HCURSOR arrowCursor = nullptr;
+HICON programIcon = nullptr;
+HFONT controlFont = nullptr;
+
+HINSTANCE ownInstance() {
+  return GetModuleHandleA(nullptr);
+}
+
+// A zero-terminated copy for the platform's calls; an allocation failure gives "".
+struct Zero {
+  explicit Zero(std::string_view s) : text(s) {}
+  const char* c_str() const { return text.c_str(); }
+  Text text;
+};
+
+void className(char (&out)[32], int number) {
+  wsprintfA(out, "%s%ld", classPrefix, static_cast<long>(number));
+}
+
+const WindowSlot* layerWindow(HWND handle) {
+  if (!handle) return nullptr;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const WindowSlot* slot = windows.existing(static_cast<int>(i));
+    if (slot->handle == handle) return slot;
+  }
   return nullptr;
 }
+
+// Descendants of the active window in EnumChildWindows order, for the focus moves.
+struct Descendants {
+  HWND handles[256];
+  bool candidates[256];
+  int count;
+};
+
+BOOL CALLBACK collectDescendant(HWND child, LPARAM param) {
+  Descendants* d = reinterpret_cast<Descendants*>(param);
+  if (d->count >= static_cast<int>(sizeof d->handles / sizeof d->handles[0])) return FALSE;
+  LONG style = GetWindowLongA(child, GWL_STYLE);
+  d->handles[d->count] = child;
+  d->candidates[d->count] =
+      (style & WS_TABSTOP) && IsWindowEnabled(child) && IsWindowVisible(child);
+  ++d->count;
+  return TRUE;
+}
+
+void moveFocus(bool forward) {
+  HWND active = GetActiveWindow();
+  if (!active) return;
+  Descendants d;
+  d.count = 0;
+  EnumChildWindows(active, collectDescendant, reinterpret_cast<LPARAM>(&d));
+  HWND focused = GetFocus();
+  int focusedIndex = -1;
+  for (int i = 0; i < d.count; ++i) {
+    if (d.handles[i] == focused) focusedIndex = i;
+  }
+  int chosen =
+      WindowRules::nextTabStop(std::span<const bool>(d.candidates, d.count), focusedIndex, forward);
+  if (chosen >= 0) SetFocus(d.handles[chosen]);
+}
+
+LRESULT CALLBACK layerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (lParam) {
+        pendingEvent = ControlEvent;
+        lastControlNumber = LOWORD(wParam);
+        return 0;
+      }
+      if (LOWORD(wParam) == focusForward || LOWORD(wParam) == focusBackward) {
+        moveFocus(LOWORD(wParam) == focusForward);
+        return 0;
+      }
+      break;
+    case WM_CLOSE: pendingEvent = CloseEvent; return 0;
+    default: break;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool registerLayerClass(const char* name) {
+  WNDCLASSA wc = {};
+  wc.style = 0;
+  wc.lpfnWndProc = layerProcedure;
+  wc.hInstance = ownInstance();
+  wc.hIcon = programIcon;
+  wc.hCursor = arrowCursor;
+  wc.hbrBackground = backgroundBrush;
+  wc.lpszMenuName = nullptr;
+  wc.lpszClassName = name;
+  return RegisterClassA(&wc) != 0;
+}
+
+void closeWindow(int number) {
+  WindowSlot* slot = windows.existing(number);
+  if (!slot || !slot->handle) return;
+  if (measureWindow == slot->handle) endTextMeasure();
+  DestroyWindow(slot->handle);
+  char name[32];
+  className(name, number);
+  UnregisterClassA(name, ownInstance());
+  if (slot->shortcuts) DestroyAcceleratorTable(slot->shortcuts);
+  if (currentWindow == slot->handle) currentWindow = nullptr;
+  slot->handle = nullptr;
+  slot->shortcuts = nullptr;
+}
+
+HACCEL makeShortcuts() {
+  ACCEL keys[2] = {};
+  keys[0].fVirt = FVIRTKEY | FNOINVERT;
+  keys[0].key = VK_TAB;
+  keys[0].cmd = focusForward;
+  keys[1].fVirt = FVIRTKEY | FNOINVERT | FSHIFT;
+  keys[1].key = VK_TAB;
+  keys[1].cmd = focusBackward;
+  return CreateAcceleratorTableA(keys, 2);
+}
+
+ControlSlot* liveControl(int number) {
+  ControlSlot* slot = controls.existing(number);
+  return slot && slot->handle ? slot : nullptr;
+}
+
+HWND createControl(int number, ControlKind kind, DWORD extendedStyle, const char* windowClass,
+                   DWORD style, const char* text, int x, int y, int width, int height) {
+  ControlSlot* slot = controls.slot(number);
+  if (!slot) return nullptr;
+  if (slot->handle) removeControl(number);
+  HWND handle = CreateWindowExA(
+      extendedStyle, windowClass, text, style, x, y, width, height, controlParent,
+      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(number)), ownInstance(), nullptr);
+  slot->handle = handle;
+  slot->kind = handle ? kind : ControlKind::none;
+  if (handle) SendMessageA(handle, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont), TRUE);
+  return handle;
+}
+
+bool hasText(ControlKind kind) {
+  return kind != ControlKind::none && kind != ControlKind::dropDown;
+}
+
+int CALLBACK browseCallback(HWND dialog, UINT message, LPARAM, LPARAM data) {
+  if (message == BFFM_INITIALIZED) SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, data);
+  return 0;
+}
+
+}  // namespace
+
+void startWindowLayer() {
+  windows.release();
+  controls.release();
+  libraries.release();
+  LOGBRUSH brush = {};
+  brush.lbStyle = BS_SOLID;
+  brush.lbColor = GetSysColor(COLOR_BTNFACE);
+  backgroundBrush = CreateBrushIndirect(&brush);
+  arrowCursor = LoadCursorA(nullptr, IDC_ARROW);
+  programIcon = LoadIconA(ownInstance(), MAKEINTRESOURCEA(1));
+  registerLayerClass(templateClass);
+  controlFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  InitCommonControls();
+  registerEndStep(endWindowLayer);
+}
+
+void endWindowLayer() {
+  for (int number = static_cast<int>(windows.size()) - 1; number >= 0; --number)
+    closeWindow(number);
+  // The controls went with their windows.
+  for (std::size_t i = 0; i < controls.size(); ++i) *controls.existing(static_cast<int>(i)) = {};
+  controlParent = nullptr;
+}
+
+HWND openWindow(int number, int x, int y, int innerWidth, int innerHeight, std::uint32_t flags,
+                std::string_view title) {
+  WindowSlot* slot = windows.slot(number);
+  if (!slot) return nullptr;
+  closeWindow(number);
+  char name[32];
+  className(name, number);
+  if (!registerLayerClass(name)) return nullptr;
+
+  DWORD style = WindowRules::windowStyle(flags);
+  RECT outer = {x, y, x + innerWidth, y + innerHeight};
+  AdjustWindowRect(&outer, style, FALSE);
+  int outerWidth = outer.right - outer.left;
+  int outerHeight = outer.bottom - outer.top;
+  bool centred = false;
+  if (flags & WindowCentreOnActive) {
+    HWND active = GetActiveWindow();
+    RECT area;
+    if (active && GetWindowRect(active, &area)) {
+      x = WindowRules::centredOrigin(area.left, area.right - area.left, outerWidth, true);
+      y = WindowRules::centredOrigin(area.top, area.bottom - area.top, outerHeight, true);
+      centred = true;
+    }
+  }
+  if (!centred && (flags & WindowRules::centringBits)) {
+    x = WindowRules::centredOrigin(0, GetSystemMetrics(SM_CXSCREEN), outerWidth, false);
+    y = WindowRules::centredOrigin(0, GetSystemMetrics(SM_CYSCREEN), outerHeight, false);
+  }
+
+  Zero text(title);
+  HWND handle = CreateWindowExA(0, name, text.c_str(), style, x, y, outerWidth, outerHeight,
+                                nullptr, nullptr, ownInstance(), nullptr);
+  slot = windows.existing(number);
+  if (!handle) {
+    UnregisterClassA(name, ownInstance());
+    return nullptr;
+  }
+  slot->handle = handle;
+  slot->shortcuts = makeShortcuts();
+  currentWindow = handle;
+  return handle;
+}
+
 HWND windowHandle() {
-  return nullptr;
+  return currentWindow;
 }
+
 HWND setControlParent(HWND parent) {
+  controlParent = parent;
   return parent;
 }
+
 int waitEvent() {
-  return 0;
+  // Cleared first: a control's notification sent from another thread or process is handled
+  // inside GetMessageA, before the posted message that ends the wait.
+  pendingEvent = 0;
+  MSG message = {};
+  if (GetMessageA(&message, nullptr, 0, 0) != -1) {
+    HWND active = GetActiveWindow();
+    const WindowSlot* slot = layerWindow(active);
+    bool translated =
+        slot && slot->shortcuts && TranslateAcceleratorA(active, slot->shortcuts, &message);
+    if (!translated) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  }
+  int code = pendingEvent ? pendingEvent : static_cast<int>(message.message);
+  pendingEvent = 0;
+  return code;
 }
+
 int eventControlNumber() {
+  return lastControlNumber;
+}
+
+HWND createLabel(int number, int x, int y, int width, int height, std::string_view text) {
+  Zero z(text);
+  return createControl(number, ControlKind::label, 0, "STATIC", 0x50020000, z.c_str(), x, y, width,
+                       height);
+}
+
+HWND createField(int number, int x, int y, int width, int height, std::string_view text) {
+  Zero z(text);
+  return createControl(number, ControlKind::field, WS_EX_CLIENTEDGE, "EDIT", 0x50030080, z.c_str(),
+                       x, y, width, height);
+}
+
+HWND createButton(int number, int x, int y, int width, int height, std::string_view text) {
+  Zero z(text);
+  return createControl(number, ControlKind::button, 0, "BUTTON", 0x50030000, z.c_str(), x, y, width,
+                       height);
+}
+
+HWND createCheckBox(int number, int x, int y, int width, int height, std::string_view text) {
+  Zero z(text);
+  return createControl(number, ControlKind::checkBox, 0, "BUTTON", 0x50030003, z.c_str(), x, y,
+                       width, height);
+}
+
+HWND createDropDown(int number, int x, int y, int width, int height) {
+  return createControl(number, ControlKind::dropDown, WS_EX_CLIENTEDGE, "COMBOBOX", 0x50A30203,
+                       nullptr, x, y, width, height);
+}
+
+void removeControl(int number) {
+  ControlSlot* slot = liveControl(number);
+  if (!slot) return;
+  DestroyWindow(slot->handle);
+  *slot = {};
+}
+
+HWND controlHandle(int number) {
+  ControlSlot* slot = liveControl(number);
+  return slot ? slot->handle : nullptr;
+}
+
+Text getControlText(int number) {
+  Text result;
+  ControlSlot* slot = liveControl(number);
+  if (!slot || !hasText(slot->kind)) return result;
+  char* buffer = static_cast<char*>(std::malloc(controlTextBytes));
+  if (!buffer) return result;
+  buffer[0] = '\0';
+  int length = GetWindowTextA(slot->handle, buffer, controlTextBytes);
+  if (length < 0) length = 0;
+  result.assign(std::string_view(buffer, static_cast<std::size_t>(length)));
+  std::free(buffer);
+  return result;
+}
+
+void setControlText(int number, std::string_view text) {
+  ControlSlot* slot = liveControl(number);
+  if (!slot || !hasText(slot->kind)) return;
+  Zero z(text);
+  SetWindowTextA(slot->handle, z.c_str());
+}
+
+int getControlState(int number) {
+  ControlSlot* slot = liveControl(number);
+  if (!slot) return 0;
+  if (slot->kind == ControlKind::checkBox)
+    return static_cast<int>(SendMessageA(slot->handle, BM_GETCHECK, 0, 0));
+  if (slot->kind == ControlKind::dropDown)
+    return static_cast<int>(SendMessageA(slot->handle, CB_GETCURSEL, 0, 0));
   return 0;
 }
-HWND createLabel(int, int, int, int, int, std::string_view) {
-  return nullptr;
+
+void setControlState(int number, int state) {
+  ControlSlot* slot = liveControl(number);
+  if (!slot) return;
+  if (slot->kind == ControlKind::checkBox)
+    SendMessageA(slot->handle, BM_SETCHECK, static_cast<WPARAM>(state), 0);
+  if (slot->kind == ControlKind::dropDown)
+    SendMessageA(slot->handle, CB_SETCURSEL, static_cast<WPARAM>(state), 0);
 }
-HWND createField(int, int, int, int, int, std::string_view) {
-  return nullptr;
+
+void addControlItem(int number, int position, std::string_view text) {
+  ControlSlot* slot = liveControl(number);
+  if (!slot || slot->kind != ControlKind::dropDown) return;
+  Zero z(text);
+  SendMessageA(slot->handle, CB_INSERTSTRING, static_cast<WPARAM>(position),
+               reinterpret_cast<LPARAM>(z.c_str()));
 }
-HWND createButton(int, int, int, int, int, std::string_view) {
-  return nullptr;
-}
-HWND createCheckBox(int, int, int, int, int, std::string_view) {
-  return nullptr;
-}
-HWND createDropDown(int, int, int, int, int) {
-  return nullptr;
-}
-void removeControl(int) {}
-HWND controlHandle(int) {
-  return nullptr;
-}
-Text getControlText(int) {
-  return Text();
-}
-void setControlText(int, std::string_view) {}
-int getControlState(int) {
-  return 0;
-}
-void setControlState(int, int) {}
-void addControlItem(int, int, std::string_view) {}
+
 HDC beginTextMeasure() {
-  return nullptr;
+  endTextMeasure();
+  if (!currentWindow) return nullptr;
+  measureContext = GetDC(currentWindow);
+  measureWindow = measureContext ? currentWindow : nullptr;
+  return measureContext;
 }
-int textWidth(std::string_view) {
-  return 0;
+
+int textWidth(std::string_view text) {
+  if (!measureContext || text.empty()) return 0;
+  SIZE size = {};
+  if (!GetTextExtentPoint32A(measureContext, text.data(), static_cast<int>(text.size()), &size))
+    return 0;
+  return size.cx;
 }
-void endTextMeasure() {}
-Text chooseFolder(std::string_view, std::string_view) {
-  return Text();
+
+void endTextMeasure() {
+  // Nothing was selected into the context, so releasing it restores everything.
+  if (measureContext) ReleaseDC(measureWindow, measureContext);
+  measureContext = nullptr;
+  measureWindow = nullptr;
 }
-HANDLE startProgram(std::string_view, std::string_view, std::string_view, int) {
-  return nullptr;
+
+Text chooseFolder(std::string_view title, std::string_view initialFolder) {
+  using BrowseFunction = LPITEMIDLIST(WINAPI*)(LPBROWSEINFOA);
+  using PathFunction = BOOL(WINAPI*)(LPCITEMIDLIST, LPSTR);
+  Text result;
+  HMODULE shell = LoadLibraryA(shellLibrary);
+  if (!shell) return result;
+  Zero selection(WindowRules::requesterSelection(initialFolder));
+  Zero caption(title);
+  auto browse = reinterpret_cast<BrowseFunction>(
+      reinterpret_cast<void*>(GetProcAddress(shell, browseFunction)));
+  auto pathOf =
+      reinterpret_cast<PathFunction>(reinterpret_cast<void*>(GetProcAddress(shell, pathFunction)));
+  if (browse && pathOf) {
+    BROWSEINFOA info = {};
+    info.hwndOwner = requesterOwner();
+    info.pidlRoot = nullptr;
+    info.lpszTitle = caption.c_str();
+    info.ulFlags = BIF_USENEWUI;
+    info.lpfn = browseCallback;
+    info.lParam = reinterpret_cast<LPARAM>(selection.c_str());
+    LPITEMIDLIST item = browse(&info);
+    if (item) {
+      char path[MAX_PATH + 1] = {};
+      if (pathOf(item, path)) WindowRules::chosenFolderText(result, path);
+      CoTaskMemFree(item);
+    }
+  }
+  FreeLibrary(shell);
+  return result;
 }
-HMODULE openLibrary(int, std::string_view) {
-  return nullptr;
+
+HANDLE startProgram(std::string_view file, std::string_view parameters,
+                    std::string_view workingFolder, int flags) {
+  if (file.empty()) return nullptr;
+  Zero fileText(file);
+  Zero parameterText(parameters);
+  Zero folderText(workingFolder.empty() ? WindowRules::defaultWorkingFolder(file) : workingFolder);
+  enterProgramFolder();
+  SHELLEXECUTEINFOA info = {};
+  info.cbSize = shellExecuteInfoSize;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.hwnd = nullptr;
+  info.lpVerb = openVerb;
+  info.lpFile = fileText.c_str();
+  info.lpParameters = parameterText.text.empty() ? nullptr : parameterText.c_str();
+  info.lpDirectory = folderText.text.empty() ? nullptr : folderText.c_str();
+  info.nShow = (flags & StartProgramHidden) ? SW_HIDE : SW_SHOWNORMAL;
+  if (!ShellExecuteExA(&info) || !info.hProcess) return nullptr;
+  if (flags & StartProgramWait) WaitForSingleObject(info.hProcess, INFINITE);
+  return info.hProcess;
 }
-FARPROC libraryFunction(int, std::string_view) {
-  return nullptr;
+
+HMODULE openLibrary(int number, std::string_view fileName) {
+  LibrarySlot* slot = libraries.slot(number);
+  if (!slot) return nullptr;
+  closeLibrary(number);
+  Zero name(fileName);
+  slot->module = LoadLibraryA(name.c_str());
+  return slot->module;
 }
-void closeLibrary(int) {}
+
+FARPROC libraryFunction(int number, std::string_view name) {
+  LibrarySlot* slot = libraries.existing(number);
+  if (!slot || !slot->module || name.empty()) return nullptr;
+  Zero z(name);
+  return GetProcAddress(slot->module, z.c_str());
+}
+
+void closeLibrary(int number) {
+  LibrarySlot* slot = libraries.existing(number);
+  if (!slot || !slot->module) return;
+  FreeLibrary(slot->module);
+  slot->module = nullptr;
+}

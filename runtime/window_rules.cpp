@@ -17,12 +17,23 @@ int centredOrigin(int start, int size, int outer, bool clampToZero) {
   return clampToZero && origin < 0 ? 0 : origin;
 }
 
-int nextTabStop(std::size_t candidateCount, int focusedIndex, bool forward) {
-  if (candidateCount == 0) return -1;
-  int last = static_cast<int>(candidateCount) - 1;
-  if (focusedIndex < 0 || focusedIndex > last) return forward ? 0 : last;
-  if (forward) return focusedIndex == last ? 0 : focusedIndex + 1;
-  return focusedIndex == 0 ? last : focusedIndex - 1;
+int nextTabStop(std::span<const bool> candidates, int focusedIndex, bool forward) {
+  int count = static_cast<int>(candidates.size());
+  if (focusedIndex >= count) focusedIndex = -1;
+  if (forward) {
+    for (int i = focusedIndex < 0 ? 0 : focusedIndex + 1; i < count; ++i)
+      if (candidates[i]) return i;
+    for (int i = 0; i < count; ++i)
+      if (candidates[i]) return i;
+    return -1;
+  }
+  if (focusedIndex >= 0) {
+    for (int i = focusedIndex - 1; i >= 0; --i)
+      if (candidates[i]) return i;
+  }
+  for (int i = count - 1; i >= 0; --i)
+    if (candidates[i]) return i;
+  return -1;
 }
 
 std::string_view requesterSelection(std::string_view initialFolder) {

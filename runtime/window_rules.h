@@ -32,10 +32,12 @@ std::uint32_t windowStyle(std::uint32_t flags);
 // start + size/2 - outer/2, each half rounded down; clampToZero makes negative results 0.
 int centredOrigin(int start, int size, int outer, bool clampToZero);
 
-// The index of the tab stop to focus among candidates (in child order), given the index of the
-// focused one (-1 when the focus is not among them); -1 when there is no candidate at all.
-// Forward: the one after it, wrapping to the first; backward: the one before, wrapping to the last.
-int nextTabStop(std::size_t candidateCount, int focusedIndex, bool forward);
+// The tab stop to focus among the descendants of a window (in child order; candidates[i] tells
+// whether descendant i is an enabled, visible tab stop), given the index of the focused
+// descendant (-1 when the focus lies elsewhere). Forward: the first candidate after it, wrapping
+// to the first candidate; backward: the last candidate before it, wrapping to the last. -1 when
+// there is no candidate at all.
+int nextTabStop(std::span<const bool> candidates, int focusedIndex, bool forward);
 
 // The initial folder as the requester is given it: longer than 3 bytes and ending with "\" loses
 // that backslash, so a drive root such as "C:\" keeps it.
@@ -54,7 +56,7 @@ std::string_view defaultWorkingFolder(std::string_view file);
 template <typename T>
 class SlotTable {
  public:
-  explicit SlotTable(int limit) : limit_(limit) {}
+  constexpr explicit SlotTable(int limit) : limit_(limit) {}
   SlotTable(const SlotTable&) = delete;
   SlotTable& operator=(const SlotTable&) = delete;
   ~SlotTable() { release(); }
