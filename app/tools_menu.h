@@ -37,11 +37,11 @@ inline constexpr const char menuItemName[] = "LibWeave";
 inline constexpr const char mainProgram[] = "LibWeave.exe";
 
 struct ToolsEdit {
-  bool apply = false;             // false: leave the file unchanged
+  bool apply = false;              // false: leave the file unchanged
   std::uint32_t digitsOffset = 0;  // P, where the count's digits begin
   std::uint32_t oldDigits = 0;     // how many bytes the old digits take
-  bool shift = false;             // the new count has more digits: the rest moves back
-  bool lineEndFirst = false;      // the last line has no line end: CR LF before the entry
+  bool shift = false;              // the new count has more digits: the rest moves back
+  bool lineEndFirst = false;       // the last line has no line end: CR LF before the entry
   Text newDigits;
   Text entry;  // the appended block: ";", ";", "[Tool_n]" and the eight key lines, each CR LF
 };

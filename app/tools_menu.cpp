@@ -1,0 +1,122 @@
+#include "app/tools_menu.h"
+
+#include <cstddef>
+
+#include "pack/decimal.h"
+
+namespace ToolsMenu {
+
+namespace {
+constexpr std::string_view lineEnd = "\r\n";
+
+void keyLine(Text& out, std::string_view key, std::string_view value) {
+  out.append(key);
+  out.append(" = ");
+  out.append(value);
+  out.append(lineEnd);
+}
+
+// One line as the channel's readLine takes it from pos: a zero byte or LF ends it and is consumed;
+// a CR ends it and takes the byte after it along, whatever that is.
+std::string_view readLineAt(std::string_view file, std::size_t& pos) {
+  std::size_t start = pos;
+  while (pos < file.size()) {
+    char c = file[pos];
+    if (c == '\0' || c == '\n') {
+      std::string_view line = file.substr(start, pos - start);
+      ++pos;
+      return line;
+    }
+    if (c == '\r') {
+      std::string_view line = file.substr(start, pos - start);
+      pos += pos + 1 < file.size() ? 2 : 1;
+      return line;
+    }
+    ++pos;
+  }
+  return file.substr(start);
+}
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+}  // namespace
+
+void entryBlock(Text& out, std::int32_t number, std::string_view lwFolder) {
+  out.clear();
+  out.append(separatorLine);
+  out.append(lineEnd);
+  out.append(separatorLine);
+  out.append(lineEnd);
+  out.append('[');
+  out.append(groupPrefix);
+  out.appendNumber(number);
+  out.append(']');
+  out.append(lineEnd);
+  Text command(lwFolder);
+  command.append(mainProgram);
+  keyLine(out, commandKey, command);
+  keyLine(out, "Arguments", "\"%FILE\"");
+  keyLine(out, "WorkingDir", "");
+  keyLine(out, "MenuItemName", menuItemName);
+  keyLine(out, "Shortcut", "");
+  keyLine(out, "Flags", "0");
+  keyLine(out, "ReloadSource", "0");
+  keyLine(out, "HideEditor", "0");
+}
+
+void planEdit(ToolsEdit& edit, std::string_view file, std::int32_t toolCount,
+              std::string_view lwFolder) {
+  edit.apply = false;
+  edit.shift = false;
+  edit.lineEndFirst = false;
+  edit.newDigits.clear();
+  edit.entry.clear();
+  // A count that is not a plain number, or one that cannot grow, is not touched.
+  if (toolCount < 0 || toolCount == 0x7FFFFFFF) return;
+  // The channel positions are 32-bit.
+  if (file.size() > 0x7FFFFFFFu) return;
+
+  std::size_t pos = 0;
+  bool found = false;
+  while (pos < file.size()) {
+    if (readLineAt(file, pos) == infoHeader) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) return;
+
+  Text oldDigits;
+  oldDigits.appendNumber(toolCount);
+  std::string_view prefix = countPrefix;
+  std::string_view rest = file.substr(pos);
+  if (rest.substr(0, prefix.size()) != prefix) return;
+  rest.remove_prefix(prefix.size());
+  if (rest.substr(0, oldDigits.size()) != oldDigits.view()) return;
+  if (rest.size() > oldDigits.size() && isDigit(rest[oldDigits.size()])) return;
+
+  std::int32_t newCount = toolCount + 1;
+  edit.digitsOffset = static_cast<std::uint32_t>(pos + prefix.size());
+  edit.oldDigits = static_cast<std::uint32_t>(oldDigits.size());
+  edit.newDigits.appendNumber(newCount);
+  edit.shift = edit.newDigits.size() > oldDigits.size();
+  edit.lineEndFirst = file.back() != '\n';
+  entryBlock(edit.entry, newCount, lwFolder);
+  edit.apply = true;
+}
+
+void applyEdit(Text& out, std::string_view file, const ToolsEdit& edit) {
+  out.assign(file);
+  if (!edit.apply) return;
+  std::size_t p = edit.digitsOffset;
+  std::size_t digits = edit.newDigits.size();
+  out.truncate(p);
+  out.append(edit.newDigits);
+  // Without a shift the new digits overwrite the old ones exactly, so what follows is the same.
+  out.append(file.substr(p + (edit.shift ? edit.oldDigits : digits)));
+  if (edit.lineEndFirst) out.append(lineEnd);
+  out.append(edit.entry);
+}
+
+}  // namespace ToolsMenu
