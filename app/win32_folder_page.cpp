@@ -1,0 +1,138 @@
+#include <objbase.h>
+#include <windows.h>
+
+#include <cstdint>
+
+#include "app/folder_page.h"
+#include "app/installation_run.h"
+#include "app/installer_state.h"
+#include "app/startup.h"
+#include "pack/payload.h"
+#include "runtime/window_layer.h"
+
+// The payload linked into the installer (cmake/LibWeaveInstaller.cmake).
+extern "C" const std::uint8_t payloadStart[];
+extern "C" const std::uint8_t packEnd[];
+
+namespace FolderPage {
+
+namespace {
+using AutoCompleteFunction = HRESULT(WINAPI*)(HWND, DWORD);
+
+ControlRect place(int number) {
+  return controlRect(number, installer.windowWidth, installer.buttonWidth);
+}
+
+void createLabelAt(int number, std::string_view text) {
+  ControlRect r = place(number);
+  createLabel(number, r.x, r.y, r.width, r.height, text);
+}
+void createFieldAt(int number, std::string_view text) {
+  ControlRect r = place(number);
+  createField(number, r.x, r.y, r.width, r.height, text);
+}
+void createButtonAt(int number, std::string_view text) {
+  ControlRect r = place(number);
+  createButton(number, r.x, r.y, r.width, r.height, text);
+}
+
+// Widths in the window's own device context with its default font, not the controls' font.
+void measureButtonWidth() {
+  beginTextMeasure();
+  std::int32_t install = textWidth(installText);
+  std::int32_t cancel = textWidth(cancelText);
+  std::int32_t browse = textWidth(browseText);
+  endTextMeasure();
+  installer.buttonWidth = buttonWidthFor(install, cancel, browse);
+}
+
+// Optional: systems without shlwapi.dll or without the function keep plain fields.
+void offerAutoCompletion() {
+  if (!openLibrary(autoCompleteSlot, autoCompleteLibrary)) return;
+  FARPROC found = libraryFunction(autoCompleteSlot, autoCompleteFunction);
+  if (found) {
+    auto autoComplete = reinterpret_cast<AutoCompleteFunction>(reinterpret_cast<void*>(found));
+    autoComplete(controlHandle(pbField), autoCompleteFlags);
+    autoComplete(controlHandle(lwField), autoCompleteFlags);
+  }
+  closeLibrary(autoCompleteSlot);
+}
+
+void createInstallAndCancel() {
+  createButtonAt(installButton, installText);
+  createButtonAt(cancelButton, cancelText);
+}
+
+// A cancelled requester takes the field's text as it stands, typed text included; only a chosen
+// folder is completed and shown.
+void browsePbFolder() {
+  installer.pbFolder = chooseFolder(pbRequesterTitle, installer.pbFolder);
+  if (installer.pbFolder.empty()) {
+    installer.pbFolder = getControlText(pbField);
+    return;
+  }
+  takeChosenPbFolder(installer.pbFolder, installer.lwFolder, installer.pbFolder);
+  setControlText(pbField, installer.pbFolder);
+  setControlText(lwField, installer.lwFolder);
+}
+
+void browseLwFolder() {
+  installer.lwFolder = chooseFolder(lwRequesterTitle, installer.lwFolder);
+  if (installer.lwFolder.empty()) {
+    installer.lwFolder = getControlText(lwField);
+    return;
+  }
+  takeChosenLwFolder(installer.lwFolder, installer.lwFolder);
+  setControlText(lwField, installer.lwFolder);
+}
+
+// True when Install was chosen, false for Cancel and the close box. The fields are not read for
+// Install: typed text reaches the state only through a cancelled Browse.
+bool waitForInstall() {
+  for (;;) {
+    int event = waitEvent();
+    if (event == CloseEvent) return false;
+    if (event != ControlEvent) continue;
+    switch (eventControlNumber()) {
+      case pbBrowse: browsePbFolder(); break;
+      case lwBrowse: browseLwFolder(); break;
+      case installButton: return true;
+      case cancelButton: return false;
+      default: break;  // the fields' edit notifications
+    }
+  }
+}
+}  // namespace
+
+void run() {
+  installer.versionText = readInstallPayload(payloadStart, packEnd).versionText;
+  Text title(titlePrefix);
+  title.append(installer.versionText);
+  if (!openWindow(windowNumber, 0, 0, installer.windowWidth, installer.windowHeight, windowFlags,
+                  title))
+    endProgram();
+  if (!setControlParent(windowHandle())) endProgram();
+  measureButtonWidth();
+  createLabelAt(pbLabel, pbLabelText);
+  createFieldAt(pbField, installer.pbFolder);
+  createButtonAt(pbBrowse, browseText);
+  createLabelAt(lwLabel, lwLabelText);
+  createFieldAt(lwField, installer.lwFolder);
+  createButtonAt(lwBrowse, browseText);
+  offerAutoCompletion();
+  createInstallAndCancel();
+
+  for (;;) {
+    if (!waitForInstall()) {
+      CoUninitialize();
+      endProgram();
+    }
+    // Returns only after a failure: in window mode the run has removed Install and Cancel (or its
+    // status line in their place), and they come back last in the keyboard order. An automatic
+    // run never returns here; its buttons were never touched.
+    installationRun();
+    if (!installer.autoInstall) createInstallAndCancel();
+  }
+}
+
+}  // namespace FolderPage
