@@ -1,0 +1,30 @@
+#include "runtime/path_parts.h"
+
+#include "runtime/work_area.h"
+
+namespace {
+std::string_view cutAtQuote(std::string_view s) {
+  std::size_t q = s.find('"');
+  return q == std::string_view::npos ? s : s.substr(0, q);
+}
+}  // namespace
+
+std::string_view extensionView(std::string_view path) {
+  std::size_t i = path.find_last_of(".\\");
+  if (i == std::string_view::npos || path[i] != '.') return {};
+  return cutAtQuote(path.substr(i + 1));
+}
+
+std::string_view pathView(std::string_view path) {
+  if (!path.empty() && path.front() == '"') path.remove_prefix(1);
+  std::size_t i = path.rfind('\\');
+  if (i == std::string_view::npos) return {};
+  return cutAtQuote(path.substr(0, i + 1));
+}
+
+Text extensionPart(std::string_view path) {
+  return WorkArea::result(extensionView(path));
+}
+Text pathPart(std::string_view path) {
+  return WorkArea::result(pathView(path));
+}

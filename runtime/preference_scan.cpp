@@ -1,0 +1,85 @@
+#include "runtime/preference_scan.h"
+
+namespace PreferenceScan {
+namespace {
+constexpr std::size_t npos = std::string_view::npos;
+
+char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::size_t lineEnd(std::string_view text, std::size_t from) {
+  std::size_t lf = text.find('\n', from);
+  return lf == npos ? text.size() : lf;
+}
+}  // namespace
+
+std::string_view textOf(std::string_view bytes) {
+  std::size_t zero = bytes.find('\0');
+  return zero == npos ? bytes : bytes.substr(0, zero);
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+std::size_t findGroup(std::string_view text, std::string_view name) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = lineEnd(text, pos);
+    if (text[pos] == '[') {
+      std::size_t stop = text.find_first_of("]\n", pos + 1);
+      if (stop == npos) stop = text.size();
+      if (stop - pos == name.size() + 1 && sameName(text.substr(pos + 1, name.size()), name))
+        return end < text.size() ? end + 1 : text.size();
+    }
+    if (end == text.size()) break;
+    pos = end + 1;
+  }
+  return noCursor;
+}
+
+bool findValue(std::string_view text, std::size_t cursor, std::string_view key,
+               std::string_view& value) {
+  if (cursor == noCursor || key.empty()) return false;
+  std::size_t pos = cursor;
+  while (pos < text.size()) {
+    std::size_t end = lineEnd(text, pos);
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line[0] == '[') return false;
+    std::size_t i = 0;
+    while (i < line.size() && line[i] == ' ') ++i;
+    if (i < line.size() && line[i] == ';') continue;
+    std::size_t eq = line.find('=', i);
+    if (eq == npos) continue;
+    std::size_t keyEnd = eq;
+    while (keyEnd > i && line[keyEnd - 1] == ' ') --keyEnd;
+    if (!sameName(line.substr(i, keyEnd - i), key)) continue;
+    std::size_t v = eq + 1;
+    while (v < line.size() && line[v] == ' ') ++v;
+    std::size_t stop = line.find('\r', v);
+    value = line.substr(v, (stop == npos ? line.size() : stop) - v);
+    return true;
+  }
+  return false;
+}
+
+std::int32_t valueNumber(std::string_view value) {
+  std::size_t i = 0;
+  while (i < value.size() &&
+         (value[i] == ' ' || value[i] == '\t' || value[i] == '\v' || value[i] == '\f'))
+    ++i;
+  bool negative = false;
+  if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
+  std::uint32_t n = 0;
+  for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
+    n = n * 10u + static_cast<std::uint32_t>(value[i] - '0');
+  if (negative) n = 0u - n;
+  return static_cast<std::int32_t>(n);
+}
+
+}  // namespace PreferenceScan

@@ -1,0 +1,40 @@
+// The reading rules of preference files, as pure functions over the file's text.
+//
+// A line ends with LF; a CR before it is part of the line end. A line whose first byte is '['
+// is a group header named by the bytes up to the first ']' (the rest of the line is ignored);
+// without ']' the name runs to the LF or the end of the text. Every other line is a key line:
+// after leading spaces (byte 32 only) a ';' makes it a comment, otherwise the key is the text
+// before the first '=' without trailing spaces and the value follows the '=' after its leading
+// spaces, up to the first CR or LF; a line without '=' has no key. Group names and keys are
+// compared ignoring ASCII case. A group reaches to the next line that begins with '['; the lines
+// before the first header are the unnamed top section. The first header of a name and the first
+// line of a key win.
+//
+// The text ends at the end of the view or at its first zero byte, whichever comes first (the
+// loaded file is a zero-terminated text). Every function accepts any bytes and never reads past
+// the view; nothing here allocates.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace PreferenceScan {
+
+constexpr std::size_t noCursor = static_cast<std::size_t>(-1);
+
+// The scanned text: bytes up to their first zero byte.
+std::string_view textOf(std::string_view bytes);
+bool sameName(std::string_view a, std::string_view b);  // equal ignoring ASCII case
+
+// The cursor just past the line of the first header named name, or noCursor.
+std::size_t findGroup(std::string_view text, std::string_view name);
+// The value of key in the section that begins at cursor; false when the key is not there, the
+// key is empty or there is no cursor.
+bool findValue(std::string_view text, std::size_t cursor, std::string_view key,
+               std::string_view& value);
+// The decimal number a value begins with: blanks, tabs, vertical tabs and form feeds skipped, an
+// optional sign, the digits up to the first other byte; no digits give 0. Wraps modulo 2^32.
+std::int32_t valueNumber(std::string_view value);
+
+}  // namespace PreferenceScan
