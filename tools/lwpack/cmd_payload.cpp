@@ -8,8 +8,10 @@
 namespace {
 const char* const usageText =
     "usage: lwpack payload --version TEXT [--location URL]... (--pack FILE | DIR) -o OUT\n"
+    "                      [--fast|--best] [--jobs N] [--codepage N]\n"
     "Lays out an installer payload: the version text, the download locations, the number of\n"
-    "file records and the pack bytes. DIR is packed first (as 'lwpack pack DIR' does).\n";
+    "file records and the pack bytes. DIR is packed first (as 'lwpack pack DIR' does, with the\n"
+    "same options); a pack FILE must not be damaged.\n";
 }
 
 int cmdPayload(Args args) {
@@ -18,12 +20,16 @@ int cmdPayload(Args args) {
   const char* packFile = nullptr;
   const char* dir = nullptr;
   const char* out = nullptr;
+  PackOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view a = args[i];
     bool hasValue = i + 1 < args.size();
+    int error = 0;
     if (a == "--help" || a == "-h") {
       std::fputs(usageText, stdout);
       return 0;
+    } else if (takePackOption(args, i, options, error)) {
+      if (error) return error;
     } else if (a == "--version" && hasValue) {
       header.versionText = args[++i];
       haveVersion = true;
@@ -48,9 +54,8 @@ int cmdPayload(Args args) {
   std::vector<unsigned char> pack;
   if (packFile) {
     if (!readWholeFile(packFile, "pack", pack)) return 3;
-  } else {
-    std::fprintf(stderr, "lwpack payload: packing a folder is not available yet; use --pack\n");
-    return 2;
+  } else if (int code = packFolder("payload", dir, options, pack)) {
+    return code;
   }
   if (!countFileRecords(pack, header.fileCount)) return 1;
   std::vector<std::uint8_t> payload = layoutInstallPayload(header, pack);

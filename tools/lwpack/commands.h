@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pack/host_pack_writer.h"
+
 using Args = std::span<char* const>;
 
 int cmdEncode(Args args);   // lwpack encode IN OUT [--fast|--best]
@@ -30,3 +32,10 @@ bool writeWholeFile(const char* path, const unsigned char* data, std::size_t siz
 // From the pack commands: the number of file records of a pack image (for the payload's file
 // count), false with a message when the pack is damaged; and packing a folder in memory.
 bool countFileRecords(const std::vector<unsigned char>& pack, std::uint32_t& count);
+// The options pack and payload share (--fast, --best, --jobs N, --codepage N): takes the one at
+// args[i] and returns true, or false when args[i] is none of them; error is set to 2 when it is
+// one of them but its value is missing or bad.
+bool takePackOption(Args args, std::size_t& i, PackOptions& options, int& error);
+// Packs dir in memory; prints every problem naming its path and returns the exit code.
+int packFolder(const char* command, const char* dir, const PackOptions& options,
+               std::vector<unsigned char>& pack);

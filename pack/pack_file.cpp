@@ -1,0 +1,240 @@
+#include "pack/pack_file.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+std::uint32_t le32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
+}
+
+std::int64_t memoryRead(void* context, void* buffer, std::uint32_t size) {
+  auto* m = static_cast<MemorySource*>(context);
+  std::size_t left = m->position < m->size ? m->size - m->position : 0;
+  std::size_t n = size < left ? size : left;
+  if (n) std::memcpy(buffer, m->bytes + m->position, n);
+  m->position += n;
+  return static_cast<std::int64_t>(n);
+}
+
+std::int64_t memoryRemaining(void* context) {
+  auto* m = static_cast<MemorySource*>(context);
+  return static_cast<std::int64_t>(m->position < m->size ? m->size - m->position : 0);
+}
+
+// Every buffer is at least one byte, so an empty entry still has an address to return.
+std::uint8_t* allocate(std::uint32_t size) {
+  return static_cast<std::uint8_t*>(std::malloc(size ? size : 1));
+}
+}  // namespace
+
+ByteSource memoryByteSource(MemorySource& memory) {
+  ByteSource s;
+  s.context = &memory;
+  s.read = memoryRead;
+  s.remaining = memoryRemaining;
+  return s;
+}
+
+bool packStatusFailed(PackStatus status) {
+  return status != PackStatus::closed && status != PackStatus::reading &&
+         status != PackStatus::ended;
+}
+
+std::string_view packStatusText(PackStatus status) {
+  switch (status) {
+    case PackStatus::closed: return "closed";
+    case PackStatus::reading: return "reading";
+    case PackStatus::ended: return "ended";
+    case PackStatus::truncatedHeader: return "entry header cut short";
+    case PackStatus::truncatedData: return "stored bytes cut short";
+    case PackStatus::badBlock: return "compressed entry does not decode";
+    case PackStatus::readError: return "read error";
+    case PackStatus::tooLarge: return "entry too large to hold";
+  }
+  return "unknown";
+}
+
+void PackReader::open(const ByteSource& source) {
+  close();
+  source_ = source;
+  open_ = true;
+  status_ = PackStatus::reading;
+  offset_ = 0;
+  lastSize_ = -1;
+  info_ = PackEntryInfo{};
+}
+
+void PackReader::close() {
+  if (open_ && source_.close) source_.close(source_.context);
+  source_ = ByteSource{};
+  open_ = false;
+  status_ = PackStatus::closed;
+  std::free(entry_);
+  entry_ = nullptr;
+  lastSize_ = -1;
+}
+
+void PackReader::stop(PackStatus status) {
+  if (open_) fail(status);
+}
+
+const std::uint8_t* PackReader::fail(PackStatus status) {
+  status_ = status;
+  std::free(entry_);
+  entry_ = nullptr;
+  lastSize_ = -1;
+  return nullptr;
+}
+
+bool PackReader::readFully(void* buffer, std::uint32_t size, std::uint32_t& got) {
+  got = 0;
+  while (got < size) {
+    std::int64_t n =
+        source_.read(source_.context, static_cast<std::uint8_t*>(buffer) + got, size - got);
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<std::uint32_t>(n);
+  }
+  return true;
+}
+
+const std::uint8_t* PackReader::readNextEntry() {
+  lastSize_ = -1;
+  if (!open_ || status_ != PackStatus::reading || !source_.read) return nullptr;
+
+  std::uint8_t header[8];
+  std::uint32_t got = 0;
+  if (!readFully(header, sizeof header, got)) return fail(PackStatus::readError);
+  if (got == 0) {
+    status_ = PackStatus::ended;
+    std::free(entry_);
+    entry_ = nullptr;
+    return nullptr;
+  }
+  info_ = PackEntryInfo{};
+  info_.offset = offset_;
+  if (got < sizeof header) return fail(PackStatus::truncatedHeader);
+  const std::uint32_t unpacked = le32(header);
+  const std::uint32_t packed = le32(header + 4);
+  info_.unpackedSize = unpacked;
+  info_.packedSize = packed;
+  info_.compressed = unpacked != packed;
+  offset_ += sizeof header;
+
+  std::free(entry_);
+  entry_ = nullptr;
+  if (unpacked > limit_ || packed > limit_) return fail(PackStatus::tooLarge);
+  // A header that announces more than the pack holds is damage, found before allocating for it.
+  if (source_.remaining) {
+    std::int64_t left = source_.remaining(source_.context);
+    if (left >= 0 && packed > static_cast<std::uint64_t>(left))
+      return fail(PackStatus::truncatedData);
+  }
+  entry_ = allocate(unpacked);
+  if (!entry_) return fail(PackStatus::tooLarge);
+
+  if (!info_.compressed) {
+    if (!readFully(entry_, packed, got)) return fail(PackStatus::readError);
+    if (got < packed) return fail(PackStatus::truncatedData);
+  } else {
+    std::uint8_t* stored = allocate(packed);
+    if (!stored) return fail(PackStatus::tooLarge);
+    if (!readFully(stored, packed, got)) {
+      std::free(stored);
+      return fail(PackStatus::readError);
+    }
+    if (got < packed) {
+      std::free(stored);
+      return fail(PackStatus::truncatedData);
+    }
+    if (packed >= 10) info_.blockChecksum = le32(stored + 6);
+    DecodeResult r = BlockDecompressor::decodeBlockChecked(stored, packed, entry_, unpacked);
+    info_.decode = r.status;
+    // The block's own header must repeat the entry's size; a block that decodes cleanly to some
+    // other size is not this entry's data.
+    bool clean = r.status == DecodeStatus::ok && r.written == unpacked &&
+                 blockUnpackedSize(stored, packed) == unpacked;
+    std::free(stored);
+    if (!clean) return fail(PackStatus::badBlock);
+  }
+  offset_ += packed;
+  lastSize_ = static_cast<std::int32_t>(unpacked);
+  return entry_;
+}
+
+namespace {
+PackReader globalReader;
+}  // namespace
+
+namespace PackFile {
+void openSource(const ByteSource& source) {
+  globalReader.open(source);
+}
+const std::uint8_t* readNextEntry() {
+  return globalReader.readNextEntry();
+}
+std::int32_t lastEntrySize() {
+  return globalReader.lastEntrySize();
+}
+void close() {
+  globalReader.close();
+}
+bool failed() {
+  return globalReader.failed();
+}
+PackReader& reader() {
+  return globalReader;
+}
+}  // namespace PackFile
+
+PackRecordWalker::~PackRecordWalker() {
+  std::free(name_);
+}
+
+std::string_view PackRecordWalker::entryText(const std::uint8_t* data, std::size_t size) {
+  if (!data) return {};
+  const void* zero = std::memchr(data, 0, size);
+  std::size_t n =
+      zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - data) : size;
+  return {reinterpret_cast<const char*>(data), n};
+}
+
+PackRecord PackRecordWalker::next() {
+  PackRecord record;
+  dropped_ = false;
+  nameEntrySize_ = 0;
+  const std::uint8_t* entry = reader_.readNextEntry();
+  if (!entry) return record;
+  std::size_t size = static_cast<std::size_t>(reader_.lastEntrySize());
+  std::string_view text = entryText(entry, size);
+  if (text == packFolderTag) {
+    record.kind = PackRecordKind::folder;
+    record.path = size > 4 ? entryText(entry + 4, size - 4) : std::string_view();
+    return record;
+  }
+  if (text.size() + 1 > nameCapacity_) {
+    char* grown = static_cast<char*>(std::realloc(name_, text.size() + 1));
+    if (!grown) {
+      reader_.stop(PackStatus::tooLarge);
+      return record;
+    }
+    name_ = grown;
+    nameCapacity_ = text.size() + 1;
+  }
+  if (!text.empty()) std::memcpy(name_, text.data(), text.size());
+  name_[text.size()] = '\0';
+  nameSize_ = text.size();
+  nameEntrySize_ = static_cast<std::uint32_t>(size);
+  const std::uint8_t* data = reader_.readNextEntry();
+  if (!data) {
+    dropped_ = true;
+    return record;
+  }
+  record.kind = PackRecordKind::file;
+  record.path = std::string_view(name_, text.size());
+  record.data = data;
+  record.size = static_cast<std::uint32_t>(reader_.lastEntrySize());
+  return record;
+}
