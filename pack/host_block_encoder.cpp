@@ -1,121 +1,163 @@
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <limits>
 
 #include "pack/block_decoder.h"
 #include "pack/block_encoder.h"
 
 namespace {
 
-constexpr std::uint32_t minMatch = 2;
+// ---------------------------------------------------------------------------------------------
+// Token prices, in bits, exactly as the decoder reads them.
 
-std::uint32_t lengthBonus(std::uint32_t distance) {
+constexpr std::uint32_t maxLength = 65535;  // longer copies are split; the loss is a few bits
+constexpr std::uint32_t rawRunBytes = 256;
+constexpr std::uint32_t rawRunBits = rawRunBytes * 8 + 1;  // bytes and the continuation bit
+constexpr std::uint32_t escapeBits = 3 + 4 + 1;
+constexpr std::uint32_t shortCodeBits = 7;    // zero byte or one-byte copy
+constexpr std::uint32_t shortMatchBits = 12;  // distance 1..127, length 2..5
+
+inline std::uint32_t lengthBonus(std::uint32_t distance) {
   if (distance < 128) return 4;
   if (distance < 639) return 0;
   if (distance < 14335) return 1;
   if (distance < 65536) return 2;
   return 3;
 }
+inline std::uint32_t gammaBits(std::uint32_t value) {  // value >= 2
+  return 2 * static_cast<std::uint32_t>(31 - __builtin_clz(value));
+}
+inline std::uint32_t minLongLength(std::uint32_t distance) {
+  return lengthBonus(distance) + 2;
+}
+inline std::uint32_t longDistanceBits(std::uint32_t distance, std::uint32_t distanceBits) {
+  return 2 + gammaBits((distance >> distanceBits) + 3) + distanceBits;
+}
+inline std::uint32_t longMatchBits(std::uint32_t distance, std::uint32_t length,
+                                   std::uint32_t distanceBits) {
+  return longDistanceBits(distance, distanceBits) + gammaBits(length - lengthBonus(distance));
+}
+inline std::uint32_t repeatMatchBits(std::uint32_t length) {
+  return 4 + gammaBits(length);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tokens of a parse, in order.
+
+enum class Kind : std::uint8_t {
+  literal,
+  zeroByte,
+  oneByteCopy,
+  shortMatch,
+  longMatch,
+  repeat,
+  raw
+};
+
+struct Token {
+  Kind kind;
+  std::uint16_t length;    // bytes covered (a raw token covers 256 bytes)
+  std::uint32_t distance;  // copies only
+  Token() : kind(Kind::literal), length(1), distance(0) {}
+  Token(Kind k, std::uint32_t len, std::uint32_t dist)
+      : kind(k), length(static_cast<std::uint16_t>(len)), distance(dist) {}
+};
 
 // Writes the bit stream: bits go into 32-bit words from bit 31 down, words little-endian.
 class BitWriter {
  public:
   explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
-  void put(std::uint32_t value, unsigned bits) {
-    for (unsigned i = bits; i-- > 0;) putBit((value >> i) & 1);
-  }
-  void putBit(unsigned bit) {
-    word_ = word_ << 1 | bit;
-    if (++used_ == 32) flush();
+  void put(std::uint32_t value, unsigned bits) {  // bits <= 32
+    if (bits == 0) return;
+    std::uint64_t v = value & (bits == 32 ? 0xFFFFFFFFull : ((1ull << bits) - 1));
+    acc_ = acc_ << bits | v;
+    used_ += bits;
+    if (used_ >= 32) {
+      used_ -= 32;
+      word(static_cast<std::uint32_t>(acc_ >> used_));
+    }
   }
   // Data bits below the leading 1, each followed by its continuation bit.
   void gamma(std::uint32_t value) {
     int top = 31 - __builtin_clz(value);
-    for (int i = top - 1; i >= 0; --i) {
-      putBit((value >> i) & 1);
-      putBit(i != 0);
-    }
+    for (int i = top - 1; i >= 0; --i) put(((value >> i) & 1) << 1 | (i != 0), 2);
   }
   void finish() {
-    if (used_) {
-      word_ <<= 32 - used_;
-      flush();
-    }
+    if (used_) word(static_cast<std::uint32_t>(acc_ << (32 - used_)));
+    used_ = 0;
   }
 
  private:
-  void flush() {
-    for (int i = 0; i < 4; ++i) out_.push_back(static_cast<std::uint8_t>(word_ >> (8 * i)));
-    word_ = 0;
-    used_ = 0;
+  void word(std::uint32_t w) {
+    for (int i = 0; i < 4; ++i) out_.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
   }
   std::vector<std::uint8_t>& out_;
-  std::uint32_t word_ = 0;
+  std::uint64_t acc_ = 0;
   unsigned used_ = 0;
 };
 
-class TokenWriter {
- public:
-  explicit TokenWriter(std::vector<std::uint8_t>& out) : bits_(out) {}
-  void widthCode(unsigned width, std::uint8_t base) {
-    bits_.put(0b0010000, 7);
-    bits_.putBit(0);
-    bits_.putBit(width == 8);
-    if (width == 7) bits_.put(base, 8);
-    width_ = width;
-    base_ = base;
-  }
-  bool literalFits(std::uint8_t byte) const {
-    return width_ == 8 || (width_ == 7 && static_cast<std::uint8_t>(byte - base_) < 128);
-  }
-  void literal(std::uint8_t byte) {
-    bits_.putBit(1);
-    bits_.put(static_cast<std::uint8_t>(byte - base_), width_);
-  }
-  void zeroByte() { bits_.put(0b0010001, 7); }
-  void oneByteCopy(std::uint32_t distance) { bits_.put(0b0010000 | (distance + 1), 7); }
-  void shortMatch(std::uint32_t distance, std::uint32_t length) {
-    bits_.put(0, 3);
-    bits_.put(distance, 7);
-    bits_.put(length - 2, 2);
-  }
-  void longMatch(std::uint32_t distance, std::uint32_t length) {
-    bits_.put(1, 2);
-    bits_.gamma((distance >> distanceBits_) + 3);
-    bits_.put(distance & ((1u << distanceBits_) - 1), distanceBits_);
-    bits_.gamma(length - lengthBonus(distance));
-  }
-  void repeatMatch(std::uint32_t length) {
-    bits_.put(1, 2);
-    bits_.gamma(2);
-    bits_.gamma(length);
-  }
-  // Raw runs of 256 bytes each, joined by continuation bits.
-  void rawRuns(const std::uint8_t* data, std::size_t runs) {
-    bits_.put(0b0010000, 7);
-    bits_.putBit(1);
-    for (std::size_t r = 0; r < runs; ++r) {
-      for (std::size_t i = 0; i < 256; ++i) bits_.put(data[r * 256 + i], 8);
-      bits_.putBit(r + 1 < runs);
-    }
-  }
-  void setDistanceBits(unsigned bits) {
-    unsigned k = bits < 16 ? 1 : bits < 32 ? 2 : 3;
-    bits_.put(0, 10);
-    bits_.put(k, 2);
-    bits_.put(bits, k + 3);
-    distanceBits_ = bits;
-  }
-  void end() {
-    bits_.put(0, 12);
-    bits_.finish();
-  }
+// ---------------------------------------------------------------------------------------------
+// Literal widths. A literal costs 9 bits at width 8 and 8 bits at width 7 when its byte lies in
+// the 128 values above the base; a width code costs 10 bits (width 8) or 18 bits (width 7 with a
+// base). Over the literals of a parse, a small dynamic programme picks where to switch.
 
- private:
-  BitWriter bits_;
-  unsigned width_ = 0;
-  std::uint8_t base_ = 0;
-  unsigned distanceBits_ = 8;
-};
+constexpr int baseStep = 8;
+constexpr int baseCount = 256 / baseStep;
+constexpr int modeCount = baseCount + 1;  // mode 0 is width 8, mode m is width 7 base (m-1)*step
+
+inline bool fitsMode(int mode, std::uint8_t byte) {
+  return mode == 0 || static_cast<std::uint8_t>(byte - (mode - 1) * baseStep) < 128;
+}
+inline std::uint32_t modeSwitchBits(int mode) {
+  return mode == 0 ? 10 : 18;
+}
+
+// For each literal (in order), the mode to use; a change of mode means a width code before it.
+std::vector<std::uint8_t> chooseLiteralModes(const std::vector<std::uint8_t>& literals) {
+  const std::size_t n = literals.size();
+  std::vector<std::uint8_t> modes(n);
+  if (n == 0) return modes;
+  constexpr std::uint32_t inf = std::numeric_limits<std::uint32_t>::max() / 2;
+  // Back pointers: for each literal and mode, the mode of the previous literal.
+  std::vector<std::array<std::uint8_t, modeCount>> from(n);
+  std::array<std::uint32_t, modeCount> cost{}, next{};
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t best = inf;
+    int bestMode = 0;
+    if (i > 0)
+      for (int m = 0; m < modeCount; ++m)
+        if (cost[m] < best) best = cost[m], bestMode = m;
+    for (int m = 0; m < modeCount; ++m) {
+      if (!fitsMode(m, literals[i])) {
+        next[m] = inf;
+        continue;
+      }
+      std::uint32_t stay = i > 0 ? cost[m] : inf;
+      std::uint32_t change = (i > 0 ? best : 0) + modeSwitchBits(m);
+      if (stay <= change) {
+        next[m] = stay;
+        from[i][m] = static_cast<std::uint8_t>(m);
+      } else {
+        next[m] = change;
+        from[i][m] = static_cast<std::uint8_t>(bestMode);
+      }
+      next[m] += m == 0 ? 9 : 8;
+    }
+    cost = next;
+  }
+  int m = 0;
+  for (int k = 1; k < modeCount; ++k)
+    if (cost[k] < cost[m]) m = k;
+  for (std::size_t i = n; i-- > 0;) {
+    modes[i] = static_cast<std::uint8_t>(m);
+    m = from[i][m];
+  }
+  return modes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing a parse.
 
 void putHeader(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> data) {
   out.assign({'J', 'C', 0, 0, 0, 0, 0, 0, 0, 0});
@@ -127,76 +169,465 @@ void putHeader(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> dat
   }
 }
 
-// First encoder: greedy over a hash chain of 3-byte prefixes.
-std::vector<std::uint8_t> encodeGreedy(std::span<const std::uint8_t> data) {
+std::vector<std::uint8_t> writeBlock(std::span<const std::uint8_t> data,
+                                     const std::vector<Token>& tokens, std::uint32_t distanceBits) {
+  std::vector<std::uint8_t> literals;
+  {
+    std::size_t pos = 0;
+    for (const Token& t : tokens) {
+      if (t.kind == Kind::literal) literals.push_back(data[pos]);
+      pos += t.length;
+    }
+  }
+  const std::vector<std::uint8_t> modes = chooseLiteralModes(literals);
+
   std::vector<std::uint8_t> out;
+  out.reserve(data.size() + data.size() / 8 + 64);
   putHeader(out, data);
-  TokenWriter w(out);
-  w.widthCode(8, 0);
-  const std::size_t n = data.size();
-  const std::uint8_t* p = data.data();
-  constexpr unsigned hashBits = 16;
-  std::vector<std::int32_t> head(1u << hashBits, -1), chain(n, -1);
-  auto hash = [&](std::size_t i) {
-    std::uint32_t v = p[i] | p[i + 1] << 8 | p[i + 2] << 16;
-    return (v * 2654435761u) >> (32 - hashBits);
-  };
-  auto insert = [&](std::size_t i) {
-    if (i + 3 > n) return;
-    std::uint32_t h = hash(i);
-    chain[i] = head[h];
-    head[h] = static_cast<std::int32_t>(i);
-  };
-  std::uint32_t lastOffset = 1;
-  std::size_t i = 0;
-  while (i < n) {
-    std::uint32_t bestLen = 0, bestDist = 0;
-    if (i + 3 <= n) {
-      int cand = head[hash(i)];
-      for (int depth = 0; cand >= 0 && depth < 64; ++depth, cand = chain[cand]) {
-        std::size_t len = 0;
-        while (i + len < n && p[cand + len] == p[i + len]) ++len;
-        if (len > bestLen) {
-          bestLen = static_cast<std::uint32_t>(len);
-          bestDist = static_cast<std::uint32_t>(i - cand);
+  BitWriter bits(out);
+  if (distanceBits != 8) {
+    std::uint32_t k = distanceBits < 16 ? 1 : distanceBits < 32 ? 2 : 3;
+    bits.put(0, 10);
+    bits.put(k, 2);
+    bits.put(distanceBits, k + 3);
+  }
+  std::size_t pos = 0, literal = 0;
+  int mode = -1;
+  for (std::size_t ti = 0; ti < tokens.size(); ++ti) {
+    const Token& t = tokens[ti];
+    switch (t.kind) {
+      case Kind::literal: {
+        int m = modes[literal++];
+        if (m != mode) {
+          bits.put(0b0010000, 7);
+          bits.put(0, 1);
+          if (m == 0) {
+            bits.put(1, 1);
+          } else {
+            bits.put(0, 1);
+            bits.put(static_cast<std::uint32_t>((m - 1) * baseStep), 8);
+          }
+          mode = m;
         }
+        std::uint8_t base = static_cast<std::uint8_t>(m == 0 ? 0 : (m - 1) * baseStep);
+        bits.put(1, 1);
+        bits.put(static_cast<std::uint8_t>(data[pos] - base), m == 0 ? 8 : 7);
+        break;
+      }
+      case Kind::zeroByte: bits.put(0b0010001, 7); break;
+      case Kind::oneByteCopy: bits.put(0b0010000 | (t.distance + 1), 7); break;
+      case Kind::shortMatch:
+        bits.put(0, 3);
+        bits.put(t.distance, 7);
+        bits.put(t.length - 2, 2);
+        break;
+      case Kind::longMatch:
+        bits.put(1, 2);
+        bits.gamma((t.distance >> distanceBits) + 3);
+        bits.put(t.distance & ((1u << distanceBits) - 1), distanceBits);
+        bits.gamma(t.length - lengthBonus(t.distance));
+        break;
+      case Kind::repeat:
+        bits.put(1, 2);
+        bits.gamma(2);
+        bits.gamma(t.length);
+        break;
+      case Kind::raw: {
+        bool first = ti == 0 || tokens[ti - 1].kind != Kind::raw;
+        if (first) bits.put(0b00100001, 8);
+        for (std::size_t i = 0; i < rawRunBytes; i += 4)
+          bits.put(static_cast<std::uint32_t>(data[pos + i]) << 24 | data[pos + i + 1] << 16 |
+                       data[pos + i + 2] << 8 | data[pos + i + 3],
+                   32);
+        bool more = ti + 1 < tokens.size() && tokens[ti + 1].kind == Kind::raw;
+        bits.put(more, 1);
+        break;
       }
     }
-    std::uint32_t repLen = 0;
-    if (lastOffset <= i)
-      while (i + repLen < n && p[i + repLen - lastOffset] == p[i + repLen]) ++repLen;
-    std::uint32_t step = 1;
-    if (repLen >= 2 && repLen + 1 >= bestLen) {
-      w.repeatMatch(repLen);
-      step = repLen;
-    } else if (bestLen >= lengthBonus(bestDist) + 2) {
-      w.longMatch(bestDist, bestLen);
-      lastOffset = bestDist;
-      step = bestLen;
-    } else if (bestLen >= 2 && bestDist < 128) {
-      step = std::min<std::uint32_t>(bestLen, 5);
-      w.shortMatch(bestDist, step);
-      lastOffset = bestDist;
-    } else if (p[i] == 0) {
-      w.zeroByte();
-    } else {
-      std::uint32_t d = 1;
-      while (d <= 14 && d <= i && p[i - d] != p[i]) ++d;
-      if (d <= 14 && d <= i)
-        w.oneByteCopy(d);
-      else
-        w.literal(p[i]);
-    }
-    for (std::uint32_t s = 0; s < step; ++s) insert(i + s);
-    i += step;
+    pos += t.length;
   }
-  w.end();
+  bits.put(0, 12);
+  bits.finish();
   return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cheap single-byte and short-distance tokens shared by both levels.
+
+inline std::uint32_t literalBits(std::uint8_t byte, const std::uint8_t* cheap) {
+  return cheap[byte] ? 8 : 9;
+}
+
+// The nearest distance 1..14 at which byte repeats, 0 when none.
+inline std::uint32_t nearCopy(const std::uint8_t* p, std::size_t i) {
+  std::uint32_t top = static_cast<std::uint32_t>(std::min<std::size_t>(14, i));
+  for (std::uint32_t d = 1; d <= top; ++d)
+    if (p[i - d] == p[i]) return d;
+  return 0;
+}
+
+inline std::uint32_t matchLength(const std::uint8_t* a, const std::uint8_t* b,
+                                 std::uint32_t limit) {
+  std::uint32_t len = 0;
+  while (len + 8 <= limit) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + len, 8);
+    std::memcpy(&y, b + len, 8);
+    if (x != y) return len + static_cast<std::uint32_t>(__builtin_ctzll(x ^ y) >> 3);
+    len += 8;
+  }
+  while (len < limit && a[len] == b[len]) ++len;
+  return len;
+}
+
+inline std::uint32_t hash3(const std::uint8_t* p, unsigned bits) {
+  std::uint32_t v = p[0] | p[1] << 8 | p[2] << 16;
+  return (v * 2654435761u) >> (32 - bits);
+}
+
+// The literal bytes that a pre-pass found mostly inside one 128-value window get the 8-bit
+// price in the parse; the exact widths are chosen when the block is written.
+std::array<std::uint8_t, 256> cheapLiterals(const std::vector<std::uint32_t>& histogram) {
+  std::array<std::uint8_t, 256> cheap{};
+  std::uint64_t total = 0;
+  for (std::uint32_t c : histogram) total += c;
+  std::uint64_t bestIn = 0;
+  int bestBase = 0;
+  for (int b = 0; b < 256; b += baseStep) {
+    std::uint64_t in = 0;
+    for (int v = 0; v < 128; ++v) in += histogram[(b + v) & 255];
+    if (in > bestIn) bestIn = in, bestBase = b;
+  }
+  // Width 7 pays when few literals fall outside the window (each costs two width codes).
+  if (total && bestIn * 100 >= total * 97)
+    for (int v = 0; v < 128; ++v) cheap[(bestBase + v) & 255] = 1;
+  return cheap;
+}
+
+// distanceBits that minimises the distance bits of the given long-match distances.
+std::uint32_t chooseDistanceBits(const std::vector<std::uint32_t>& distances) {
+  std::uint64_t best = std::numeric_limits<std::uint64_t>::max();
+  std::uint32_t bestBits = 8;
+  for (std::uint32_t b = 1; b <= 20; ++b) {
+    std::uint64_t sum = b == 8 ? 0 : 17;  // the distance-width change itself
+    for (std::uint32_t d : distances) sum += longDistanceBits(d, b);
+    if (sum < best) best = sum, bestBits = b;
+  }
+  return bestBits;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fast level: lazy parse over a hash chain.
+
+struct FastParse {
+  std::vector<Token> tokens;
+  std::vector<std::uint32_t> literalHistogram = std::vector<std::uint32_t>(256);
+  std::vector<std::uint32_t> longDistances;
+};
+
+FastParse parseFast(std::span<const std::uint8_t> data, std::uint32_t distanceBits,
+                    const std::uint8_t* cheap, int depth) {
+  FastParse r;
+  const std::uint8_t* p = data.data();
+  const std::size_t n = data.size();
+  constexpr unsigned hashBits = 16;
+  std::vector<std::int32_t> head(1u << hashBits, -1);
+  std::vector<std::int32_t> chain(n);
+  std::vector<std::int32_t> head2(65536, -1);
+  std::size_t inserted = 0;
+  auto insertUpTo = [&](std::size_t end) {
+    for (; inserted < end; ++inserted) {
+      if (inserted + 3 <= n) {
+        std::uint32_t h = hash3(p + inserted, hashBits);
+        chain[inserted] = head[h];
+        head[h] = static_cast<std::int32_t>(inserted);
+      }
+      if (inserted + 2 <= n)
+        head2[p[inserted] | p[inserted + 1] << 8] = static_cast<std::int32_t>(inserted);
+    }
+  };
+  std::uint32_t lastOffset = 1;
+
+  struct Choice {
+    Token token;
+    std::int64_t gain;  // bits saved against literals
+  };
+  auto best = [&](std::size_t i) -> Choice {
+    insertUpTo(i);
+    const std::uint32_t limit = static_cast<std::uint32_t>(std::min<std::size_t>(n - i, maxLength));
+    Choice c{{Kind::literal, 1, 0}, 0};
+    auto consider = [&](Token t, std::uint32_t bits) {
+      std::int64_t lit = 9 * static_cast<std::int64_t>(t.length);
+      std::int64_t g = lit - bits;
+      if (g > c.gain) c = {t, g};
+    };
+    if (lastOffset <= i) {
+      std::uint32_t len = matchLength(p + i, p + i - lastOffset, limit);
+      if (len >= 2) consider({Kind::repeat, len, lastOffset}, repeatMatchBits(len));
+    }
+    if (limit >= 3) {
+      std::int32_t cand = head[hash3(p + i, hashBits)];
+      std::uint32_t bestLen = 0;
+      for (int k = 0; cand >= 0 && k < depth; ++k, cand = chain[cand]) {
+        std::uint32_t dist = static_cast<std::uint32_t>(i - cand);
+        if (p[cand + bestLen] != p[i + bestLen]) continue;
+        std::uint32_t len = matchLength(p + i, p + cand, limit);
+        if (len <= bestLen) continue;
+        bestLen = len;
+        if (len >= minLongLength(dist))
+          consider({Kind::longMatch, len, dist}, longMatchBits(dist, len, distanceBits));
+        if (dist < 128) {
+          std::uint32_t s = std::min<std::uint32_t>(len, 5);
+          consider({Kind::shortMatch, s, dist}, shortMatchBits);
+        }
+        if (len == limit) break;
+      }
+    }
+    if (limit >= 2) {
+      std::int32_t cand = head2[p[i] | p[i + 1] << 8];
+      if (cand >= 0 && i - cand < 639) {
+        std::uint32_t dist = static_cast<std::uint32_t>(i - cand);
+        if (dist < 128)
+          consider({Kind::shortMatch, 2, dist}, shortMatchBits);
+        else
+          consider({Kind::longMatch, 2, dist}, longMatchBits(dist, 2, distanceBits));
+      }
+    }
+    if (c.token.kind == Kind::literal) {
+      std::uint32_t lit = literalBits(p[i], cheap);
+      if (p[i] == 0 && lit > shortCodeBits) {
+        c = {{Kind::zeroByte, 1, 0}, 0};
+      } else if (std::uint32_t d = nearCopy(p, i); d && lit > shortCodeBits) {
+        c = {{Kind::oneByteCopy, 1, d}, 0};
+      }
+    }
+    return c;
+  };
+
+  std::size_t i = 0;
+  while (i < n) {
+    Choice c = best(i);
+    if (c.token.kind != Kind::literal && c.token.length > 1 && c.token.length < 64 && i + 1 < n) {
+      // One step of lazy evaluation: a literal now and a better copy next is often cheaper.
+      std::uint32_t saved = lastOffset;
+      Choice next = best(i + 1);
+      lastOffset = saved;
+      if (next.gain > c.gain + 1 && next.token.kind != Kind::literal) {
+        c = {{Kind::literal, 1, 0}, 0};
+        std::uint32_t lit = literalBits(p[i], cheap);
+        if (p[i] == 0 && lit > shortCodeBits)
+          c.token = {Kind::zeroByte, 1, 0};
+        else if (std::uint32_t d = nearCopy(p, i); d && lit > shortCodeBits)
+          c.token = {Kind::oneByteCopy, 1, d};
+      }
+    }
+    const Token& t = c.token;
+    if (t.kind == Kind::literal) ++r.literalHistogram[p[i]];
+    if (t.kind == Kind::longMatch) r.longDistances.push_back(t.distance);
+    if (t.kind == Kind::longMatch || t.kind == Kind::shortMatch) lastOffset = t.distance;
+    r.tokens.push_back(t);
+    i += t.length;
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Best level: a binary-tree match finder over the whole input and a forward optimal parse over
+// exact token prices, carrying the last distance of the cheapest arrival at each position.
+
+struct Match {
+  std::uint32_t length;
+  std::uint32_t distance;
+};
+
+class TreeMatcher {
+ public:
+  static constexpr unsigned hashBits = 18;
+  TreeMatcher(const std::uint8_t* p, std::size_t n, std::uint32_t nice, std::uint32_t cycles)
+      : p_(p), n_(n), nice_(nice), cycles_(cycles), head_(1u << hashBits, empty), tree_(2 * n) {}
+
+  // Inserts position i and lists the matches that start there, each longer than the one before
+  // (the first at least 3 bytes), into out; returns their count.
+  std::size_t find(std::size_t i, Match* out) { return step(i, out); }
+  void skip(std::size_t i) { step(i, nullptr); }
+
+ private:
+  static constexpr std::uint32_t empty = 0xFFFFFFFFu;
+  std::size_t step(std::size_t i, Match* out) {
+    const std::uint32_t limit = static_cast<std::uint32_t>(std::min<std::size_t>(
+        {n_ - i, static_cast<std::size_t>(nice_), static_cast<std::size_t>(maxLength)}));
+    std::uint32_t* left = &tree_[2 * i];
+    std::uint32_t* right = &tree_[2 * i + 1];
+    if (limit < 3) {
+      *left = *right = empty;
+      return 0;
+    }
+    std::uint32_t h = hash3(p_ + i, hashBits);
+    std::uint32_t cand = head_[h];
+    head_[h] = static_cast<std::uint32_t>(i);
+    std::uint32_t lenLeft = 0, lenRight = 0, best = 2;
+    std::size_t count = 0;
+    const std::uint8_t* cur = p_ + i;
+    for (std::uint32_t c = cycles_; cand != empty; --c) {
+      if (c == 0) {
+        *left = *right = empty;
+        return count;
+      }
+      const std::uint8_t* q = p_ + cand;
+      std::uint32_t len = std::min(lenLeft, lenRight);
+      len += matchLength(cur + len, q + len, limit - len);
+      if (len > best) {
+        best = len;
+        if (out) out[count++] = {len, static_cast<std::uint32_t>(i - cand)};
+      }
+      std::uint32_t* pair = &tree_[2 * cand];
+      if (len == limit) {
+        *left = pair[0];
+        *right = pair[1];
+        return count;
+      }
+      if (q[len] < cur[len]) {
+        *left = cand;
+        left = pair + 1;
+        cand = *left;
+        lenLeft = len;
+      } else {
+        *right = cand;
+        right = pair;
+        cand = *right;
+        lenRight = len;
+      }
+    }
+    *left = *right = empty;
+    return count;
+  }
+
+  const std::uint8_t* p_;
+  std::size_t n_;
+  std::uint32_t nice_, cycles_;
+  std::vector<std::uint32_t> head_;
+  std::vector<std::uint32_t> tree_;
+};
+
+std::vector<Token> parseBest(std::span<const std::uint8_t> data, std::uint32_t distanceBits,
+                             const std::uint8_t* cheap) {
+  const std::uint8_t* p = data.data();
+  const std::size_t n = data.size();
+  constexpr std::uint32_t nice = 128;
+  TreeMatcher matcher(p, n, nice, 48);
+  std::vector<std::int32_t> head2(65536, -1);
+
+  constexpr std::uint32_t inf = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> cost(n + 1, inf);
+  std::vector<std::uint32_t> lastOffset(n + 1, 1);
+  std::vector<Token> from(n + 1);  // the token that ends at each position on its cheapest path
+  cost[0] = 0;
+  Match matches[nice + 8];
+
+  auto relax = [&](std::size_t to, std::uint32_t c, Token t, std::uint32_t offset) {
+    if (c < cost[to]) {
+      cost[to] = c;
+      from[to] = t;
+      lastOffset[to] = offset;
+    }
+  };
+
+  std::size_t i = 0;
+  while (i < n) {
+    const std::uint32_t here = cost[i];
+    const std::uint32_t offset = lastOffset[i];
+    const std::uint32_t limit = static_cast<std::uint32_t>(std::min<std::size_t>(n - i, maxLength));
+    // Single bytes.
+    relax(i + 1, here + literalBits(p[i], cheap), {Kind::literal, 1, 0}, offset);
+    if (p[i] == 0)
+      relax(i + 1, here + shortCodeBits, {Kind::zeroByte, 1, 0}, offset);
+    else if (std::uint32_t d = nearCopy(p, i))
+      relax(i + 1, here + shortCodeBits, {Kind::oneByteCopy, 1, d}, offset);
+    // Raw runs; one that follows another saves the escape.
+    if (n - i >= rawRunBytes) {
+      std::uint32_t bits = rawRunBits + (from[i].kind == Kind::raw && i > 0 ? 0 : escapeBits);
+      relax(i + rawRunBytes, here + bits, {Kind::raw, rawRunBytes, 0}, offset);
+    }
+    // Repeat match.
+    std::uint32_t repLen = 0;
+    if (offset <= i) {
+      repLen = matchLength(p + i, p + i - offset, limit);
+      for (std::uint32_t len = 2; len <= repLen; ++len)
+        relax(i + len, here + repeatMatchBits(len), {Kind::repeat, len, offset}, offset);
+    }
+    // Length-2 copies at short distances that the tree (3-byte prefixes) does not see.
+    if (limit >= 2) {
+      std::uint32_t key = p[i] | p[i + 1] << 8;
+      std::int32_t cand = head2[key];
+      head2[key] = static_cast<std::int32_t>(i);
+      if (cand >= 0 && i - cand < 639) {
+        std::uint32_t dist = static_cast<std::uint32_t>(i - cand);
+        if (dist < 128)
+          relax(i + 2, here + shortMatchBits, {Kind::shortMatch, 2, dist}, dist);
+        else
+          relax(i + 2, here + longMatchBits(dist, 2, distanceBits), {Kind::longMatch, 2, dist},
+                dist);
+      }
+    }
+    std::size_t count = matcher.find(i, matches);
+    std::uint32_t prev = 2;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint32_t dist = matches[k].distance;
+      const std::uint32_t top = matches[k].length;
+      if (dist < 128)
+        for (std::uint32_t len = prev + 1; len <= std::min<std::uint32_t>(top, 5); ++len)
+          relax(i + len, here + shortMatchBits, {Kind::shortMatch, len, dist}, dist);
+      const std::uint32_t base = longDistanceBits(dist, distanceBits);
+      const std::uint32_t bonus = lengthBonus(dist);
+      for (std::uint32_t len = std::max(prev + 1, bonus + 2); len <= top; ++len)
+        relax(i + len, here + base + gammaBits(len - bonus), {Kind::longMatch, len, dist}, dist);
+      prev = top;
+    }
+    // A very long copy is taken whole: the positions it covers are only entered into the tree.
+    std::uint32_t treeLongest = count ? matches[count - 1].length : 0;
+    if (std::max(repLen, treeLongest) >= nice) {
+      std::uint32_t full = repLen;
+      if (treeLongest >= nice) {
+        const std::uint32_t dist = matches[count - 1].distance;
+        std::uint32_t len = matchLength(p + i, p + i - dist, limit);
+        relax(i + len, here + longMatchBits(dist, len, distanceBits), {Kind::longMatch, len, dist},
+              dist);
+        full = std::max(full, len);
+      }
+      const std::size_t end = i + full;
+      for (std::size_t j = i + 1; j < end; ++j) {
+        matcher.skip(j);
+        if (j + 2 <= n) head2[p[j] | p[j + 1] << 8] = static_cast<std::int32_t>(j);
+      }
+      i = end;
+      continue;
+    }
+    ++i;
+  }
+
+  std::vector<Token> tokens;
+  for (std::size_t pos = n; pos > 0; pos -= from[pos].length) tokens.push_back(from[pos]);
+  std::reverse(tokens.begin(), tokens.end());
+  return tokens;
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> encodeBlock(std::span<const std::uint8_t> data, EncodeLevel level) {
-  (void)level;
-  return encodeGreedy(data);
+  static const std::uint8_t allExpensive[256] = {};
+  // A quick first parse gives the literal statistics and long-match distances that choose the
+  // literal width and distanceBits.
+  FastParse first = parseFast(data, 8, allExpensive, level == EncodeLevel::fast ? 8 : 4);
+  const std::array<std::uint8_t, 256> cheap = cheapLiterals(first.literalHistogram);
+  const std::uint32_t distanceBits = chooseDistanceBits(first.longDistances);
+  std::vector<Token> tokens;
+  if (level == EncodeLevel::fast) {
+    if (distanceBits == 8 && std::none_of(cheap.begin(), cheap.end(), [](auto c) { return c; }))
+      tokens = std::move(first.tokens);
+    else
+      tokens = parseFast(data, distanceBits, cheap.data(), 8).tokens;
+  } else {
+    tokens = parseBest(data, distanceBits, cheap.data());
+  }
+  return writeBlock(data, tokens, distanceBits);
 }
