@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "pack/decimal.h"
+#include "runtime/preference_scan.h"
 
 namespace ToolsMenu {
 
@@ -41,6 +42,36 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 }  // namespace
+
+std::int32_t nextToolGroup(std::string_view file, std::size_t& pos, std::int32_t toolCount) {
+  std::string_view text = PreferenceScan::textOf(file);
+  std::string_view prefix = groupPrefix;
+  while (pos < text.size()) {
+    std::size_t lineStart = pos;
+    std::size_t lf = text.find('\n', pos);
+    pos = lf == std::string_view::npos ? text.size() : lf + 1;
+    if (text[lineStart] != '[') continue;
+    std::size_t stop = lineStart + 1;
+    while (stop < text.size() && text[stop] != ']' && text[stop] != '\n') ++stop;
+    std::string_view name = text.substr(lineStart + 1, stop - lineStart - 1);
+    if (name.size() <= prefix.size() ||
+        !PreferenceScan::sameName(name.substr(0, prefix.size()), prefix))
+      continue;
+    std::string_view digits = name.substr(prefix.size());
+    if (digits[0] == '0' || digits.size() > 10) continue;
+    std::int64_t n = 0;
+    bool plain = true;
+    for (char c : digits) {
+      if (!isDigit(c)) {
+        plain = false;
+        break;
+      }
+      n = n * 10 + (c - '0');
+    }
+    if (plain && n >= 1 && n <= toolCount) return static_cast<std::int32_t>(n);
+  }
+  return 0;
+}
 
 void entryBlock(Text& out, std::int32_t number, std::string_view lwFolder) {
   out.clear();

@@ -52,6 +52,11 @@ void planEdit(ToolsEdit& edit, std::string_view file, std::int32_t toolCount,
               std::string_view lwFolder);
 // The file as the in-place edit leaves it (unchanged when the plan does not apply).
 void applyEdit(Text& out, std::string_view file, const ToolsEdit& edit);
+// The numbers n from 1 to toolCount for which the file has a group header "Tool_<n>" (the header
+// rules of the preference reader: ASCII case ignored, no leading zeros), one per call in file
+// order from pos on; 0 when none is left. The search for an existing entry asks only these, so a
+// huge count costs nothing.
+std::int32_t nextToolGroup(std::string_view file, std::size_t& pos, std::int32_t toolCount);
 // The appended block for entry number n.
 void entryBlock(Text& out, std::int32_t number, std::string_view lwFolder);
 

@@ -1,6 +1,7 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include "app/installation_run.h"
 #include "app/installer_state.h"
 #include "app/options.h"
 #include "app/startup.h"
@@ -41,5 +42,8 @@ void startInstaller() {
   CoInitialize(nullptr);        // 7
   installer.windowWidth = 396;  // 9
   installer.windowHeight = 148;
+  // 10: unattended when both folders are known; the run never comes back in that mode.
+  if (installer.autoInstall == 1 && !installer.pbFolder.empty() && !installer.lwFolder.empty())
+    installationRun();
   endProgram();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 using namespace std::string_literals;
@@ -144,4 +145,38 @@ TEST(ToolsMenu, EntryBlockIsExact) {
       "\"%FILE\"\r\n"
       "WorkingDir = \r\nMenuItemName = LibWeave\r\nShortcut = \r\nFlags = 0\r\nReloadSource = 0\r\n"
       "HideEditor = 0\r\n");
+}
+
+TEST(ToolsMenu, ToolGroupsAskedInFileOrder) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    std::string file;
+    std::int32_t count;
+    std::vector<std::int32_t> expected;
+  };
+  const Case cases[] = {
+      {"plain", "[ToolsInfo]\r\n[Tool_1]\r\n[Tool_2]\r\n[Tool_3]\r\n", 3, {1, 2, 3}},
+      {"beyond the count", "[Tool_1]\r\n[Tool_4]\r\n", 3, {1}},
+      {"case ignored, file order", "[tool_2]\r\n[TOOL_1]\r\n", 5, {2, 1}},
+      {"no leading zeros", "[Tool_01]\r\n[Tool_0]\r\n", 5, {}},
+      {"not digits", "[Tool_1a]\r\n[Tool_]\r\n[Tool_-1]\r\n", 5, {}},
+      {"header must start the line", " [Tool_1]\r\n", 5, {}},
+      {"rest of the line ignored", "[Tool_2] x\r\n", 5, {2}},
+      {"no closing bracket", "[Tool_3", 5, {3}},
+      {"CR before LF is part of the name", "[Tool_3\r\n", 5, {}},
+      {"text ends at a zero byte", "[Tool_1]\n\0[Tool_2]\n"s, 5, {1}},
+      {"huge count, few groups", "[Tool_2000000000]\n[Tool_7]\n", 2147483647, {2000000000, 7}},
+      {"eleven digits", "[Tool_99999999999]\n", 2147483647, {}},
+      {"count 0", "[Tool_1]\n", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::int32_t> got;
+    std::size_t pos = 0;
+    for (std::int32_t n = ToolsMenu::nextToolGroup(c.file, pos, c.count); n != 0;
+         n = ToolsMenu::nextToolGroup(c.file, pos, c.count))
+      got.push_back(n);
+    EXPECT_EQ(got, c.expected);
+  }
 }

@@ -1,0 +1,51 @@
+#include <shellapi.h>
+#include <windows.h>
+
+#include "app/after_install.h"
+#include "app/error_box.h"
+#include "app/installer_state.h"
+#include "app/messages.h"
+#include "app/startup.h"
+#include "runtime/file_channels.h"
+#include "runtime/program_folder.h"
+#include "runtime/window_layer.h"
+
+namespace AfterInstall {
+
+namespace {
+void installHelpFile() {
+  const Text* chosen = chosenHelpFile(installer.helpLanguages, installer.helpLanguageIndex);
+  if (!chosen) return;
+  Text target(installer.pbFolder);
+  target.append(helpTarget);
+  if (fileSizeOf(target) != -1) deleteFile(target);
+  Text source(installer.lwFolder);
+  source.append(*chosen);
+  enterProgramFolder();
+  MoveFileA(source.c_str(), target.c_str());
+}
+
+void openReadme() {
+  Text file;
+  readmeArgument(file, installer.lwFolder);
+  HINSTANCE result =
+      ShellExecuteA(windowHandle(), openVerb, file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  if (reinterpret_cast<INT_PTR>(result) <= 32) ErrorBox(msg::readmeFailed);
+}
+
+void startManager() {
+  Text file(installer.lwFolder);
+  file.append(managerProgram);
+  HANDLE process = startProgram(file, "", "", 0);
+  if (process) CloseHandle(process);
+}
+}  // namespace
+
+void run() {
+  installHelpFile();
+  if (installer.viewReadme != 0) openReadme();
+  if (installer.launchManager != 0) startManager();
+  endProgram();
+}
+
+}  // namespace AfterInstall

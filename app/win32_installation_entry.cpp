@@ -1,0 +1,29 @@
+// The run over the payload linked into the installer. Kept apart from the steps so that the tests,
+// which drive InstallationRun::perform over payloads of their own, need no payload symbols.
+#include <cstdint>
+
+#include "app/after_install.h"
+#include "app/error_box.h"
+#include "app/installation_run.h"
+#include "app/installer_state.h"
+#include "app/startup.h"
+#include "runtime/window_layer.h"
+
+// Placed by libweave_add_installer around the payload in the installer's read-only data.
+extern "C" const std::uint8_t payloadStart[];
+extern "C" const std::uint8_t packEnd[];
+
+void installationRun() {
+  const char* failure = InstallationRun::perform(payloadStart, packEnd);
+  if (failure) {
+    if (installer.autoInstall == 0) {
+      removeControl(InstallationRun::installButton);
+      removeControl(InstallationRun::cancelButton);
+    }
+    ErrorBox(failure);
+    if (installer.autoInstall != 0) endProgram(failedRunExitCode);
+    return;
+  }
+  for (int number = 0; number <= 6; ++number) removeControl(number);
+  AfterInstall::run();
+}
