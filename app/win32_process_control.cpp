@@ -1,0 +1,129 @@
+#include <tlhelp32.h>
+#include <windows.h>
+
+#include "app/os_version.h"
+#include "app/process_control.h"
+#include "app/startup.h"
+#include "runtime/window_layer.h"
+
+namespace {
+
+using namespace ProcessControl;
+
+using EnumProcessesCall = BOOL(WINAPI*)(DWORD*, DWORD, DWORD*);
+using EnumProcessModulesCall = BOOL(WINAPI*)(HANDLE, HMODULE*, DWORD, DWORD*);
+using ModuleBaseNameCall = DWORD(WINAPI*)(HANDLE, HMODULE, LPSTR, DWORD);
+using SnapshotCall = HANDLE(WINAPI*)(DWORD, DWORD);
+using ProcessEntryCall = BOOL(WINAPI*)(HANDLE, PROCESSENTRY32*);
+
+static_assert(sizeof(PROCESSENTRY32) == processEntryBytes);
+
+// Single thread, called once: the buffers need not sit on the stack.
+DWORD processIds[processIdBufferBytes / sizeof(DWORD)];
+char baseName[baseNameBufferBytes];
+
+// The installer's own mutex: held from its creation until the process ends, never closed.
+HANDLE ownMutex = nullptr;
+
+template <class Call>
+Call lookUp(std::string_view name) {
+  return reinterpret_cast<Call>(reinterpret_cast<void*>(libraryFunction(librarySlot, name)));
+}
+
+// Terminates with the code the process reports for itself, the still-active code for a running
+// one, so whoever waits for the manager sees it end as if it had never finished on its own.
+void terminateWithOwnCode(HANDLE process) {
+  DWORD code = 0;
+  if (GetExitCodeProcess(process, &code)) TerminateProcess(process, code);
+}
+
+std::string_view textIn(const char* bytes, std::size_t limit) {
+  std::size_t n = 0;
+  while (n < limit && bytes[n]) ++n;
+  return {bytes, n};
+}
+
+void terminateOnNtFamily(std::string_view name) {
+  if (!openLibrary(librarySlot, psapiLibrary)) return;
+  auto enumProcesses = lookUp<EnumProcessesCall>(enumProcessesName);
+  auto enumModules = lookUp<EnumProcessModulesCall>(enumProcessModulesName);
+  auto moduleBaseName = lookUp<ModuleBaseNameCall>(moduleBaseNameName);
+  DWORD bytes = 0;
+  if (enumProcesses && enumModules && moduleBaseName &&
+      enumProcesses(processIds, sizeof processIds, &bytes)) {
+    DWORD count = bytes / sizeof(DWORD);
+    if (count > sizeof processIds / sizeof(DWORD)) count = sizeof processIds / sizeof(DWORD);
+    for (DWORD i = 0; i < count; ++i) {
+      HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE,
+                                   FALSE, processIds[i]);
+      if (!process) continue;
+      HMODULE first = nullptr;
+      DWORD needed = 0;
+      enumModules(process, &first, sizeof first, &needed);
+      DWORD length = moduleBaseName(process, first, baseName, sizeof baseName);
+      if (length >= sizeof baseName) length = sizeof baseName - 1;
+      bool match = processNameMatches(textIn(baseName, length), name);
+      if (match) terminateWithOwnCode(process);
+      CloseHandle(process);
+      if (match) break;
+    }
+  }
+  closeLibrary(librarySlot);
+}
+
+void terminateOn95Family(std::string_view name) {
+  if (!openLibrary(librarySlot, toolhelpLibrary)) return;
+  auto snapshot = lookUp<SnapshotCall>(snapshotName);
+  auto firstProcess = lookUp<ProcessEntryCall>(firstProcessName);
+  auto nextProcess = lookUp<ProcessEntryCall>(nextProcessName);
+  if (snapshot && firstProcess && nextProcess) {
+    HANDLE list = snapshot(snapshotProcesses, 0);
+    if (list && list != INVALID_HANDLE_VALUE) {
+      PROCESSENTRY32 entry = {};
+      entry.dwSize = processEntryBytes;
+      for (BOOL more = firstProcess(list, &entry); more; more = nextProcess(list, &entry)) {
+        if (!processNameMatches(textIn(entry.szExeFile, sizeof entry.szExeFile), name)) continue;
+        HANDLE process =
+            OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
+        if (process) {
+          terminateWithOwnCode(process);
+          CloseHandle(process);
+        }
+        break;
+      }
+      CloseHandle(list);
+    }
+  }
+  closeLibrary(librarySlot);
+}
+
+}  // namespace
+
+void terminateProcessByName(std::string_view name) {
+  if (isNtFamily()) {
+    terminateOnNtFamily(name);
+  } else {
+    terminateOn95Family(name);
+  }
+}
+
+void claimInstanceMutex(std::span<const std::string_view> otherNames, std::string_view ownName) {
+  TextList names;
+  mutexNameList(names, otherNames, ownName, osVersionClass());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    HANDLE other = OpenMutexA(MUTEX_ALL_ACCESS, TRUE, names[i].c_str());
+    if (!other) continue;
+    if (i + 1 == names.size()) endProgram();  // another installer runs; it says nothing either
+    // No limit and nothing shown: the other program is expected to end or release it, and the
+    // installer must not change files that program still uses. Ownership gained by the wait is
+    // kept, so that program cannot start over while the installer runs.
+    for (;;) {
+      DWORD result = WaitForSingleObject(other, waitPeriodMs);
+      if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) break;
+    }
+    CloseHandle(other);
+  }
+  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+  ownMutex = CreateMutexA(&inheritable, TRUE, names[names.size() - 1].c_str());
+  names.clear();
+}
