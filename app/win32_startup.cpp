@@ -1,9 +1,11 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include "app/folder_search.h"
 #include "app/installation_run.h"
 #include "app/installer_state.h"
 #include "app/options.h"
+#include "app/process_control.h"
 #include "app/startup.h"
 #include "runtime/program_folder.h"
 #include "runtime/services.h"
@@ -27,7 +29,9 @@ ParameterReader& processParameters() {
 }
 }  // namespace
 
-std::string_view nextProgramParameter() { return processParameters().next(); }
+std::string_view nextProgramParameter() {
+  return processParameters().next();
+}
 
 void endProgram(unsigned exitCode) {
   runEndSteps();
@@ -35,12 +39,15 @@ void endProgram(unsigned exitCode) {
 }
 
 void startInstaller() {
-  setProgramFolderFromModule();  // 1 (the state itself is zero-filled static data)
-  startRuntimeServices();        // 2
-  installer.helpLanguages.clear();  // 3
+  setProgramFolderFromModule();                 // 1 (the state itself is zero-filled static data)
+  startRuntimeServices();                       // 2
+  installer.helpLanguages.clear();              // 3
   readOptions(installer, processParameters());  // 4
-  CoInitialize(nullptr);        // 7
-  installer.windowWidth = 396;  // 9
+  terminateProcessByName(ProcessControl::managerProgram);                             // 5
+  claimInstanceMutex(ProcessControl::otherMutexNames, ProcessControl::ownMutexName);  // 6
+  CoInitialize(nullptr);                                                              // 7
+  completeInstallerFolders();                                                         // 8
+  installer.windowWidth = 396;                                                        // 9
   installer.windowHeight = 148;
   // 10: unattended when both folders are known; the run never comes back in that mode.
   if (installer.autoInstall == 1 && !installer.pbFolder.empty() && !installer.lwFolder.empty())
