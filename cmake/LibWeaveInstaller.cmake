@@ -1,11 +1,14 @@
 # libweave_add_installer(<target> [ADDON_DIR dir] VERSION text [LOCATIONS url...]
-#                        [OUTPUT_NAME name] [DEPENDS target...])
+#                        [OUTPUT_NAME name] [PROGRAMS target...] [DEPENDS target...])
 #
 # Builds a LibWeave installer for the add-on tree ADDON_DIR: the host tool lwpack packs the tree,
 # lays out the payload (version text, download locations, file count, pack) and the payload is
 # linked into the installer's read-only data between the symbols payloadStart and packEnd.
-# Without ADDON_DIR the pack is empty. The installer is rebuilt when a file of the tree changes.
-# DEPENDS names targets that produce files inside the tree (stand-in programs copied there).
+# Without ADDON_DIR the pack is empty. The installer is rebuilt when a file of the tree changes
+# (files added or removed are found again at build time).
+# PROGRAMS names Windows programs of the build (the add-on's own programs) that are copied into
+# the top of the tree before it is packed; the tree is then staged in the build folder and the
+# source tree is never written. DEPENDS names other targets the pack must wait for.
 #
 # The host lwpack is LIBWEAVE_LWPACK when set (make passes build/host/lwpack); otherwise it is
 # built from this source tree with the host compiler as part of the build.
@@ -34,7 +37,7 @@ function(_libweave_host_lwpack out_exe out_dep)
 endfunction()
 
 function(libweave_add_installer target)
-  cmake_parse_arguments(LW "" "ADDON_DIR;VERSION;OUTPUT_NAME" "LOCATIONS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(LW "" "ADDON_DIR;VERSION;OUTPUT_NAME" "LOCATIONS;PROGRAMS;DEPENDS" ${ARGN})
   if(NOT DEFINED LW_VERSION)
     message(FATAL_ERROR "libweave_add_installer(${target}): VERSION is required")
   endif()
@@ -47,6 +50,8 @@ function(libweave_add_installer target)
     list(APPEND location_args --location ${url})
   endforeach()
 
+  set(stage_commands)
+  set(program_files)
   if(LW_ADDON_DIR)
     get_filename_component(addon ${LW_ADDON_DIR} ABSOLUTE)
     if(NOT IS_DIRECTORY ${addon})
@@ -54,7 +59,22 @@ function(libweave_add_installer target)
     endif()
     file(GLOB_RECURSE addon_files CONFIGURE_DEPENDS LIST_DIRECTORIES true ${addon}/*)
     set(pack_source ${addon})
+    if(LW_PROGRAMS)
+      # A fresh copy each time, so a file removed from the tree leaves the pack too.
+      set(pack_source ${work}/tree)
+      list(APPEND stage_commands
+        COMMAND ${CMAKE_COMMAND} -E rm -rf ${work}/tree
+        COMMAND ${CMAKE_COMMAND} -E copy_directory ${addon} ${work}/tree)
+      foreach(program IN LISTS LW_PROGRAMS)
+        list(APPEND stage_commands
+          COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${program}> ${work}/tree/)
+        list(APPEND program_files ${program} $<TARGET_FILE:${program}>)
+      endforeach()
+    endif()
   else()
+    if(LW_PROGRAMS)
+      message(FATAL_ERROR "libweave_add_installer(${target}): PROGRAMS needs ADDON_DIR")
+    endif()
     set(addon_files)
     set(pack_source --pack ${work}/empty.pack)
     file(WRITE ${work}/empty.pack "")
@@ -62,10 +82,11 @@ function(libweave_add_installer target)
 
   add_custom_command(
     OUTPUT ${work}/payload.bin
+    ${stage_commands}
     COMMAND ${lwpack} payload --version ${LW_VERSION} ${location_args} ${pack_source}
             -o ${work}/payload.bin
-    DEPENDS ${lwpack_dep} ${addon_files} ${LW_DEPENDS}
-    COMMENT "Laying out the payload of ${target}"
+    DEPENDS ${lwpack_dep} ${addon_files} ${program_files} ${LW_DEPENDS}
+    COMMENT "Packing the add-on and laying out the payload of ${target}"
     VERBATIM)
 
   # The payload sits in read-only data between two symbols; nothing in the installer searches.

@@ -73,7 +73,7 @@ PackCheck PackCheck::run(std::span<const std::uint8_t> pack, bool keepData) {
     if (r.kind == PackRecordKind::folder) {
       std::size_t expected = packFolderTag.size() + 1 + r.path.size() + 1;
       if (rec.entry.unpackedSize != expected)
-        problem(rec.entry, path, "folder record has bytes after its path");
+        problem(rec.entry, path, "folder record is not DIR, its path and a zero byte");
       if (path.empty() || path.back() != '\\') {
         problem(rec.entry, path, "folder path does not end with a backslash");
       } else {
@@ -82,7 +82,7 @@ PackCheck PackCheck::run(std::span<const std::uint8_t> pack, bool keepData) {
     } else {
       ++check.fileCount;
       if (walker.nameEntrySize() != r.path.size() + 1)
-        problem(rec.entry, path, "name entry has bytes after the name");
+        problem(rec.entry, path, "name entry is not its name and a zero byte");
       if (!path.empty() && path.back() == '\\')
         problem(rec.entry, path, "file name ends with a backslash");
       if (keepData) rec.data.assign(r.data, r.data + r.size);

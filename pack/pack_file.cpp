@@ -125,13 +125,13 @@ const std::uint8_t* PackReader::readNextEntry() {
 
   std::free(entry_);
   entry_ = nullptr;
-  if (unpacked > limit_ || packed > limit_) return fail(PackStatus::tooLarge);
   // A header that announces more than the pack holds is damage, found before allocating for it.
   if (source_.remaining) {
     std::int64_t left = source_.remaining(source_.context);
     if (left >= 0 && packed > static_cast<std::uint64_t>(left))
       return fail(PackStatus::truncatedData);
   }
+  if (unpacked > limit_ || packed > limit_) return fail(PackStatus::tooLarge);
   entry_ = allocate(unpacked);
   if (!entry_) return fail(PackStatus::tooLarge);
 
