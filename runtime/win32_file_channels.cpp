@@ -51,6 +51,13 @@ struct PathText {
   const char* c_str() const { return text.c_str(); }
 };
 
+// Windows refuses write access to a read-only file; a host that lets its superuser write anyway
+// (Wine run by root) would otherwise empty or change it, so the service asks first.
+bool refusesWriting(const char* path) {
+  DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
 bool holdsZero(std::string_view s) {
   return s.find('\0') != std::string_view::npos;
 }
@@ -65,6 +72,7 @@ std::uintptr_t openInto(int number, std::string_view path, DWORD access, DWORD d
   PathText p(path);
   if (!p.ok || path.empty() || holdsZero(path)) return 0;
   enterProgramFolder();
+  if (refusesWriting(p.c_str())) return 0;
   HANDLE h = CreateFileA(p.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return 0;

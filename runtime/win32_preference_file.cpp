@@ -25,6 +25,11 @@ HANDLE openPath(std::string_view path, DWORD access, DWORD disposition) {
   Text p;
   if (path.empty() || path.find('\0') != std::string_view::npos || !p.assign(path)) return nullptr;
   enterProgramFolder();
+  // Windows refuses to write a read-only file; Wine run by root would not, so ask first.
+  DWORD attributes = GetFileAttributesA(p.c_str());
+  if ((access & GENERIC_WRITE) && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_READONLY))
+    return nullptr;
   HANDLE h = CreateFileA(p.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   return h == INVALID_HANDLE_VALUE ? nullptr : h;
