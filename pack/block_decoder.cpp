@@ -55,34 +55,34 @@ inline std::uint64_t lengthBonus(std::uint64_t distance) {
   return 3;
 }
 
-// Copies a match inside the destination. Chunks may write up to 15 bytes past the match's end,
-// so the caller passes how many bytes of room there are behind it; near the end it goes byte by
-// byte. Chunks never overlap their own source: each chunk is at most the distance long.
-inline void copyMatch(std::uint8_t* to, std::size_t distance, std::size_t length,
-                      std::size_t room) {
+// Copies a match inside the destination in 16- or 8-byte chunks when the distance allows, never
+// writing past the match's last byte: bytes behind the output position stay the caller's, which
+// matters for the checksum when a stream ends early. The last chunk ends exactly at the match's
+// end and rewrites a few bytes with the values they already hold.
+inline void copyMatch(std::uint8_t* to, std::size_t distance, std::size_t length) {
   const std::uint8_t* from = to - distance;
   std::uint8_t* const end = to + length;
-  if (room >= length + 16) {
-    if (distance >= 16) {
-      do {
-        __builtin_memcpy(to, from, 16);
-        to += 16;
-        from += 16;
-      } while (to < end);
-      return;
+  if (distance >= 16 && length >= 16) {
+    while (end - to > 16) {
+      __builtin_memcpy(to, from, 16);
+      to += 16;
+      from += 16;
     }
-    if (distance >= 8) {
-      do {
-        __builtin_memcpy(to, from, 8);
-        to += 8;
-        from += 8;
-      } while (to < end);
-      return;
+    __builtin_memcpy(end - 16, end - 16 - distance, 16);
+    return;
+  }
+  if (distance >= 8 && length >= 8) {
+    while (end - to > 8) {
+      __builtin_memcpy(to, from, 8);
+      to += 8;
+      from += 8;
     }
-    if (distance == 1) {
-      __builtin_memset(to, *from, length);
-      return;
-    }
+    __builtin_memcpy(end - 8, end - 8 - distance, 8);
+    return;
+  }
+  if (distance == 1) {
+    __builtin_memset(to, *from, length);
+    return;
   }
   while (to < end) *to++ = *from++;
 }
@@ -322,7 +322,7 @@ DecodeResult decodeBlockChecked(const std::uint8_t* source, std::size_t sourceSi
       break;
     }
     copyMatch(destination + out, static_cast<std::size_t>(distance),
-              static_cast<std::size_t>(length), limit - out);
+              static_cast<std::size_t>(length));
     out += static_cast<std::size_t>(length);
   }
 

@@ -400,3 +400,26 @@ TEST(BlockDecoder, FastEqualsPlainOnRandomStreams) {
     }
   }
 }
+
+TEST(BlockDecoder, BytesBehindTheOutputStayTheCallers) {
+  // Copies of every chunk size end exactly where the match ends, so a block that stops before
+  // unpackedSize leaves the rest of the destination as it was (and the checksum sees that).
+  for (std::uint32_t length : {6u, 7u, 8u, 9u, 15u, 16u, 17u, 40u})
+    for (std::uint32_t distance : {1u, 3u, 8u, 16u, 20u}) {
+      JcStream s;
+      s.width8();
+      for (std::uint32_t i = 0; i < 20; ++i) s.literal(i + 1, 8);
+      s.longMatch(distance, 8, length - 4).end();  // the bonus below 128 is 4
+      const std::uint32_t produced = 20 + length;
+      Bytes expected(100, 0xEE);
+      for (std::uint32_t i = 0; i < 20; ++i) expected[i] = static_cast<std::uint8_t>(i + 1);
+      for (std::uint32_t i = 20; i < produced; ++i) expected[i] = expected[i - distance];
+      Bytes block = s.block(100, blockChecksum(expected.data(), 100));
+      Bytes out(100, 0xEE);
+      DecodeResult r =
+          BlockDecompressor::decodeBlockChecked(block.data(), block.size(), out.data(), out.size());
+      EXPECT_EQ(r.status, DecodeStatus::ok) << length << " at " << distance;
+      EXPECT_EQ(r.written, produced);
+      EXPECT_TRUE(out == expected) << length << " at " << distance;
+    }
+}

@@ -1,0 +1,22 @@
+// Encode at both levels, decode, compare: every input gives a valid block that decodes to it.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "pack/block_decoder.h"
+#include "pack/block_encoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::span<const std::uint8_t> input(data, size);
+  for (EncodeLevel level : {EncodeLevel::fast, EncodeLevel::best}) {
+    std::vector<std::uint8_t> block = encodeBlock(input, level);
+    if (blockUnpackedSize(block.data(), block.size()) != size) std::abort();
+    std::vector<std::uint8_t> out(size + 1);
+    DecodeResult r =
+        BlockDecompressor::decodeBlockChecked(block.data(), block.size(), out.data(), size);
+    if (r.status != DecodeStatus::ok || r.written != size) std::abort();
+    if (size && std::memcmp(out.data(), data, size) != 0) std::abort();
+  }
+  return 0;
+}
