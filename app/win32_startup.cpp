@@ -33,11 +33,6 @@ std::string_view nextProgramParameter() {
   return processParameters().next();
 }
 
-void endProgram(unsigned exitCode) {
-  runEndSteps();
-  ExitProcess(exitCode);
-}
-
 void startInstaller() {
   setProgramFolderFromModule();                 // 1 (the state itself is zero-filled static data)
   startRuntimeServices();                       // 2

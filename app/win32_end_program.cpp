@@ -1,0 +1,11 @@
+#include <windows.h>
+
+#include "app/startup.h"
+#include "runtime/program_folder.h"
+
+// Kept apart from the start-up so that programs which only need the end (the drivers of the
+// Windows tests) do not pull in the whole installer flow and its payload.
+void endProgram(unsigned exitCode) {
+  runEndSteps();
+  ExitProcess(exitCode);
+}
