@@ -17,9 +17,9 @@
 // readLine: a zero byte or LF ends a line; CR ends it too and the byte after the CR is consumed,
 // whatever it is, so CR LF is one line end. The channel then stands exactly past the bytes
 // consumed, which channelPosition reports; at the end of the file the result is empty and the
-// position does not move. The service keeps no read-ahead, so seeks and writes after readLine act
-// exactly where the line ended. A line longer than the work area is consumed whole and its text
-// is cut (runtime/work_area.h); so is folderEntryName.
+// position does not move. Whatever readLine reads ahead it gives back before it returns, so seeks
+// and writes after it act exactly where the line ended. A line longer than the work area is
+// consumed whole and its text is cut (runtime/work_area.h); so is folderEntryName.
 //
 // Hostile input: negative numbers are refused (0, or no effect); paths are taken as given,
 // relative ones against programFolder, which every operation by path enters first. A walk whose
@@ -35,7 +35,8 @@
 
 #include "runtime/text.h"
 
-// Fresh channel and walk tables of 10 empty slots each (start-up; tests use it for a fresh state).
+// Fresh channel and walk tables of 10 empty slots each, closing whatever the old ones still held
+// (start-up; tests use it for a fresh state).
 void startFileService();
 
 std::uintptr_t createChannel(int number, std::string_view path);

@@ -94,6 +94,9 @@ void endWalk(Walk& w) {
 }  // namespace
 
 void startFileService() {
+  for (std::size_t i = 0; i < channelCount; ++i)
+    if (channels[i]) CloseHandle(channels[i]);
+  for (std::size_t i = 0; i < walkCount; ++i) endWalk(walks[i]);
   std::free(channels);
   std::free(walks);
   channels = nullptr;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -207,11 +209,30 @@ TEST_F(FileChannels, TablesGrowToNumberPlusTen) {
   EXPECT_EQ(createChannel(-1, at("neg")), 0u);
   EXPECT_FALSE(exists(at("neg")));
   EXPECT_EQ(channelTableSize(), 35u);
+  // A number whose table would not fit into memory is refused, and the table stays.
+  EXPECT_EQ(createChannel(INT32_MAX, at("max")), 0u);
+  EXPECT_FALSE(exists(at("max")));
+  EXPECT_EQ(channelTableSize(), 35u);
 
   EXPECT_EQ(examineFolder(25, folder, ""), 1);
   EXPECT_EQ(folderWalkTableSize(), 35u);
   EXPECT_EQ(examineFolder(-3, folder, ""), 0);
   EXPECT_EQ(nextFolderEntry(), 0);
+  EXPECT_EQ(examineFolder(INT32_MAX, folder, ""), 0);
+  EXPECT_EQ(nextFolderEntry(), 0);
+  EXPECT_EQ(folderWalkTableSize(), 35u);
+}
+
+TEST_F(FileChannels, AFreshServiceClosesWhatTheOldTablesHeld) {
+  ASSERT_NE(openChannel(30, at("held.txt")), 0u);
+  ASSERT_EQ(examineFolder(0, folder, ""), 1);
+  startFileService();
+  EXPECT_EQ(channelTableSize(), 10u);
+  EXPECT_EQ(nextFolderEntry(), 0);
+  writeText("lost");
+  ASSERT_NE(createChannel(0, at("held.txt")), 0u);  // write access again: the old handle is gone
+  closeChannel(0);
+  EXPECT_EQ(wintest::readFile(at("held.txt")), "");
 }
 
 TEST_F(FileChannels, CreateEmptiesOpenCreatesAndKeeps) {
