@@ -45,10 +45,12 @@ std::string_view folderOf(std::string_view path) {
 }
 }  // namespace
 
-PackCheck PackCheck::run(std::span<const std::uint8_t> pack, bool keepData) {
+PackCheck PackCheck::run(std::span<const std::uint8_t> pack, bool keepData,
+                         std::uint32_t entryLimit) {
   PackCheck check;
   MemorySource memory{pack.data(), pack.size(), 0};
   PackReader reader;
+  reader.setEntryLimit(entryLimit);
   reader.open(memoryByteSource(memory));
   PackRecordWalker walker(reader);
   std::set<std::string, std::less<>> folders;

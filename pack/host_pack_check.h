@@ -34,5 +34,7 @@ struct PackCheck {
   bool damaged = false;
 
   bool good() const { return problems.empty(); }
-  static PackCheck run(std::span<const std::uint8_t> pack, bool keepData);
+  // entryLimit as PackReader::setEntryLimit.
+  static PackCheck run(std::span<const std::uint8_t> pack, bool keepData,
+                       std::uint32_t entryLimit = 0x7FFFFFFF);
 };
