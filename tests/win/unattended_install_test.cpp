@@ -1,0 +1,297 @@
+// LibWeaveSetup.exe driven end to end under Wine: /AUTOINSTA with both folders installs the sample
+// add-on without a window, opens the README and starts the manager when asked, and each failed
+// run shows its message in the ErrorBox (read from the box) and ends with exit code 2.
+#include <gtest/gtest.h>
+#include <windows.h>
+// after windows.h, which it needs
+#include <tlhelp32.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/pb_fixture.h"
+#include "tests/win/wintest.h"
+
+namespace {
+using wintest::readFile;
+
+constexpr DWORD failedRunExit = 2;
+
+// The sample add-on tree of the source folder, as Wine sees it.
+std::string sourceAddon() {
+  std::string file = __FILE__;  // .../tests/win/unattended_install_test.cpp
+  std::string root = file.substr(0, file.rfind("/tests/win/"));
+  std::string path = "Z:" + root + "/examples/addon/";
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+// Every file below folder, relative names with backslashes.
+void filesBelow(const std::string& folder, const std::string& prefix,
+                std::vector<std::string>& out) {
+  for (const std::string& name : fixture::listing(folder + prefix)) {
+    std::string rel = prefix + name;
+    DWORD a = GetFileAttributesA((folder + rel).c_str());
+    if (a & FILE_ATTRIBUTE_DIRECTORY)
+      filesBelow(folder, rel + "\\", out);
+    else
+      out.push_back(rel);
+  }
+}
+
+struct Target {
+  std::string root, pb, lw;
+};
+
+Target prepare(const std::string& name, const std::string& lwName = "LibWeave\\") {
+  Target t;
+  t.root = wintest::freshFolder(name);
+  t.pb = t.root + "PureBasic\\";
+  CreateDirectoryA(t.pb.c_str(), nullptr);
+  fixture::makePbFolder(t.pb);
+  fixture::writeExampleDescriptions(t.pb);
+  t.lw = t.pb + lwName;
+  return t;
+}
+
+std::string folderArguments(const Target& t) {
+  return "/AUTOINSTA \"/PBFOLDER:" + t.pb + "\" \"/LWFOLDER:" + t.lw + "\"";
+}
+
+struct Outcome {
+  DWORD exitCode = STILL_ACTIVE;
+  std::string box;  // the ErrorBox's text; empty when none came
+};
+
+// Starts the installer; when an ErrorBox comes it is read and closed with OK.
+Outcome runSetup(const std::string& arguments, bool expectBox) {
+  Outcome o;
+  wintest::Process p = wintest::start(wintest::besideMe("LibWeaveSetup.exe"), arguments);
+  if (!p.handle) return o;
+  if (expectBox) {
+    HWND box = wintest::waitForWindow("LibWeave Error", p.id);
+    if (box) {
+      o.box = wintest::messageBoxText(box);
+      wintest::pressButton(box, IDOK);
+    }
+  }
+  o.exitCode = wintest::waitExit(p, 60000);
+  return o;
+}
+
+std::string firstLine(const std::string& s) {
+  return s.substr(0, s.find('\n'));
+}
+
+bool waitForFile(const std::string& path, DWORD ms = 20000) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(50))
+    if (fixture::exists(path)) return true;
+  return false;
+}
+
+// The stand-in manager stays for a minute; the test ends it once it has been seen.
+void endStandInManagers() {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return;
+  PROCESSENTRY32 e = {};
+  e.dwSize = sizeof e;
+  for (BOOL ok = Process32First(snap, &e); ok; ok = Process32Next(snap, &e)) {
+    if (lstrcmpiA(e.szExeFile, "LWManager.exe") != 0) continue;
+    HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, e.th32ProcessID);
+    if (h) {
+      TerminateProcess(h, 0);
+      CloseHandle(h);
+    }
+  }
+  CloseHandle(snap);
+}
+
+// ".txt" opened by a program of our choice while a test runs; the old handler comes back after.
+class TextHandler {
+ public:
+  explicit TextHandler(const std::string& command) {
+    char old[256];
+    LONG size = sizeof old;
+    if (RegQueryValueA(HKEY_CLASSES_ROOT, ".txt", old, &size) == ERROR_SUCCESS) {
+      hadOld_ = true;
+      old_.assign(old);
+    }
+    RegSetValueA(HKEY_CLASSES_ROOT, ".txt", REG_SZ, "LibWeaveTest.txtfile", 0);
+    RegSetValueA(HKEY_CLASSES_ROOT, "LibWeaveTest.txtfile\\shell\\open\\command", REG_SZ,
+                 command.c_str(), 0);
+  }
+  ~TextHandler() {
+    if (hadOld_)
+      RegSetValueA(HKEY_CLASSES_ROOT, ".txt", REG_SZ, old_.c_str(), 0);
+    else
+      RegDeleteKeyA(HKEY_CLASSES_ROOT, ".txt");
+  }
+
+ private:
+  bool hadOld_ = false;
+  std::string old_;
+};
+
+class EnvironmentValue {
+ public:
+  EnvironmentValue(const char* name, const std::string& value) : name_(name) {
+    char old[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA(name, old, sizeof old);
+    had_ = n && n < sizeof old;
+    if (had_) old_.assign(old, n);
+    SetEnvironmentVariableA(name, value.c_str());
+  }
+  ~EnvironmentValue() { SetEnvironmentVariableA(name_, had_ ? old_.c_str() : nullptr); }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+}  // namespace
+
+TEST(UnattendedInstall, InstallsTheSampleAddOnAndActsAfterwards) {
+  // Blanks in the installation folder: the README reaches the shell as one quoted path.
+  Target t = prepare("sample", "Lib Weave Folder\\");
+  std::string log = t.root + "opened.log";
+  EnvironmentValue logVariable("LW_OPEN_LOG", log);
+  TextHandler handler("\"" + wintest::besideMe("open_recorder.exe") + "\" \"%1\"");
+
+  Outcome o = runSetup(folderArguments(t) + " /VIEWREADM /LAUNCHLWM", false);
+  EXPECT_EQ(o.exitCode, 0u);
+
+  // The tree: every file of the sample add-on byte for byte, the stand-in programs, and one help
+  // file moved to PureBasic's help folder.
+  std::vector<std::string> files;
+  filesBelow(sourceAddon(), "", files);
+  ASSERT_FALSE(files.empty());
+  int moved = 0;
+  for (const std::string& f : files) {
+    SCOPED_TRACE(f);
+    std::string source = readFile(sourceAddon() + f);
+    if (f.size() > 4 && f.substr(f.size() - 4) == ".chm" && !fixture::exists(t.lw + f)) {
+      ++moved;
+      EXPECT_EQ(readFile(t.pb + "Help\\LibWeave.chm"), source);
+      continue;
+    }
+    EXPECT_EQ(readFile(t.lw + f), source);
+  }
+  EXPECT_EQ(moved, 1);
+  EXPECT_EQ(readFile(t.lw + "LibWeave.exe"), readFile(wintest::besideMe("LibWeave.exe")));
+  EXPECT_EQ(readFile(t.lw + "LWManager.exe"), readFile(wintest::besideMe("LWManager.exe")));
+
+  // Helper libraries: ".res" to the residents, the others to the user libraries.
+  std::string helpers = sourceAddon() + "Helper Libraries\\";
+  for (const std::string& name : fixture::listing(helpers)) {
+    SCOPED_TRACE(name);
+    bool resident = name.size() > 4 && name.substr(name.size() - 4) == ".res";
+    std::string target =
+        t.pb + (resident ? "Residents\\" : "PureLibraries\\UserLibraries\\") + name;
+    EXPECT_EQ(readFile(target), readFile(helpers + name));
+  }
+
+  EXPECT_EQ(readFile(t.pb + "Tools.prefs"),
+            fixture::toolsHead() + "ToolCount = 1\r\n" + fixture::toolEntry(1, t.lw));
+  EXPECT_EQ(readFile(t.lw + "LibWeave.prefs"),
+            fixture::settings(t.pb, t.lw, t.lw + "Library sources\\", "", "0", "1.0 PR 1.0"));
+  std::string apiList = readFile(t.lw + "APILIST.TXT");
+  std::vector<std::string> order = fixture::listing(t.pb + "PureLibraries\\Windows\\");
+  ASSERT_EQ(order.size(), 2u);
+  std::string kernelLines = "_GetTickCount@0  K\r\n_GetModuleFileNameA@12  K\r\n";
+  std::string userLines = "_MessageBoxA@16  U\r\n";
+  bool kernelFirst = order[0] == "Kernel32";
+  std::string functions = kernelFirst ? kernelLines + userLines : userLines + kernelLines;
+  for (char& c : functions) {
+    if (c == 'K') c = kernelFirst ? '0' : '1';
+    if (c == 'U') c = kernelFirst ? '1' : '0';
+  }
+  EXPECT_EQ(apiList, "2\r\n" + order[0] + ".DLL\r\n" + order[1] + ".DLL\r\n3\r\n" + functions);
+  EXPECT_FALSE(fixture::exists(t.lw + "APILIST1.TXT"));
+  EXPECT_FALSE(fixture::exists(t.lw + "APILIST2.TXT"));
+
+  // The README was opened with its full path, the manager started from its folder.
+  ASSERT_TRUE(waitForFile(log));
+  EXPECT_NE(readFile(log).find(t.lw + "Readme.txt"), std::string::npos) << readFile(log);
+  EXPECT_TRUE(waitForFile(t.lw + "LWManager.exe.ran"));
+  endStandInManagers();
+}
+
+TEST(UnattendedInstall, LanguageOptionChoosesTheHelpFile) {
+  Target t = prepare("language");
+  Outcome o = runSetup(folderArguments(t) + " \"/LANGUAGE:LibWeave English.chm\"", false);
+  EXPECT_EQ(o.exitCode, 0u);
+  EXPECT_EQ(readFile(t.pb + "Help\\LibWeave.chm"),
+            readFile(sourceAddon() + "LibWeave English.chm"));
+  EXPECT_FALSE(fixture::exists(t.lw + "LibWeave English.chm"));
+  // Nothing was asked for: no README, no manager.
+  EXPECT_FALSE(fixture::exists(t.lw + "LWManager.exe.ran"));
+}
+
+TEST(UnattendedInstall, ReadmeThatCannotOpenStillStartsTheManager) {
+  Target t = prepare("readme-fails");
+  TextHandler handler("\"Z:\\no\\such\\viewer.exe\" \"%1\"");
+  Outcome o = runSetup(folderArguments(t) + " /VIEWREADM /LAUNCHLWM", true);
+  EXPECT_EQ(firstLine(o.box), "Can't open the README file.");
+  EXPECT_EQ(o.exitCode, 0u);
+  EXPECT_TRUE(waitForFile(t.lw + "LWManager.exe.ran"));
+  endStandInManagers();
+}
+
+// Each failure: its message first in the box, then exit code 2.
+TEST(UnattendedInstall, FailedRunsShowTheirMessageAndEndWithCode2) {
+  struct Case {
+    const char* name;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing PureBasic folder", "PureBasic directory does not exist. Installation failed."},
+      {"temporary file", "Unable to create temporary file. Installation failed."},
+      {"pack file that cannot be opened", "Invalid pack file."},
+      {"installation folder that cannot be made", "Installation failed: invalid LibWeave pack."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Target t = prepare(std::string("fail-") + std::to_string(&c - cases));
+    std::string arguments = folderArguments(t);
+    std::string temp = t.root + "temp\\";
+    CreateDirectoryA(temp.c_str(), nullptr);
+    EnvironmentValue tmp("TMP", temp), tempVariable("TEMP", temp);
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    switch (&c - cases) {
+      case 0:
+        arguments = "/AUTOINSTA \"/PBFOLDER:" + t.root + "missing\\\" \"/LWFOLDER:" + t.lw + "\"";
+        break;
+      case 1:
+        // A folder where the temporary pack should go.
+        CreateDirectoryA((temp + "LibWeave.pack").c_str(), nullptr);
+        break;
+      case 2:
+        // Held so that it can be written but not read.
+        wintest::writeFile(temp + "LibWeave.pack", "");
+        holder = CreateFileA((temp + "LibWeave.pack").c_str(), GENERIC_READ, FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        break;
+      case 3:
+        arguments =
+            "/AUTOINSTA \"/PBFOLDER:" + t.pb + "\" \"/LWFOLDER:" + t.root + "nowhere\\LibWeave\\\"";
+        break;
+    }
+    Outcome o = runSetup(arguments, true);
+    if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+    EXPECT_EQ(firstLine(o.box), c.message);
+    EXPECT_EQ(o.exitCode, failedRunExit);
+    EXPECT_FALSE(fixture::exists(t.pb + "Tools.prefs"));
+  }
+}
+
+// Without an automatic run nothing is installed and the program ends with 0 (the window is
+// another page's business).
+TEST(UnattendedInstall, GoodRunEndsWithCode0WithoutABox) {
+  Target t = prepare("good");
+  Outcome o = runSetup(folderArguments(t), false);
+  EXPECT_EQ(o.exitCode, 0u);
+  EXPECT_TRUE(fixture::exists(t.lw + "LibWeave.exe"));
+  EXPECT_EQ(wintest::waitForWindow("LibWeave Error", 0, 500), nullptr);
+}
