@@ -73,18 +73,20 @@ std::size_t zstdSize(const Bytes& in) {
   return ZSTD_compress(out.data(), out.size(), in.data(), in.size(), 19);
 }
 
-// Runs f repeatedly for at least 0.1 s; returns the seconds of one run.
+// Runs f repeatedly for at least 0.2 s and at least 3 times; returns the seconds of the fastest
+// run, which is the least disturbed by other work on the machine.
 template <class F>
 double timeRepeated(F&& f) {
   int runs = 0;
+  double fastest = 1e30;
   auto start = Clock::now();
-  double elapsed;
   do {
+    auto t0 = Clock::now();
     f();
+    fastest = std::min(fastest, seconds(t0, Clock::now()));
     ++runs;
-    elapsed = seconds(start, Clock::now());
-  } while (elapsed < 0.1);
-  return elapsed / runs;
+  } while (runs < 3 || seconds(start, Clock::now()) < 0.2);
+  return fastest;
 }
 
 struct Row {
@@ -124,7 +126,7 @@ int main(int argc, char** argv) {
   Row total;
   total.name = "TOTAL";
   std::size_t worstPeak = 0;
-  double worstPeakPerByte = 0;
+  double worstOverhead = 0;  // peak minus 16 bytes per input byte, the goal's fixed allowance
   for (const auto& path : files) {
     std::ifstream in(path, std::ios::binary);
     Bytes data((std::istreambuf_iterator<char>(in)), {});
@@ -186,8 +188,8 @@ int main(int argc, char** argv) {
     total.bestEncode += r.bestEncode;
     total.peakBest = std::max(total.peakBest, r.peakBest);
     if (r.peakBest > worstPeak) worstPeak = r.peakBest;
-    if (r.original > 65536)
-      worstPeakPerByte = std::max(worstPeakPerByte, static_cast<double>(r.peakBest) / r.original);
+    worstOverhead = std::max(
+        worstOverhead, static_cast<double>(r.peakBest) - 16.0 * static_cast<double>(r.original));
   }
   printRow(total);
 
@@ -204,8 +206,8 @@ int main(int argc, char** argv) {
   std::printf("  fast size / zlib-6 size           %.3f  (<= 1.00)\n",
               static_cast<double>(total.fast) / total.zlib6);
   std::printf(
-      "  encoder peak memory               %.1f MiB on the largest need, %.1f bytes per "
-      "input byte at most  (<= 16 per byte + 256 MiB)\n",
-      worstPeak / mb, worstPeakPerByte);
+      "  encoder peak memory               %.1f MiB at most; beyond 16 bytes per input "
+      "byte at most %.1f MiB  (<= 256 MiB)\n",
+      worstPeak / mb, worstOverhead / mb);
   return 0;
 }

@@ -10,8 +10,14 @@ constexpr std::size_t rawRunBytes = 256;
 constexpr std::uint64_t rawRunBits = rawRunBytes * 8 + 1;
 
 inline std::uint32_t load32(const std::uint8_t* p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::uint32_t v;
+  __builtin_memcpy(&v, p, 4);
+  return v;
+#else
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+#endif
 }
 
 // One step of a gamma number: the top byte of the bit window holds four (data, continuation)
@@ -61,8 +67,33 @@ inline std::uint64_t lengthBonus(std::uint64_t distance) {
 // end and rewrites a few bytes with the values they already hold.
 inline void copyMatch(std::uint8_t* to, std::size_t distance, std::size_t length) {
   const std::uint8_t* from = to - distance;
+  if (distance >= length && length <= 16) {
+    // Source and target do not overlap: two loads that cover the run from both ends.
+    if (length >= 8) {
+      std::uint64_t a, b;
+      __builtin_memcpy(&a, from, 8);
+      __builtin_memcpy(&b, from + length - 8, 8);
+      __builtin_memcpy(to, &a, 8);
+      __builtin_memcpy(to + length - 8, &b, 8);
+    } else if (length >= 4) {
+      std::uint32_t a, b;
+      __builtin_memcpy(&a, from, 4);
+      __builtin_memcpy(&b, from + length - 4, 4);
+      __builtin_memcpy(to, &a, 4);
+      __builtin_memcpy(to + length - 4, &b, 4);
+    } else if (length >= 2) {
+      std::uint16_t a, b;
+      __builtin_memcpy(&a, from, 2);
+      __builtin_memcpy(&b, from + length - 2, 2);
+      __builtin_memcpy(to, &a, 2);
+      __builtin_memcpy(to + length - 2, &b, 2);
+    } else {
+      *to = *from;
+    }
+    return;
+  }
   std::uint8_t* const end = to + length;
-  if (distance >= 16 && length >= 16) {
+  if (distance >= 16) {
     while (end - to > 16) {
       __builtin_memcpy(to, from, 16);
       to += 16;
@@ -71,7 +102,7 @@ inline void copyMatch(std::uint8_t* to, std::size_t distance, std::size_t length
     __builtin_memcpy(end - 16, end - 16 - distance, 16);
     return;
   }
-  if (distance >= 8 && length >= 8) {
+  if (distance >= 8) {
     while (end - to > 8) {
       __builtin_memcpy(to, from, 8);
       to += 8;

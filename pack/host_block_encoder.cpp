@@ -1,12 +1,20 @@
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include "pack/block_decoder.h"
 #include "pack/block_encoder.h"
-
 namespace {
+std::uint32_t tune(const char* name, std::uint32_t fallback) {
+  const char* v = std::getenv(name);
+  return v ? static_cast<std::uint32_t>(std::atoi(v)) : fallback;
+}
+int fastDepth() {
+  return static_cast<int>(tune("LW_DEPTH", 8));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Token prices, in bits, exactly as the decoder reads them.
@@ -169,8 +177,21 @@ void putHeader(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> dat
   }
 }
 
+// The quick choice of the fast level: the preferred mode where the literal fits, else width 8.
+std::vector<std::uint8_t> quickLiteralModes(const std::vector<std::uint8_t>& literals,
+                                            const std::uint8_t* cheap) {
+  int preferred = 0;
+  for (int m = 1; m < modeCount && !preferred; ++m)
+    if (cheap[(m - 1) * baseStep] && cheap[((m - 1) * baseStep + 127) & 255]) preferred = m;
+  std::vector<std::uint8_t> modes(literals.size());
+  for (std::size_t i = 0; i < literals.size(); ++i)
+    modes[i] = static_cast<std::uint8_t>(fitsMode(preferred, literals[i]) ? preferred : 0);
+  return modes;
+}
+
 std::vector<std::uint8_t> writeBlock(std::span<const std::uint8_t> data,
-                                     const std::vector<Token>& tokens, std::uint32_t distanceBits) {
+                                     const std::vector<Token>& tokens, std::uint32_t distanceBits,
+                                     const std::uint8_t* quickModes) {
   std::vector<std::uint8_t> literals;
   {
     std::size_t pos = 0;
@@ -179,7 +200,8 @@ std::vector<std::uint8_t> writeBlock(std::span<const std::uint8_t> data,
       pos += t.length;
     }
   }
-  const std::vector<std::uint8_t> modes = chooseLiteralModes(literals);
+  const std::vector<std::uint8_t> modes =
+      quickModes ? quickLiteralModes(literals, quickModes) : chooseLiteralModes(literals);
 
   std::vector<std::uint8_t> out;
   out.reserve(data.size() + data.size() / 8 + 64);
@@ -248,6 +270,18 @@ std::vector<std::uint8_t> writeBlock(std::span<const std::uint8_t> data,
   }
   bits.put(0, 12);
   bits.finish();
+  if (std::getenv("LW_STATS")) {
+    std::size_t cnt[7] = {}, len[7] = {};
+    for (const Token& t : tokens)
+      ++cnt[static_cast<int>(t.kind)], len[static_cast<int>(t.kind)] += t.length;
+    std::size_t m7 = 0;
+    for (auto m : modes) m7 += m != 0;
+    std::fprintf(stderr,
+                 "lit %zu (w7 %zu) zero %zu copy1 %zu short %zu/%zu long %zu/%zu rep %zu/%zu raw "
+                 "%zu db %u\n",
+                 cnt[0], m7, cnt[1], cnt[2], cnt[3], len[3], cnt[4], len[4], cnt[5], len[5], cnt[6],
+                 distanceBits);
+  }
   return out;
 }
 
@@ -347,6 +381,8 @@ FastParse parseFast(std::span<const std::uint8_t> data, std::uint32_t distanceBi
     }
   };
   std::uint32_t lastOffset = 1;
+  const std::size_t window = tune("LW_WINDOW", 1u << 30);
+  const std::uint32_t lazyBelow = tune("LW_LAZY", 32);
 
   struct Choice {
     Token token;
@@ -370,6 +406,7 @@ FastParse parseFast(std::span<const std::uint8_t> data, std::uint32_t distanceBi
       std::uint32_t bestLen = 0;
       for (int k = 0; cand >= 0 && k < depth; ++k, cand = chain[cand]) {
         std::uint32_t dist = static_cast<std::uint32_t>(i - cand);
+        if (dist > window) break;
         if (p[cand + bestLen] != p[i + bestLen]) continue;
         std::uint32_t len = matchLength(p + i, p + cand, limit);
         if (len <= bestLen) continue;
@@ -405,14 +442,18 @@ FastParse parseFast(std::span<const std::uint8_t> data, std::uint32_t distanceBi
   };
 
   std::size_t i = 0;
+  bool haveNext = false;
+  Choice next{};
   while (i < n) {
-    Choice c = best(i);
-    if (c.token.kind != Kind::literal && c.token.length > 1 && c.token.length < 64 && i + 1 < n) {
+    Choice c = haveNext ? next : best(i);
+    haveNext = false;
+    if (c.token.kind != Kind::literal && c.token.length > 1 && c.token.length < lazyBelow &&
+        i + 1 < n) {
       // One step of lazy evaluation: a literal now and a better copy next is often cheaper.
-      std::uint32_t saved = lastOffset;
-      Choice next = best(i + 1);
-      lastOffset = saved;
+      // A literal leaves the last distance as it is, so the next choice can be kept.
+      next = best(i + 1);
       if (next.gain > c.gain + 1 && next.token.kind != Kind::literal) {
+        haveNext = true;
         c = {{Kind::literal, 1, 0}, 0};
         std::uint32_t lit = literalBits(p[i], cheap);
         if (p[i] == 0 && lit > shortCodeBits)
@@ -509,105 +550,174 @@ class TreeMatcher {
   std::vector<std::uint32_t> tree_;
 };
 
+// The parse keeps, at every position, the few cheapest ways to arrive there that leave different
+// last distances behind, since a repeat match later may make a dearer arrival the better one.
+// It runs over segments of the input so that its memory does not grow with the input; copies
+// do not cross a segment's end.
+#ifndef LW_K
+#define LW_K 4
+#endif
+constexpr int arrivalsKept = LW_K;
+constexpr std::size_t segmentLength = 1u << 18;
+
+struct Arrival {
+  std::uint32_t cost;
+  std::uint32_t lastOffset;
+  Token token;        // the token that ends here
+  std::uint8_t from;  // the arrival it continues, at the token's start
+};
+
+struct ArrivalSet {
+  Arrival slot[arrivalsKept];
+  std::uint8_t count;
+  // Keeps the arrival when it is among the cheapest with distinct last distances.
+  void offer(std::uint32_t cost, std::uint32_t lastOffset, Token token, std::uint8_t from) {
+    int at = -1;
+    for (int k = 0; k < count; ++k)
+      if (slot[k].lastOffset == lastOffset) {
+        if (slot[k].cost <= cost) return;
+        at = k;
+        break;
+      }
+    if (at < 0) {
+      if (count < arrivalsKept) {
+        at = count++;
+      } else {
+        at = arrivalsKept - 1;
+        if (slot[at].cost <= cost) return;
+      }
+    }
+    // Move up to keep the slots ordered by cost.
+    while (at > 0 && slot[at - 1].cost > cost) {
+      slot[at] = slot[at - 1];
+      --at;
+    }
+    slot[at] = {cost, lastOffset, token, from};
+  }
+};
+
 std::vector<Token> parseBest(std::span<const std::uint8_t> data, std::uint32_t distanceBits,
                              const std::uint8_t* cheap) {
   const std::uint8_t* p = data.data();
   const std::size_t n = data.size();
-  constexpr std::uint32_t nice = 128;
-  TreeMatcher matcher(p, n, nice, 48);
+  const std::uint32_t nice = tune("LW_NICE", 128);
+  TreeMatcher matcher(p, n, nice, tune("LW_CYCLES", 48));
   std::vector<std::int32_t> head2(65536, -1);
+  std::vector<Match> matchBuffer(nice + 8);
+  Match* matches = matchBuffer.data();
+  std::vector<ArrivalSet> at(std::min(n, segmentLength) + 1);
+  std::vector<Token> tokens, reversed;
 
-  constexpr std::uint32_t inf = 0xFFFFFFFFu;
-  std::vector<std::uint32_t> cost(n + 1, inf);
-  std::vector<std::uint32_t> lastOffset(n + 1, 1);
-  std::vector<Token> from(n + 1);  // the token that ends at each position on its cheapest path
-  cost[0] = 0;
-  Match matches[nice + 8];
+  std::uint32_t carriedOffset = 1;
+  bool carriedRaw = false;
+  for (std::size_t start = 0; start < n;) {
+    const std::size_t end = std::min(n, start + segmentLength);
+    const std::size_t span = end - start;
+    for (std::size_t j = 0; j <= span; ++j) at[j].count = 0;
+    at[0].slot[0] = {0, carriedOffset, Token(carriedRaw ? Kind::raw : Kind::literal, 0, 0), 0};
+    at[0].count = 1;
 
-  auto relax = [&](std::size_t to, std::uint32_t c, Token t, std::uint32_t offset) {
-    if (c < cost[to]) {
-      cost[to] = c;
-      from[to] = t;
-      lastOffset[to] = offset;
-    }
-  };
-
-  std::size_t i = 0;
-  while (i < n) {
-    const std::uint32_t here = cost[i];
-    const std::uint32_t offset = lastOffset[i];
-    const std::uint32_t limit = static_cast<std::uint32_t>(std::min<std::size_t>(n - i, maxLength));
-    // Single bytes.
-    relax(i + 1, here + literalBits(p[i], cheap), {Kind::literal, 1, 0}, offset);
-    if (p[i] == 0)
-      relax(i + 1, here + shortCodeBits, {Kind::zeroByte, 1, 0}, offset);
-    else if (std::uint32_t d = nearCopy(p, i))
-      relax(i + 1, here + shortCodeBits, {Kind::oneByteCopy, 1, d}, offset);
-    // Raw runs; one that follows another saves the escape.
-    if (n - i >= rawRunBytes) {
-      std::uint32_t bits = rawRunBits + (from[i].kind == Kind::raw && i > 0 ? 0 : escapeBits);
-      relax(i + rawRunBytes, here + bits, {Kind::raw, rawRunBytes, 0}, offset);
-    }
-    // Repeat match.
-    std::uint32_t repLen = 0;
-    if (offset <= i) {
-      repLen = matchLength(p + i, p + i - offset, limit);
-      for (std::uint32_t len = 2; len <= repLen; ++len)
-        relax(i + len, here + repeatMatchBits(len), {Kind::repeat, len, offset}, offset);
-    }
-    // Length-2 copies at short distances that the tree (3-byte prefixes) does not see.
-    if (limit >= 2) {
-      std::uint32_t key = p[i] | p[i + 1] << 8;
-      std::int32_t cand = head2[key];
-      head2[key] = static_cast<std::int32_t>(i);
-      if (cand >= 0 && i - cand < 639) {
-        std::uint32_t dist = static_cast<std::uint32_t>(i - cand);
+    std::size_t i = start;
+    while (i < end) {
+      ArrivalSet& here = at[i - start];
+      const std::uint32_t limit =
+          static_cast<std::uint32_t>(std::min<std::size_t>(end - i, maxLength));
+      auto offer = [&](std::size_t to, std::uint32_t cost, std::uint32_t offset, Token t,
+                       int from) {
+        at[to - start].offer(cost, offset, t, static_cast<std::uint8_t>(from));
+      };
+      std::uint32_t repLen[arrivalsKept] = {};
+      const std::uint32_t literal = literalBits(p[i], cheap);
+      const std::uint32_t nearDistance = p[i] == 0 ? 0 : nearCopy(p, i);
+      for (int k = 0; k < here.count; ++k) {
+        const Arrival& a = here.slot[k];
+        const std::uint32_t c = a.cost;
+        offer(i + 1, c + literal, a.lastOffset, {Kind::literal, 1, 0}, k);
+        if (p[i] == 0)
+          offer(i + 1, c + shortCodeBits, a.lastOffset, {Kind::zeroByte, 1, 0}, k);
+        else if (nearDistance)
+          offer(i + 1, c + shortCodeBits, a.lastOffset, {Kind::oneByteCopy, 1, nearDistance}, k);
+        if (limit >= rawRunBytes) {
+          std::uint32_t bits = rawRunBits + (a.token.kind == Kind::raw ? 0 : escapeBits);
+          offer(i + rawRunBytes, c + bits, a.lastOffset, {Kind::raw, rawRunBytes, 0}, k);
+        }
+        if (a.lastOffset <= i) {
+          std::uint32_t len = matchLength(p + i, p + i - a.lastOffset, limit);
+          repLen[k] = len;
+          for (std::uint32_t l = 2; l <= len; ++l)
+            offer(i + l, c + repeatMatchBits(l), a.lastOffset, {Kind::repeat, l, a.lastOffset}, k);
+        }
+      }
+      // Copies with a new distance leave the same state whatever the arrival: only the
+      // cheapest one counts.
+      const std::uint32_t c = here.slot[0].cost;
+      if (limit >= 2) {
+        std::uint32_t key = p[i] | p[i + 1] << 8;
+        std::int32_t cand = head2[key];
+        head2[key] = static_cast<std::int32_t>(i);
+        if (cand >= 0 && i - cand < 639) {
+          std::uint32_t dist = static_cast<std::uint32_t>(i - cand);
+          if (dist < 128)
+            offer(i + 2, c + shortMatchBits, dist, {Kind::shortMatch, 2, dist}, 0);
+          else
+            offer(i + 2, c + longMatchBits(dist, 2, distanceBits), dist, {Kind::longMatch, 2, dist},
+                  0);
+        }
+      }
+      std::size_t count = matcher.find(i, matches);
+      std::uint32_t prev = 2;
+      for (std::size_t m = 0; m < count; ++m) {
+        const std::uint32_t dist = matches[m].distance;
+        const std::uint32_t top = std::min(matches[m].length, limit);
         if (dist < 128)
-          relax(i + 2, here + shortMatchBits, {Kind::shortMatch, 2, dist}, dist);
-        else
-          relax(i + 2, here + longMatchBits(dist, 2, distanceBits), {Kind::longMatch, 2, dist},
-                dist);
+          for (std::uint32_t len = prev + 1; len <= std::min<std::uint32_t>(top, 5); ++len)
+            offer(i + len, c + shortMatchBits, dist, {Kind::shortMatch, len, dist}, 0);
+        const std::uint32_t base = longDistanceBits(dist, distanceBits);
+        const std::uint32_t bonus = lengthBonus(dist);
+        for (std::uint32_t len = std::max(prev + 1, bonus + 2); len <= top; ++len)
+          offer(i + len, c + base + gammaBits(len - bonus), dist, {Kind::longMatch, len, dist}, 0);
+        prev = top;
       }
-    }
-    std::size_t count = matcher.find(i, matches);
-    std::uint32_t prev = 2;
-    for (std::size_t k = 0; k < count; ++k) {
-      const std::uint32_t dist = matches[k].distance;
-      const std::uint32_t top = matches[k].length;
-      if (dist < 128)
-        for (std::uint32_t len = prev + 1; len <= std::min<std::uint32_t>(top, 5); ++len)
-          relax(i + len, here + shortMatchBits, {Kind::shortMatch, len, dist}, dist);
-      const std::uint32_t base = longDistanceBits(dist, distanceBits);
-      const std::uint32_t bonus = lengthBonus(dist);
-      for (std::uint32_t len = std::max(prev + 1, bonus + 2); len <= top; ++len)
-        relax(i + len, here + base + gammaBits(len - bonus), {Kind::longMatch, len, dist}, dist);
-      prev = top;
-    }
-    // A very long copy is taken whole: the positions it covers are only entered into the tree.
-    std::uint32_t treeLongest = count ? matches[count - 1].length : 0;
-    if (std::max(repLen, treeLongest) >= nice) {
-      std::uint32_t full = repLen;
-      if (treeLongest >= nice) {
-        const std::uint32_t dist = matches[count - 1].distance;
-        std::uint32_t len = matchLength(p + i, p + i - dist, limit);
-        relax(i + len, here + longMatchBits(dist, len, distanceBits), {Kind::longMatch, len, dist},
-              dist);
-        full = std::max(full, len);
+      // A very long copy is taken whole: the positions it covers are only entered into the tree.
+      std::uint32_t treeLongest = count ? std::min(matches[count - 1].length, limit) : 0;
+      std::uint32_t longestRep = *std::max_element(repLen, repLen + arrivalsKept);
+      if (std::max(longestRep, treeLongest) >= nice) {
+        std::uint32_t full = longestRep;
+        if (treeLongest >= nice) {
+          const std::uint32_t dist = matches[count - 1].distance;
+          std::uint32_t len = matchLength(p + i, p + i - dist, limit);
+          if (len >= minLongLength(dist))
+            offer(i + len, c + longMatchBits(dist, len, distanceBits), dist,
+                  {Kind::longMatch, len, dist}, 0);
+          full = std::max(full, len);
+        }
+        const std::size_t next = i + full;
+        for (std::size_t j = i + 1; j < next; ++j) {
+          matcher.skip(j);
+          if (j + 2 <= n) head2[p[j] | p[j + 1] << 8] = static_cast<std::int32_t>(j);
+        }
+        i = next;
+        continue;
       }
-      const std::size_t end = i + full;
-      for (std::size_t j = i + 1; j < end; ++j) {
-        matcher.skip(j);
-        if (j + 2 <= n) head2[p[j] | p[j + 1] << 8] = static_cast<std::int32_t>(j);
-      }
-      i = end;
-      continue;
+      ++i;
     }
-    ++i;
-  }
 
-  std::vector<Token> tokens;
-  for (std::size_t pos = n; pos > 0; pos -= from[pos].length) tokens.push_back(from[pos]);
-  std::reverse(tokens.begin(), tokens.end());
+    // Walk back from the cheapest arrival at the segment's end.
+    reversed.clear();
+    std::size_t pos = span;
+    int k = 0;
+    const Arrival& last = at[span].slot[0];
+    carriedOffset = last.lastOffset;
+    carriedRaw = last.token.kind == Kind::raw;
+    while (pos > 0) {
+      const Arrival& a = at[pos].slot[k];
+      reversed.push_back(a.token);
+      pos -= a.token.length;
+      k = a.from;
+    }
+    tokens.insert(tokens.end(), reversed.rbegin(), reversed.rend());
+    start = end;
+  }
   return tokens;
 }
 
@@ -615,19 +725,22 @@ std::vector<Token> parseBest(std::span<const std::uint8_t> data, std::uint32_t d
 
 std::vector<std::uint8_t> encodeBlock(std::span<const std::uint8_t> data, EncodeLevel level) {
   static const std::uint8_t allExpensive[256] = {};
+  if (level == EncodeLevel::fast) {
+    // One parse; the literal width follows the byte statistics of the input, distanceBits a
+    // quick look at the first part.
+    std::vector<std::uint32_t> histogram(256);
+    for (std::uint8_t b : data) ++histogram[b];
+    const std::array<std::uint8_t, 256> cheap = cheapLiterals(histogram);
+    std::size_t sample = std::min(data.size(), std::max<std::size_t>(data.size() / 8, 65536));
+    const std::uint32_t distanceBits =
+        chooseDistanceBits(parseFast(data.first(sample), 8, allExpensive, 2).longDistances);
+    return writeBlock(data, parseFast(data, distanceBits, cheap.data(), fastDepth()).tokens,
+                      distanceBits, cheap.data());
+  }
   // A quick first parse gives the literal statistics and long-match distances that choose the
-  // literal width and distanceBits.
-  FastParse first = parseFast(data, 8, allExpensive, level == EncodeLevel::fast ? 8 : 4);
+  // literal width and distanceBits of the optimal parse.
+  FastParse first = parseFast(data, 8, allExpensive, 4);
   const std::array<std::uint8_t, 256> cheap = cheapLiterals(first.literalHistogram);
   const std::uint32_t distanceBits = chooseDistanceBits(first.longDistances);
-  std::vector<Token> tokens;
-  if (level == EncodeLevel::fast) {
-    if (distanceBits == 8 && std::none_of(cheap.begin(), cheap.end(), [](auto c) { return c; }))
-      tokens = std::move(first.tokens);
-    else
-      tokens = parseFast(data, distanceBits, cheap.data(), 8).tokens;
-  } else {
-    tokens = parseBest(data, distanceBits, cheap.data());
-  }
-  return writeBlock(data, tokens, distanceBits);
+  return writeBlock(data, parseBest(data, distanceBits, cheap.data()), distanceBits, nullptr);
 }
