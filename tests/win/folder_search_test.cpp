@@ -276,21 +276,38 @@ int countOf(const std::string& text, const std::string& what) {
 // + "LibWeave\"; a second installation finds the first in Tools.prefs, installs there again and
 // adds no second tool entry.
 TEST_F(FolderSearch, UnattendedInstallFromTheRegistryAndOverAnEarlierOne) {
-  std::string setup = wintest::besideMe("LibWeaveSetup-pages.exe");
-  if (GetFileAttributesA(setup.c_str()) == INVALID_FILE_ATTRIBUTES)
-    GTEST_SKIP()
-        << "LibWeaveSetup-pages.exe (an installer whose pack has LibWeave.exe) is not built";
+  // The installer of the build packs the sample add-on with the main program's stand-in.
+  std::string setup = wintest::besideMe("LibWeaveSetup.exe");
+  // Each family finds PureBasic through its own key only.
+  struct Run {
+    const char* copy;
+    const KeyPlace* key;
+    const char* pbName;
+  };
+  const Run runs[] = {{"LibWeaveSetup-win98.exe", &classicKey, "PB98\\"},
+                      {"LibWeaveSetup.exe", &ntKey, "PureBasic\\"}};
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.copy);
+    std::string pb = folder + r.pbName;
+    CreateDirectoryA(pb.c_str(), nullptr);
+    deleteChain(ntKey);
+    deleteChain(classicKey);
+    setCommand(*r.key, "\"" + pb + "PureBasic.exe\" \"%1\"" + std::string(1, '\0'));
+    wintest::Process first = wintest::start(wintest::besideMe(r.copy), "/AUTOINSTA");
+    EXPECT_EQ(wintest::waitExit(first, 60000), 0u);
+    EXPECT_NE(GetFileAttributesA((pb + "LibWeave\\LibWeave.exe").c_str()), INVALID_FILE_ATTRIBUTES);
+    std::string tools = wintest::readFile(pb + "Tools.prefs");
+    EXPECT_EQ(countOf(tools, "MenuItemName = LibWeave\r\n"), 1) << tools;
+    EXPECT_NE(tools.find("Command = " + pb + "LibWeave\\LibWeave.exe\r\n"), std::string::npos)
+        << tools;
+  }
   std::string pb = folder + "PureBasic\\";
-  CreateDirectoryA(pb.c_str(), nullptr);
-  setCommand(ntKey, "\"" + pb + "PureBasic.exe\" \"%1\"" + std::string(1, '\0'));
 
-  wintest::Process first = wintest::start(setup, "/AUTOINSTA");
-  EXPECT_EQ(wintest::waitExit(first, 60000), 0u);
-  EXPECT_NE(GetFileAttributesA((pb + "LibWeave\\LibWeave.exe").c_str()), INVALID_FILE_ATTRIBUTES);
-  std::string tools = wintest::readFile(pb + "Tools.prefs");
-  EXPECT_EQ(countOf(tools, "MenuItemName = LibWeave\r\n"), 1) << tools;
-  EXPECT_NE(tools.find("Command = " + pb + "LibWeave\\LibWeave.exe\r\n"), std::string::npos)
-      << tools;
+  // Installing again over the first installation leaves its tool entry as the only one.
+  std::string written = wintest::readFile(pb + "Tools.prefs");
+  wintest::Process again = wintest::start(setup, "/AUTOINSTA");
+  EXPECT_EQ(wintest::waitExit(again, 60000), 0u);
+  EXPECT_EQ(wintest::readFile(pb + "Tools.prefs"), written);
 
   // The earlier installation is recorded under a folder of its own; the second run goes there.
   std::string earlier = folder + "Earlier\\";
