@@ -53,7 +53,9 @@ struct PathText {
 
 // Windows refuses write access to a read-only file; a host that lets its superuser write anyway
 // (Wine run by root) would otherwise empty or change it, so the service asks first.
+// Device and pipe names are left to the system: probing a pipe's attributes would open it.
 bool refusesWriting(const char* path) {
+  if (path[0] == '\\' && path[1] == '\\' && path[2] == '.' && path[3] == '\\') return false;
   DWORD attributes = GetFileAttributesA(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 }
