@@ -498,10 +498,10 @@ TEST_F(FileChannels, WalksKeepTheirOwnListings) {
   EXPECT_EQ(files, 2);
 }
 
-TEST_F(FileChannels, WalkSpecsAreLimitedTo255Bytes) {
+TEST_F(FileChannels, WalkPathsAreLimitedTo255Bytes) {
   ASSERT_TRUE(CreateDirectoryA(at("sub").c_str(), nullptr));
   ASSERT_TRUE(writeBytes(at("sub\\a.txt"), "a"));
-  // "." components pad the relative spec without changing the folder it names.
+  // "." components pad the relative search path without changing the folder it names.
   std::string padding;
   for (int i = 0; i < 122; ++i) padding += ".\\";
   std::string fits = "sub\\" + padding;  // + "*a.txt": 254 bytes and the terminator
