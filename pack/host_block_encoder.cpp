@@ -1,20 +1,12 @@
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include "pack/block_decoder.h"
 #include "pack/block_encoder.h"
+
 namespace {
-std::uint32_t tune(const char* name, std::uint32_t fallback) {
-  const char* v = std::getenv(name);
-  return v ? static_cast<std::uint32_t>(std::atoi(v)) : fallback;
-}
-int fastDepth() {
-  return static_cast<int>(tune("LW_DEPTH", 8));
-}
 
 // ---------------------------------------------------------------------------------------------
 // Token prices, in bits, exactly as the decoder reads them.
@@ -270,18 +262,6 @@ std::vector<std::uint8_t> writeBlock(std::span<const std::uint8_t> data,
   }
   bits.put(0, 12);
   bits.finish();
-  if (std::getenv("LW_STATS")) {
-    std::size_t cnt[7] = {}, len[7] = {};
-    for (const Token& t : tokens)
-      ++cnt[static_cast<int>(t.kind)], len[static_cast<int>(t.kind)] += t.length;
-    std::size_t m7 = 0;
-    for (auto m : modes) m7 += m != 0;
-    std::fprintf(stderr,
-                 "lit %zu (w7 %zu) zero %zu copy1 %zu short %zu/%zu long %zu/%zu rep %zu/%zu raw "
-                 "%zu db %u\n",
-                 cnt[0], m7, cnt[1], cnt[2], cnt[3], len[3], cnt[4], len[4], cnt[5], len[5], cnt[6],
-                 distanceBits);
-  }
   return out;
 }
 
@@ -381,8 +361,12 @@ FastParse parseFast(std::span<const std::uint8_t> data, std::uint32_t distanceBi
     }
   };
   std::uint32_t lastOffset = 1;
-  const std::size_t window = tune("LW_WINDOW", 1u << 30);
-  const std::uint32_t lazyBelow = tune("LW_LAZY", 32);
+  // Searched distances, the length below which the next position is tried as well, and the
+  // lengths that shorten and end a chain walk: a trade of a few bytes for speed.
+  constexpr std::size_t window = 1u << 17;
+  constexpr std::uint32_t lazyBelow = 16;
+  constexpr std::uint32_t goodLength = 32;
+  constexpr std::uint32_t niceLength = 128;
 
   struct Choice {
     Token token;
@@ -404,7 +388,8 @@ FastParse parseFast(std::span<const std::uint8_t> data, std::uint32_t distanceBi
     if (limit >= 3) {
       std::int32_t cand = head[hash3(p + i, hashBits)];
       std::uint32_t bestLen = 0;
-      for (int k = 0; cand >= 0 && k < depth; ++k, cand = chain[cand]) {
+      int steps = depth;
+      for (int k = 0; cand >= 0 && k < steps; ++k, cand = chain[cand]) {
         std::uint32_t dist = static_cast<std::uint32_t>(i - cand);
         if (dist > window) break;
         if (p[cand + bestLen] != p[i + bestLen]) continue;
@@ -417,7 +402,9 @@ FastParse parseFast(std::span<const std::uint8_t> data, std::uint32_t distanceBi
           std::uint32_t s = std::min<std::uint32_t>(len, 5);
           consider({Kind::shortMatch, s, dist}, shortMatchBits);
         }
-        if (len == limit) break;
+        // A good match shortens the search, a long one ends it.
+        if (len >= niceLength || len == limit) break;
+        if (len >= goodLength) steps = std::min(steps, k + 1 + depth / 4);
       }
     }
     if (limit >= 2) {
@@ -554,10 +541,7 @@ class TreeMatcher {
 // last distances behind, since a repeat match later may make a dearer arrival the better one.
 // It runs over segments of the input so that its memory does not grow with the input; copies
 // do not cross a segment's end.
-#ifndef LW_K
-#define LW_K 4
-#endif
-constexpr int arrivalsKept = LW_K;
+constexpr int arrivalsKept = 4;
 constexpr std::size_t segmentLength = 1u << 18;
 
 struct Arrival {
@@ -600,8 +584,9 @@ std::vector<Token> parseBest(std::span<const std::uint8_t> data, std::uint32_t d
                              const std::uint8_t* cheap) {
   const std::uint8_t* p = data.data();
   const std::size_t n = data.size();
-  const std::uint32_t nice = tune("LW_NICE", 128);
-  TreeMatcher matcher(p, n, nice, tune("LW_CYCLES", 48));
+  // Copies this long are taken whole; a deeper search of the tree finds almost nothing more.
+  constexpr std::uint32_t nice = 128;
+  TreeMatcher matcher(p, n, nice, 48);
   std::vector<std::int32_t> head2(65536, -1);
   std::vector<Match> matchBuffer(nice + 8);
   Match* matches = matchBuffer.data();
@@ -734,13 +719,19 @@ std::vector<std::uint8_t> encodeBlock(std::span<const std::uint8_t> data, Encode
     std::size_t sample = std::min(data.size(), std::max<std::size_t>(data.size() / 8, 65536));
     const std::uint32_t distanceBits =
         chooseDistanceBits(parseFast(data.first(sample), 8, allExpensive, 2).longDistances);
-    return writeBlock(data, parseFast(data, distanceBits, cheap.data(), fastDepth()).tokens,
-                      distanceBits, cheap.data());
+    return writeBlock(data, parseFast(data, distanceBits, cheap.data(), 16).tokens, distanceBits,
+                      cheap.data());
   }
   // A quick first parse gives the literal statistics and long-match distances that choose the
   // literal width and distanceBits of the optimal parse.
   FastParse first = parseFast(data, 8, allExpensive, 4);
   const std::array<std::uint8_t, 256> cheap = cheapLiterals(first.literalHistogram);
   const std::uint32_t distanceBits = chooseDistanceBits(first.longDistances);
-  return writeBlock(data, parseBest(data, distanceBits, cheap.data()), distanceBits, nullptr);
+  std::vector<Token> tokens = parseBest(data, distanceBits, cheap.data());
+  // The tokens are valid with any distanceBits: write them with the one that suits their
+  // distances best.
+  std::vector<std::uint32_t> distances;
+  for (const Token& t : tokens)
+    if (t.kind == Kind::longMatch) distances.push_back(t.distance);
+  return writeBlock(data, tokens, chooseDistanceBits(distances), nullptr);
 }
