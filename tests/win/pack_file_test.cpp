@@ -110,21 +110,31 @@ TEST_F(PackFileTest, MissingEmptyAndDamagedFiles) {
     const char* name;
     std::string pack;
     PackStatus status;
+    std::vector<Seen> before;  // records that come back before the damage
   };
   const Case cases[] = {
-      {"header cut short", stored("a\0"s) + stored("1") + "\x05\0\0"s, PackStatus::truncatedHeader},
-      {"stored bytes cut short", stored("a\0"s) + stored("12345").substr(0, 11),
-       PackStatus::truncatedData},
-      {"size beyond the file", stored("a\0"s) + le32(0x7FFFFFF0) + le32(0x7FFFFFF0) + "x",
-       PackStatus::truncatedData},
+      {"header cut short",
+       stored("a\0"s) + stored("1") + "\x05\0\0"s,
+       PackStatus::truncatedHeader,
+       {{"file", "a", "1"}}},
+      {"stored bytes cut short",
+       stored("a\0"s) + stored("12345").substr(0, 11),
+       PackStatus::truncatedData,
+       {}},
+      {"size beyond the file",
+       stored("a\0"s) + le32(0x7FFFFFF0) + le32(0x7FFFFFF0) + "x",
+       PackStatus::truncatedData,
+       {}},
       {"block does not decode",
-       stored("a\0"s) + le32(8) + le32(18) + abcBlock.substr(0, 17) + "\x31", PackStatus::badBlock},
+       stored("a\0"s) + le32(8) + le32(18) + abcBlock.substr(0, 17) + "\x31",
+       PackStatus::badBlock,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(wintest::writeFile(folder + "damaged.pack", c.pack));
     ASSERT_EQ(PackFile::open("damaged.pack"), 1);
-    EXPECT_EQ(walkOpenPack(), std::vector<Seen>{});
+    EXPECT_EQ(walkOpenPack(), c.before);
     EXPECT_TRUE(PackFile::failed());
     EXPECT_EQ(PackFile::reader().status(), c.status);
     PackFile::close();
