@@ -1,0 +1,52 @@
+// The in-place edit of Tools.prefs on any bytes and any count: either the file stays byte for byte
+// as it was, or exactly the count's digits change (the rest moving back by the added digits) and
+// the entry block is appended; nothing is written at an offset outside the file. The search for
+// tool groups ends and gives only numbers from 1 to the count.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "app/tools_menu.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return 0;
+  std::int32_t count;
+  std::memcpy(&count, data, 4);
+  // Keep small counts likely, so the count line can match.
+  if (data[0] & 0x80) count &= 0x7F;
+  std::string_view file(reinterpret_cast<const char*>(data + 4), size - 4);
+
+  ToolsMenu::ToolsEdit edit;
+  ToolsMenu::planEdit(edit, file, count, "C:\\LW\\");
+  Text out;
+  ToolsMenu::applyEdit(out, file, edit);
+  std::string_view got = out.view();
+  if (!edit.apply) {
+    if (got != file) std::abort();
+  } else {
+    std::size_t p = edit.digitsOffset;
+    if (p > file.size() || p + edit.oldDigits > file.size()) std::abort();
+    if (file.substr(p - 12, 12) != "ToolCount = ") std::abort();
+    std::size_t grown = edit.shift ? edit.newDigits.size() - edit.oldDigits : 0;
+    if (!edit.shift && edit.newDigits.size() != edit.oldDigits) std::abort();
+    std::size_t expected = file.size() + grown + (edit.lineEndFirst ? 2 : 0) + edit.entry.size();
+    if (got.size() != expected) std::abort();
+    if (got.substr(0, p) != file.substr(0, p)) std::abort();
+    if (got.substr(p, edit.newDigits.size()) != edit.newDigits.view()) std::abort();
+    if (got.substr(p + edit.newDigits.size(), file.size() - p - edit.oldDigits) !=
+        file.substr(p + edit.oldDigits))
+      std::abort();
+    if (got.substr(got.size() - edit.entry.size()) != edit.entry.view()) std::abort();
+  }
+
+  std::size_t pos = 0;
+  std::size_t asked = 0;
+  for (std::int32_t n = ToolsMenu::nextToolGroup(file, pos, count); n != 0;
+       n = ToolsMenu::nextToolGroup(file, pos, count)) {
+    if (n < 1 || n > count || pos > file.size()) std::abort();
+    if (++asked > file.size()) std::abort();
+  }
+  return 0;
+}
