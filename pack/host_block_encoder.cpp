@@ -706,6 +706,68 @@ std::vector<Token> parseBest(std::span<const std::uint8_t> data, std::uint32_t d
   return tokens;
 }
 
+// Stretches of 256 bytes that the lazy parse covers with literals and other small tokens become
+// raw runs where that is cheaper (2049 bits for 256 bytes). Dropping a copy from a stretch must
+// not change the distance that a later repeat match relies on.
+std::vector<Token> withRawRuns(std::span<const std::uint8_t> data, const std::vector<Token>& tokens,
+                               const std::uint8_t* cheap, std::uint32_t distanceBits) {
+  const std::size_t count = tokens.size();
+  auto price = [&](const Token& t, std::size_t pos) -> std::uint32_t {
+    switch (t.kind) {
+      case Kind::literal: return literalBits(data[pos], cheap);
+      case Kind::zeroByte:
+      case Kind::oneByteCopy: return shortCodeBits;
+      case Kind::shortMatch: return shortMatchBits;
+      case Kind::longMatch: return longMatchBits(t.distance, t.length, distanceBits);
+      case Kind::repeat: return repeatMatchBits(t.length);
+      case Kind::raw: return rawRunBits;
+    }
+    return 0;
+  };
+  // The last distance after each token, and whether a repeat match uses it before a new copy
+  // sets another.
+  std::vector<std::uint32_t> offsetAfter(count);
+  std::vector<std::uint8_t> repeatNext(count + 1, 0);
+  std::uint32_t offset = 1;
+  for (std::size_t t = 0; t < count; ++t) {
+    if (tokens[t].kind == Kind::shortMatch || tokens[t].kind == Kind::longMatch)
+      offset = tokens[t].distance;
+    offsetAfter[t] = offset;
+  }
+  for (std::size_t t = count; t-- > 0;) {
+    const Kind k = tokens[t].kind;
+    repeatNext[t] = k == Kind::repeat                                 ? 1
+                    : (k == Kind::shortMatch || k == Kind::longMatch) ? 0
+                                                                      : repeatNext[t + 1];
+  }
+
+  std::vector<Token> out;
+  out.reserve(count);
+  std::size_t pos = 0;
+  for (std::size_t t = 0; t < count;) {
+    std::size_t u = t, covered = 0;
+    std::uint32_t cost = 0;
+    while (u < count && covered < rawRunBytes && tokens[u].kind != Kind::raw) {
+      cost += price(tokens[u], pos + covered);
+      covered += tokens[u].length;
+      ++u;
+    }
+    const bool chained = !out.empty() && out.back().kind == Kind::raw;
+    if (covered == rawRunBytes && cost > rawRunBits + (chained ? 0 : escapeBits)) {
+      const std::uint32_t before = t > 0 ? offsetAfter[t - 1] : 1;
+      if (offsetAfter[u - 1] == before || !repeatNext[u]) {
+        out.push_back({Kind::raw, rawRunBytes, 0});
+        t = u;
+        pos += rawRunBytes;
+        continue;
+      }
+    }
+    pos += tokens[t].length;
+    out.push_back(tokens[t++]);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encodeBlock(std::span<const std::uint8_t> data, EncodeLevel level) {
@@ -719,8 +781,10 @@ std::vector<std::uint8_t> encodeBlock(std::span<const std::uint8_t> data, Encode
     std::size_t sample = std::min(data.size(), std::max<std::size_t>(data.size() / 8, 65536));
     const std::uint32_t distanceBits =
         chooseDistanceBits(parseFast(data.first(sample), 8, allExpensive, 2).longDistances);
-    return writeBlock(data, parseFast(data, distanceBits, cheap.data(), 16).tokens, distanceBits,
-                      cheap.data());
+    return writeBlock(data,
+                      withRawRuns(data, parseFast(data, distanceBits, cheap.data(), 16).tokens,
+                                  cheap.data(), distanceBits),
+                      distanceBits, cheap.data());
   }
   // A quick first parse gives the literal statistics and long-match distances that choose the
   // literal width and distanceBits of the optimal parse.

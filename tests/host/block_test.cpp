@@ -7,34 +7,137 @@
 
 #include "pack/block_decoder.h"
 #include "pack/block_encoder.h"
+#include "tests/host/jc_reference.h"
 
 namespace {
 using Bytes = std::vector<std::uint8_t>;
 
+// Decodes with the installer's decoder and the plain one; both must end cleanly with every byte.
 Bytes decodeAll(const Bytes& block) {
-  Bytes out(blockUnpackedSize(block.data(), block.size()) + 1);
+  const std::uint32_t size = blockUnpackedSize(block.data(), block.size());
+  Bytes out(size + 1), plain(size + 1);
   DecodeResult r =
-      BlockDecompressor::decodeBlockChecked(block.data(), block.size(), out.data(), out.size() - 1);
+      BlockDecompressor::decodeBlockChecked(block.data(), block.size(), out.data(), size);
+  DecodeResult p = JcReference::decode(block.data(), block.size(), plain.data(), size);
   EXPECT_EQ(r.status, DecodeStatus::ok);
+  EXPECT_EQ(p.status, DecodeStatus::ok);
+  EXPECT_EQ(r.written, size);
   out.resize(r.written);
+  plain.resize(p.written);
+  EXPECT_TRUE(out == plain);
   return out;
+}
+
+Bytes randomBytes(std::size_t n, std::mt19937& rng) {
+  Bytes b(n);
+  for (auto& x : b) x = static_cast<std::uint8_t>(rng());
+  return b;
+}
+
+// Text-like and program-like inputs: words, numbers, zero runs, tables and some noise.
+Bytes corpusLike(std::size_t n, std::mt19937& rng) {
+  static const char* const words[] = {"the ", "installer ", "writes ", "LibWeave ", "folder ",
+                                      "\r\n", "PureBasic ", "0x",      "mov eax, ", "call "};
+  Bytes b;
+  while (b.size() < n) {
+    switch (rng() % 6) {
+      case 0:
+      case 1: {
+        const char* w = words[rng() % 10];
+        b.insert(b.end(), w, w + std::strlen(w));
+        break;
+      }
+      case 2: b.insert(b.end(), rng() % 40, 0); break;
+      case 3:
+        for (int i = 0; i < 8; ++i) b.push_back(static_cast<std::uint8_t>(0x40 + rng() % 4));
+        break;
+      case 4:
+        if (b.size() > 100) {
+          std::size_t from = rng() % (b.size() - 50), len = 3 + rng() % 40;
+          for (std::size_t i = 0; i < len; ++i) b.push_back(b[from + i]);
+        }
+        break;
+      case 5: b.push_back(static_cast<std::uint8_t>(rng())); break;
+    }
+  }
+  b.resize(n);
+  return b;
+}
+
+std::uint32_t le32(const Bytes& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 }  // namespace
 
-TEST(BlockRoundTrip, Levels) {
-  std::mt19937 rng(7);
-  Bytes random(100000);
-  for (auto& b : random) b = static_cast<std::uint8_t>(rng());
+TEST(BlockEncoder, RoundTripsAtEveryLevel) {
+  const std::uint32_t seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
   std::string text;
   while (text.size() < 50000)
     text += "the quick brown fox jumps over the lazy dog " + std::to_string(text.size() % 977);
-  const std::vector<Bytes> inputs = {
-      {}, {42}, Bytes(10000, 0), Bytes(text.begin(), text.end()), random};
+  Bytes pattern;
+  for (int i = 0; i < 70000; ++i) pattern.push_back(static_cast<std::uint8_t>("abcabd"[i % 6]));
+  const struct {
+    const char* name;
+    Bytes data;
+  } inputs[] = {
+      {"empty", {}},
+      {"one byte", {42}},
+      {"one zero", {0}},
+      {"two bytes", {1, 2}},
+      {"zeros longer than one copy", Bytes(200000, 0)},
+      {"pattern", pattern},
+      {"text", Bytes(text.begin(), text.end())},
+      {"random", randomBytes(100000, rng)},
+      {"random across parse segments", randomBytes(600000, rng)},
+      {"corpus-like", corpusLike(300000, rng)},
+      {"corpus-like across parse segments", corpusLike(700000, rng)},
+      {"high bytes", Bytes(3000, 0xF7)},
+  };
   for (EncodeLevel level : {EncodeLevel::fast, EncodeLevel::best})
-    for (const Bytes& in : inputs) {
-      Bytes block = encodeBlock(in, level);
-      EXPECT_EQ(decodeAll(block), in) << "size " << in.size();
+    for (const auto& in : inputs) {
+      SCOPED_TRACE(std::string(in.name) + (level == EncodeLevel::fast ? " fast" : " best"));
+      Bytes block = encodeBlock(in.data, level);
+      ASSERT_GE(block.size(), 14u);
+      EXPECT_EQ(block[0], 0x4A);
+      EXPECT_EQ(block[1], 0x43);
+      EXPECT_EQ((block.size() - 10) % 4, 0u);
+      EXPECT_EQ(le32(block, 2), in.data.size());
+      EXPECT_EQ(le32(block, 6), blockChecksum(in.data.data(), in.data.size()));
+      EXPECT_TRUE(decodeAll(block) == in.data);
     }
+}
+
+TEST(BlockEncoder, EmptyInputIsTheEndCodeOnly) {
+  const Bytes expected = {0x4A, 0x43, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(encodeBlock({}, EncodeLevel::fast), expected);
+  EXPECT_EQ(encodeBlock({}, EncodeLevel::best), expected);
+  EXPECT_EQ(encodeBlock({}), expected);  // best is the default
+}
+
+TEST(BlockEncoder, IncompressibleDataStaysNearItsSize) {
+  std::mt19937 rng(99);
+  for (std::size_t n : {256u, 1000u, 65536u, 300000u}) {
+    Bytes data = randomBytes(n, rng);
+    // Raw runs cost 2049 bits per 256 bytes, the last bytes short of a run 9 bits each; header,
+    // escape, end code and fill add 20 bytes.
+    const std::size_t bound = n + n / 2048 + (n % 256) / 8 + 20;
+    EXPECT_LE(encodeBlock(data, EncodeLevel::best).size(), bound) << n;
+    // The lazy parse leaves a few stretches whose tokens do not end on a run's end.
+    EXPECT_LE(encodeBlock(data, EncodeLevel::fast).size(), bound + n / 1024) << n;
+  }
+}
+
+TEST(BlockEncoder, CompressesRedundantData) {
+  std::mt19937 rng(5);
+  Bytes data = corpusLike(200000, rng);
+  Bytes best = encodeBlock(data, EncodeLevel::best);
+  Bytes fast = encodeBlock(data, EncodeLevel::fast);
+  EXPECT_LT(best.size(), data.size() / 2);
+  EXPECT_LT(fast.size(), data.size() / 2);
+  EXPECT_LE(best.size(), fast.size());
+  EXPECT_LT(encodeBlock(Bytes(100000, 0)).size(), 40u);
 }
 
 namespace {
@@ -53,6 +156,8 @@ TEST(BlockDecoder, EdgeBlocks) {
 
   EXPECT_EQ(BlockDecompressor::decodeBlock(abcabcab.data(), abcabcab.size(), out, 8), 8u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 8), "abcabcab");
+  EXPECT_EQ(blockUnpackedSize(abcabcab.data(), abcabcab.size()), 8u);
+  EXPECT_EQ(blockUnpackedSize(abcabcab.data(), 9), 0u);
 }
 
 TEST(BlockDecoder, ChecksumField) {
@@ -70,15 +175,33 @@ TEST(BlockDecoder, ChecksumField) {
   std::fill(block.begin() + 6, block.begin() + 10, 0);
   std::uint8_t out[8] = {};
   EXPECT_EQ(BlockDecompressor::decodeBlock(block.data(), block.size(), out, 8), 8u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 8), "abcabcab");
 }
 
 TEST(BlockChecksum, Examples) {
   const struct {
     const char* text;
     std::uint32_t sum;
-  } cases[] = {{"", 0}, {"abc", 0}, {"abcd", 0xACA5A6A2u}, {"abcde", 0xD8C2CCC1u}};
-  for (const auto& c : cases)
-    EXPECT_EQ(blockChecksum(reinterpret_cast<const std::uint8_t*>(c.text), std::strlen(c.text)),
-              c.sum)
-        << c.text;
+  } cases[] = {{"", 0},
+               {"abc", 0},
+               {"abcd", 0xACA5A6A2u},
+               {"abcde", 0xD8C2CCC1u},
+               // Two whole words and the overlapping last word: the same as hashing the words
+               // at 0, 4 and 5.
+               {"abcdefghi", 0}};
+  for (const auto& c : cases) {
+    auto* p = reinterpret_cast<const std::uint8_t*>(c.text);
+    std::uint32_t sum = c.sum;
+    if (std::strlen(c.text) == 9) {
+      std::uint32_t s = 0;
+      for (std::size_t at : {0u, 4u, 5u}) {
+        std::uint32_t w = p[at] | p[at + 1] << 8 | p[at + 2] << 16 | p[at + 3] << 24;
+        s += w;
+        s ^= ((w << 1) | (w >> 31)) + 1;
+      }
+      sum = s;
+    }
+    EXPECT_EQ(blockChecksum(p, std::strlen(c.text)), sum) << c.text;
+  }
+  EXPECT_EQ(blockChecksum(nullptr, 8), 0u);
 }
