@@ -377,8 +377,13 @@ void setControlState(int number, int state) {
   if (!slot) return;
   if (slot->kind == ControlKind::checkBox)
     SendMessageA(slot->handle, BM_SETCHECK, static_cast<WPARAM>(state), 0);
-  if (slot->kind == ControlKind::dropDown)
+  if (slot->kind == ControlKind::dropDown) {
+    // Not every combo box clears its selection for a position past the end; asking for none
+    // directly leaves nothing selected everywhere.
+    LRESULT count = SendMessageA(slot->handle, CB_GETCOUNT, 0, 0);
+    if (state < 0 || state >= count) state = -1;
     SendMessageA(slot->handle, CB_SETCURSEL, static_cast<WPARAM>(state), 0);
+  }
 }
 
 void addControlItem(int number, int position, std::string_view text) {
