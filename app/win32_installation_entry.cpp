@@ -2,7 +2,7 @@
 // which drive InstallationRun::perform over payloads of their own, need no payload symbols.
 #include <cstdint>
 
-#include "app/after_install.h"
+#include "app/completion_page.h"
 #include "app/error_box.h"
 #include "app/installation_run.h"
 #include "app/installer_state.h"
@@ -25,5 +25,6 @@ void installationRun() {
     return;
   }
   for (int number = 0; number <= 6; ++number) removeControl(number);
-  AfterInstall::run();
+  // The completion page in window mode; in automatic mode it goes straight to the actions.
+  CompletionPage::run();
 }

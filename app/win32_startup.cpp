@@ -1,6 +1,7 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include "app/folder_page.h"
 #include "app/folder_search.h"
 #include "app/installation_run.h"
 #include "app/installer_state.h"
@@ -47,5 +48,6 @@ void startInstaller() {
   // 10: unattended when both folders are known; the run never comes back in that mode.
   if (installer.autoInstall == 1 && !installer.pbFolder.empty() && !installer.lwFolder.empty())
     installationRun();
-  endProgram();
+  // Otherwise the window; autoInstall keeps its value, so a run started there stays automatic.
+  FolderPage::run();
 }

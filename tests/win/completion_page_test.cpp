@@ -1,0 +1,242 @@
+// The completion page of the installer window, reached by installing by hand through the folder
+// page: its controls and places, the check boxes preset by "/VIEWREADM" and "/LAUNCHLWM" and read
+// back after Finish or the close box, the help-language list with "/LANGUAGE:", and the
+// after-install actions that the choices lead to.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/win/page_session.h"
+
+using pages::Expected;
+
+namespace {
+constexpr int W = pages::windowWidth;
+
+struct Folders {
+  std::string root;
+  std::string pb;
+  std::string lw;
+};
+
+Folders fixture(const std::string& name) {
+  Folders f;
+  f.root = wintest::freshFolder(name);
+  f.pb = pages::makePureBasic(f.root + "PureBasic\\");
+  f.lw = f.pb + "LibWeave\\";
+  return f;
+}
+
+// Starts the installer on the folders, presses Install and waits for the completion page.
+pages::Running installByHand(const Folders& f, const std::string& options) {
+  std::string arguments = "\"/PBFOLDER:" + f.pb + "\" \"/LWFOLDER:" + f.lw + "\"";
+  if (!options.empty()) arguments += " " + options;
+  pages::Running r = pages::start(arguments);
+  if (!r.window) return r;
+  if (!uidriver::click(GetDlgItem(r.window, 6)) || !pages::waitCompletionPage(r.window)) {
+    ADD_FAILURE() << "no completion page; the installer shows:\n" << pages::shownBy(r.process.id);
+    wintest::waitExit(r.process, 1);
+    r.window = nullptr;
+  }
+  return r;
+}
+
+struct Outcome {
+  std::vector<std::string> boxes;  // messages of the error boxes shown, each closed with OK
+  DWORD exitCode = STILL_ACTIVE;
+};
+
+// Ends the page with Finish or the close box and follows the after-install actions to the end.
+Outcome endPage(pages::Running& r, bool closeBox) {
+  if (closeBox)
+    uidriver::closeBox(r.window);
+  else
+    uidriver::click(GetDlgItem(r.window, 3));
+  Outcome o;
+  DWORD begin = GetTickCount();
+  while (GetTickCount() - begin < 60000) {
+    if (WaitForSingleObject(r.process.handle, 50) == WAIT_OBJECT_0) break;
+    if (HWND box = uidriver::waitWindow(pages::errorTitle, 0, r.process.id)) {
+      o.boxes.push_back(pages::errorMessage(box));
+      uidriver::pressOk(box);
+      while (IsWindow(box) && GetTickCount() - begin < 60000) Sleep(50);
+    }
+  }
+  o.exitCode = wintest::waitExit(r.process, 1000);
+  return o;
+}
+
+// The manager stand-in writes "LWManager.exe.ran" beside itself as soon as it starts.
+bool managerStarted(const Folders& f, DWORD ms) {
+  DWORD begin = GetTickCount();
+  do {
+    if (pages::exists(f.lw + "LWManager.exe.ran")) return true;
+    Sleep(50);
+  } while (GetTickCount() - begin < ms);
+  return false;
+}
+
+}  // namespace
+
+TEST(CompletionPage, ShowsItsControlsAfterASuccessfulRun) {
+  Folders f = fixture("cp-controls");
+  pages::Running r = installByHand(f, "");
+  ASSERT_NE(r.window, nullptr);
+  int b = pages::expectedButtonWidth();
+  int l = pages::measuredWidth("Language:");
+  SCOPED_TRACE("buttonWidth " + std::to_string(b) + " L " + std::to_string(l));
+  const int n = 1;
+  pages::expectControls(
+      r.window,
+      {
+          {0, "Static", pages::doneText, 4, 28, W - 8, 24, pages::labelStyle, 0},
+          {1, "Button", "View the README file.", 4, 56, W - b - 8, 24, pages::checkBoxStyle, 0},
+          {2, "Button", "Launch LibWeave Manager.", 4, 84, W - b - 8, 24, pages::checkBoxStyle, 0},
+          {3, "Button", "Finish", W - b - 4, 112, b, 32, pages::buttonStyle, 0},
+          {4, "Static", "Language:", 4, 112, l, 24, pages::labelStyle, 0},
+          {5, "ComboBox", "", l + 8, 112, (W - b - 12) / 2, (n + 1) * 24, pages::dropDownStyle,
+           WS_EX_CLIENTEDGE},
+      });
+  std::vector<uidriver::ControlInfo> got = pages::children(r.window);
+  ASSERT_EQ(got.size(), 6u);
+  EXPECT_EQ(got[1].check, 0);
+  EXPECT_EQ(got[2].check, 0);
+  EXPECT_EQ(pages::listItems(got[5].handle), (std::vector<std::string>{"English"}));
+  EXPECT_EQ(got[5].selection, 0);
+  // The creation height covers the opened list.
+  EXPECT_EQ(pages::droppedHeight(got[5].handle), (n + 1) * 24);
+
+  // The row at y 4 stays empty; labels take no focus.
+  EXPECT_EQ(pages::tabOrder(r.window, 5, false), (std::vector<int>{1, 2, 3, 5, 1}));
+  EXPECT_EQ(pages::tabOrder(r.window, 5, true), (std::vector<int>{5, 3, 2, 1, 5}));
+
+  Outcome o = endPage(r, false);
+  EXPECT_EQ(o.exitCode, 0u);
+  EXPECT_TRUE(o.boxes.empty());
+  // The one help file became PureBasic's and left the installation folder.
+  EXPECT_EQ(wintest::readFile(f.pb + "Help\\LibWeave.chm"), pages::helpContent);
+  EXPECT_FALSE(pages::exists(f.lw + "LibWeave English.chm"));
+  EXPECT_FALSE(managerStarted(f, 1500));
+}
+
+TEST(CompletionPage, CheckBoxesStartFromTheOptionsAndDecideTheActions) {
+  struct Case {
+    const char* name;
+    const char* options;
+    int readmeChecked, managerChecked;  // as the page opens
+    std::vector<int> clicks;            // check boxes the user toggles
+    bool readmeGone;                    // Readme.txt deleted before the page ends
+    bool closeBox;                      // the page ends by the close box instead of Finish
+    bool readmeBox, managerRuns;        // what the actions then do
+  };
+  const Case cases[] = {
+      {"both preset, README missing", "/VIEWREADM /LAUNCHLWM", 1, 1, {}, true, false, true, true},
+      {"both preset, both unchecked",
+       "/VIEWREADM /LAUNCHLWM",
+       1,
+       1,
+       {1, 2},
+       true,
+       false,
+       false,
+       false},
+      {"manager preset, unchecked", "/LAUNCHLWM", 0, 1, {2}, false, false, false, false},
+      {"README preset, unchecked", "/VIEWREADM", 1, 0, {1}, true, false, false, false},
+      {"manager checked on the page", "", 0, 0, {2}, false, false, false, true},
+      {"close box with the manager checked", "", 0, 0, {2}, false, true, false, true},
+      {"close box with README checked", "", 0, 0, {1}, true, true, true, false},
+      {"close box after unchecking the manager",
+       "/LAUNCHLWM",
+       0,
+       1,
+       {2},
+       false,
+       true,
+       false,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folders f = fixture("cp-boxes-" + std::to_string(&c - cases));
+    pages::Running r = installByHand(f, c.options);
+    ASSERT_NE(r.window, nullptr);
+    std::vector<uidriver::ControlInfo> got = pages::children(r.window);
+    ASSERT_EQ(got.size(), 6u);
+    EXPECT_EQ(got[1].check, c.readmeChecked);
+    EXPECT_EQ(got[2].check, c.managerChecked);
+    for (int id : c.clicks) pages::click(r.window, id);
+    if (c.readmeGone) DeleteFileA((f.lw + "Readme.txt").c_str());
+    Outcome o = endPage(r, c.closeBox);
+    EXPECT_EQ(o.exitCode, 0u);
+    if (c.readmeBox) {
+      EXPECT_EQ(o.boxes, (std::vector<std::string>{"Can't open the README file."}));
+    } else {
+      EXPECT_TRUE(o.boxes.empty());
+    }
+    EXPECT_EQ(managerStarted(f, c.managerRuns ? 10000 : 1500), c.managerRuns);
+  }
+}
+
+TEST(CompletionPage, HelpLanguageListAndTheChosenFile) {
+  struct Case {
+    const char* name;
+    std::string options;
+    std::vector<std::string> items;
+    int choose;        // the item chosen before Finish
+    bool installed;    // PureBasic's help file is then the pack's English one
+    bool englishLeft;  // "LibWeave English.chm" still in the installation folder
+  };
+  const Case cases[] = {
+      {"the pack's file only", "", {"English"}, 0, true, false},
+      {"the option names the pack's file: listed twice",
+       "\"/LANGUAGE:LibWeave English.chm\"",
+       {"English", "English"},
+       1,
+       true,
+       false},
+      {"the option's file first, selected",
+       "\"/LANGUAGE:LibWeave English.chm\"",
+       {"English", "English"},
+       0,
+       true,
+       false},
+      // A named file that does not exist: the old help file is gone and nothing replaces it.
+      {"a missing file chosen",
+       "\"/LANGUAGE:Help\\LibWeave Deutsch.chm\"",
+       {"Help\\Deutsch", "English"},
+       0,
+       false,
+       true},
+      {"the pack's file chosen after a missing one",
+       "\"/LANGUAGE:Help\\LibWeave Deutsch.chm\"",
+       {"Help\\Deutsch", "English"},
+       1,
+       true,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folders f = fixture("cp-language-" + std::to_string(&c - cases));
+    ASSERT_TRUE(wintest::writeFile(f.pb + "Help\\LibWeave.chm", "old help"));
+    pages::Running r = installByHand(f, c.options);
+    ASSERT_NE(r.window, nullptr);
+    const uidriver::ControlInfo* list = pages::find(pages::children(r.window), 5);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(pages::listItems(list->handle), c.items);
+    EXPECT_EQ(pages::droppedHeight(list->handle), static_cast<int>(c.items.size() + 1) * 24);
+    EXPECT_EQ(list->selection, 0);
+    if (c.choose != 0) {
+      ASSERT_TRUE(uidriver::selectItem(list->handle, c.choose));
+    }
+    Outcome o = endPage(r, false);
+    EXPECT_EQ(o.exitCode, 0u);
+    EXPECT_TRUE(o.boxes.empty());
+    if (c.installed) {
+      EXPECT_EQ(wintest::readFile(f.pb + "Help\\LibWeave.chm"), pages::helpContent);
+    } else {
+      EXPECT_FALSE(pages::exists(f.pb + "Help\\LibWeave.chm"));
+    }
+    EXPECT_EQ(pages::exists(f.lw + "LibWeave English.chm"), c.englishLeft);
+  }
+}
