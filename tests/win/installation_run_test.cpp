@@ -16,6 +16,7 @@
 #include "runtime/file_channels.h"
 #include "runtime/preference_file.h"
 #include "runtime/program_folder.h"
+#include "runtime/window_layer.h"
 #include "tests/fixtures/pb_fixture.h"
 #include "tests/win/wintest.h"
 
@@ -27,10 +28,7 @@ using wintest::writeFile;
 class Run : public ::testing::Test {
  protected:
   void SetUp() override {
-    // freshFolder works in the process's temporary folder, which the tests below move.
-    static const std::string tmp = variable("TMP"), tempVar = variable("TEMP");
-    SetEnvironmentVariableA("TMP", tmp.empty() ? nullptr : tmp.c_str());
-    SetEnvironmentVariableA("TEMP", tempVar.empty() ? nullptr : tempVar.c_str());
+    restoreTemp();
     startFileService();
     PreferenceFile::start();
     setProgramFolder(wintest::besideMe(""));
@@ -45,6 +43,13 @@ class Run : public ::testing::Test {
     fixture::makePbFolder(pb);
     lw = pb + "LibWeave\\";
     reset(pb, lw);
+  }
+
+  // freshFolder works in the process's temporary folder, which the tests move.
+  static void restoreTemp() {
+    static const std::string tmp = variable("TMP"), tempVar = variable("TEMP");
+    SetEnvironmentVariableA("TMP", tmp.empty() ? nullptr : tmp.c_str());
+    SetEnvironmentVariableA("TEMP", tempVar.empty() ? nullptr : tempVar.c_str());
   }
 
   static std::string variable(const char* name) {
@@ -402,4 +407,86 @@ TEST_F(Run, PackThatCannotBeOpened) {
   EXPECT_TRUE(fixture::exists(packPath));
   EXPECT_FALSE(fixture::exists(lw + "LibWeave Manager.exe"));
   EXPECT_FALSE(fixture::exists(lw + "LibWeave.exe"));
+}
+
+namespace {
+std::string classOf(HWND h) {
+  char name[64] = "";
+  if (h) GetClassNameA(h, name, sizeof name);
+  return name;
+}
+std::string textOfControl(HWND h) {
+  char text[256] = "";
+  if (h) GetWindowTextA(h, text, sizeof text);
+  return text;
+}
+}  // namespace
+
+// Window mode: the Install and Cancel buttons give way to the status label, which is gone again
+// when the run ends after the walk; a failure before it leaves the label for the failure end to
+// remove, one at the temporary file leaves the buttons. In automatic mode the buttons stay.
+TEST_F(Run, WindowModeControlChanges) {
+  static bool started = false;
+  if (!started) startWindowLayer();
+  started = true;
+  HWND window =
+      openWindow(0, 0, 0, 396, 148, 0xCA0001 | WindowInvisible, "LibWeave Installer v2.0");
+  ASSERT_NE(window, nullptr);
+  setControlParent(window);
+  const std::string main = fixture::fileRecord("LibWeave.exe", mainBytes);
+  struct Case {
+    const char* name;
+    int autoInstall;
+    bool pbMissing;
+    bool tempMissing;
+    std::string pack;
+    const char* expected;
+    std::string control6;  // "": none; else class and text, "Button:Install"
+    std::string control7;
+  };
+  const Case cases[] = {
+      {"success", 0, false, false, main, nullptr, "", ""},
+      {"PureBasic folder missing", 0, true, false, main, msg::pbFolderMissing, "Static:", ""},
+      {"temporary file", 0, false, true, main, msg::tempFileFailed, "Button:Install",
+       "Button:Cancel"},
+      {"no main program", 0, false, false, fixture::fileRecord("x.txt", "x"), msg::invalidPack, "",
+       ""},
+      {"automatic mode keeps the buttons", 1, false, false, main, nullptr, "Button:Install",
+       "Button:Cancel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restoreTemp();
+    std::string base = wintest::freshFolder(std::string("window-") + std::to_string(&c - cases));
+    std::string casePb = base + "PureBasic\\";
+    CreateDirectoryA(casePb.c_str(), nullptr);
+    fixture::makePbFolder(casePb);
+    reset(c.pbMissing ? base + "missing\\" : casePb, casePb + "LibWeave\\");
+    installer.autoInstall = c.autoInstall;
+    std::string tempFolder = c.tempMissing ? base + "no temp\\" : temp;
+    SetEnvironmentVariableA("TMP", tempFolder.c_str());
+    SetEnvironmentVariableA("TEMP", tempFolder.c_str());
+    ASSERT_NE(createButton(6, 200, 112, 80, 32, "Install"), nullptr);
+    ASSERT_NE(createButton(7, 300, 112, 80, 32, "Cancel"), nullptr);
+    EXPECT_EQ(message(run(c.pack)), message(c.expected));
+    auto describe = [](int number) {
+      HWND h = controlHandle(number);
+      return h ? classOf(h) + ":" + textOfControl(h) : std::string();
+    };
+    EXPECT_EQ(describe(6), c.control6);
+    EXPECT_EQ(describe(7), c.control7);
+    HWND label = controlHandle(6);
+    if (label && classOf(label) == "Static") {
+      RECT r;
+      GetWindowRect(label, &r);
+      MapWindowPoints(nullptr, GetParent(label), reinterpret_cast<POINT*>(&r), 2);
+      EXPECT_EQ(r.left, 4);
+      EXPECT_EQ(r.top, 114);
+      EXPECT_EQ(r.right - r.left, 388);
+      EXPECT_EQ(r.bottom - r.top, 32);
+    }
+    removeControl(6);
+    removeControl(7);
+    DeleteFileA((temp + "LibWeave.pack").c_str());
+  }
 }
