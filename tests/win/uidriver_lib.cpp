@@ -318,6 +318,26 @@ bool key(HWND top, const std::string& name) {
 
 bool closeBox(HWND top) {
   if (!top) return false;
+  // A real click where the window answers HTCLOSE, so the frame's own handling turns it into the
+  // Close command; a frame drawn by someone else (a window manager) has no such spot, and then
+  // the command that the box sends is posted directly.
+  RECT r = {};
+  GetWindowRect(top, &r);
+  int y = r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+  for (int x = r.right - 2; x > r.right - 80 && x > r.left; --x) {
+    DWORD_PTR hit = 0;
+    if (!sendTimed(top, WM_NCHITTEST, 0, MAKELPARAM(x, y), &hit)) break;
+    if (hit != HTCLOSE) continue;
+    SetForegroundWindow(top);
+    SetCursorPos(x, y);
+    INPUT clicks[2] = {};
+    clicks[0].type = clicks[1].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, clicks, sizeof(INPUT));
+    settle(top);
+    return true;
+  }
   if (!PostMessageA(top, WM_SYSCOMMAND, SC_CLOSE, 0)) return false;
   settle(top);
   return true;

@@ -60,7 +60,8 @@ bool selectItem(HWND comboBox, int index);
 // "tab", "shift-tab", "enter", "escape", "alt-f4" to the foreground window, after making top the
 // foreground window.
 bool key(HWND top, const std::string& name);
-// The close box: the system menu's Close command, as clicking the box sends it.
+// The close box: a mouse click on it (the Close command posted when the frame has no close box
+// of the window's own drawing).
 bool closeBox(HWND top);
 
 // Message boxes and the folder requester of process pid (0: any).
