@@ -181,6 +181,7 @@ TEST_F(LwpackCli, RefusedTreesNameThePathExitNonZeroAndLeaveNoOutput) {
     for (const char* command : {"pack", "payload"}) {
       SCOPED_TRACE(command);
       fs::path out = dir / "out.bin";
+      writeFile(out, "an earlier output");  // must not survive: a build would use it
       std::string args =
           std::string(command) + " " + quoted(tree) + " -o " + quoted(out) + " " + c.options;
       if (std::string(command) == "payload") args += " --version 1.0";

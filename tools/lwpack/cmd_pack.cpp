@@ -145,6 +145,12 @@ std::optional<fs::path> hostPath(std::string_view packPath, int codePage) {
 }
 }  // namespace
 
+void discardOutput(const char* out) {
+  std::error_code ec;
+  if (fs::is_regular_file(fs::symlink_status(out, ec)) && fs::remove(out, ec))
+    std::fprintf(stderr, "lwpack: removed the earlier %s\n", out);
+}
+
 bool takePackOption(Args args, std::size_t& i, PackOptions& options, int& error) {
   std::string_view a = args[i];
   long n;
@@ -222,7 +228,10 @@ int cmdPack(Args args) {
   }
   if (!dir || !out) return usageError("pack", packUsage, nullptr);
   std::vector<unsigned char> pack;
-  if (int code = packFolder("pack", dir, options, pack)) return code;
+  if (int code = packFolder("pack", dir, options, pack)) {
+    discardOutput(out);
+    return code;
+  }
   return writeWholeFile(out, pack.data(), pack.size()) ? 0 : 3;
 }
 

@@ -53,11 +53,18 @@ int cmdPayload(Args args) {
   }
   std::vector<unsigned char> pack;
   if (packFile) {
-    if (!readWholeFile(packFile, "pack", pack)) return 3;
+    if (!readWholeFile(packFile, "pack", pack)) {
+      discardOutput(out);
+      return 3;
+    }
   } else if (int code = packFolder("payload", dir, options, pack)) {
+    discardOutput(out);
     return code;
   }
-  if (!countFileRecords(pack, header.fileCount)) return 1;
+  if (!countFileRecords(pack, header.fileCount)) {
+    discardOutput(out);
+    return 1;
+  }
   std::vector<std::uint8_t> payload = layoutInstallPayload(header, pack);
   if (payload.empty()) {
     std::fprintf(stderr, "lwpack payload: a text holds a zero byte\n");

@@ -16,13 +16,14 @@
 
 using Args = std::span<char* const>;
 
-int cmdEncode(Args args);   // lwpack encode IN OUT [--fast|--best]
-int cmdDecode(Args args);   // lwpack decode IN OUT
-int cmdPack(Args args);     // lwpack pack DIR -o OUT [--fast|--best] [--jobs N] [--codepage N]
-int cmdList(Args args);     // lwpack list PACK
-int cmdVerify(Args args);   // lwpack verify PACK
-int cmdUnpack(Args args);   // lwpack unpack PACK DIR
-int cmdPayload(Args args);  // lwpack payload --version TEXT [--location URL]... (--pack FILE | DIR) -o OUT
+int cmdEncode(Args args);  // lwpack encode IN OUT [--fast|--best]
+int cmdDecode(Args args);  // lwpack decode IN OUT
+int cmdPack(Args args);    // lwpack pack DIR -o OUT [--fast|--best] [--jobs N] [--codepage N]
+int cmdList(Args args);    // lwpack list PACK
+int cmdVerify(Args args);  // lwpack verify PACK
+int cmdUnpack(Args args);  // lwpack unpack PACK DIR
+int cmdPayload(
+    Args args);  // lwpack payload --version TEXT [--location URL]... (--pack FILE | DIR) -o OUT
 
 // Shared by the commands: whole-file reads and writes that report errors on stderr.
 bool readWholeFile(const char* path, std::string_view what, std::vector<unsigned char>& out);
@@ -36,6 +37,9 @@ bool countFileRecords(const std::vector<unsigned char>& pack, std::uint32_t& cou
 // args[i] and returns true, or false when args[i] is none of them; error is set to 2 when it is
 // one of them but its value is missing or bad.
 bool takePackOption(Args args, std::size_t& i, PackOptions& options, int& error);
+// A failed pack or payload leaves no output file: an earlier file of that name is removed, so
+// that a build never goes on with a stale pack.
+void discardOutput(const char* out);
 // Packs dir in memory; prints every problem naming its path and returns the exit code.
 int packFolder(const char* command, const char* dir, const PackOptions& options,
                std::vector<unsigned char>& pack);
