@@ -744,6 +744,7 @@ std::vector<Token> withRawRuns(std::span<const std::uint8_t> data, const std::ve
   std::vector<Token> out;
   out.reserve(count);
   std::size_t pos = 0;
+  std::uint32_t decoderOffset = 1;
   for (std::size_t t = 0; t < count;) {
     std::size_t u = t, covered = 0;
     std::uint32_t cost = 0;
@@ -753,15 +754,17 @@ std::vector<Token> withRawRuns(std::span<const std::uint8_t> data, const std::ve
       ++u;
     }
     const bool chained = !out.empty() && out.back().kind == Kind::raw;
-    if (covered == rawRunBytes && cost > rawRunBits + (chained ? 0 : escapeBits)) {
-      const std::uint32_t before = t > 0 ? offsetAfter[t - 1] : 1;
-      if (offsetAfter[u - 1] == before || !repeatNext[u]) {
-        out.push_back({Kind::raw, rawRunBytes, 0});
-        t = u;
-        pos += rawRunBytes;
-        continue;
-      }
+    // A raw run keeps the last distance that the decoder has, which may differ from the one
+    // the dropped tokens would leave; that only matters when a repeat match comes first.
+    if (covered == rawRunBytes && cost > rawRunBits + (chained ? 0 : escapeBits) &&
+        (offsetAfter[u - 1] == decoderOffset || !repeatNext[u])) {
+      out.push_back({Kind::raw, rawRunBytes, 0});
+      t = u;
+      pos += rawRunBytes;
+      continue;
     }
+    if (tokens[t].kind == Kind::shortMatch || tokens[t].kind == Kind::longMatch)
+      decoderOffset = tokens[t].distance;
     pos += tokens[t].length;
     out.push_back(tokens[t++]);
   }

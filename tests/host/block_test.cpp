@@ -64,6 +64,23 @@ Bytes corpusLike(std::size_t n, std::mt19937& rng) {
   return b;
 }
 
+// Noise with short copies, each soon copied again from the same distance: the lazy parse makes
+// raw runs of the noise and repeat matches of the second copies.
+Bytes noiseWithRepeats(std::size_t n, std::mt19937& rng) {
+  Bytes b = randomBytes(2000, rng);
+  while (b.size() < n) {
+    for (std::uint32_t i = rng() % 300; i > 0; --i) b.push_back(static_cast<std::uint8_t>(rng()));
+    // Few distinct distances, so that copies far apart often share one.
+    std::size_t distance = 700 + 300 * (rng() % 3);
+    for (std::uint32_t copy = 1 + rng() % 2; copy > 0; --copy) {
+      for (int i = 0; i < 4; ++i) b.push_back(b[b.size() - distance]);
+      b.push_back(static_cast<std::uint8_t>(rng()));
+    }
+  }
+  b.resize(n);
+  return b;
+}
+
 std::uint32_t le32(const Bytes& b, std::size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
@@ -94,6 +111,9 @@ TEST(BlockEncoder, RoundTripsAtEveryLevel) {
       {"corpus-like", corpusLike(300000, rng)},
       {"corpus-like across parse segments", corpusLike(700000, rng)},
       {"high bytes", Bytes(3000, 0xF7)},
+      {"noise with repeated copies", noiseWithRepeats(400000, rng)},
+      {"more noise with repeated copies", noiseWithRepeats(400000, rng)},
+      {"still more noise with repeated copies", noiseWithRepeats(400000, rng)},
   };
   for (EncodeLevel level : {EncodeLevel::fast, EncodeLevel::best})
     for (const auto& in : inputs) {
