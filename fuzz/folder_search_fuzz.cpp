@@ -1,0 +1,33 @@
+// The registry value rule and the Tools.prefs lookup on any bytes: the same input is taken as a
+// registry value and as a Tools.prefs text. Results never hold a double quote, never come from
+// outside the input, and a tool group is only found where "LibWeave" stands in the text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "app/folder_search.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+  Text folder = FolderSearch::pbFolderFromCommand(bytes);
+  std::string_view f = folder.view();
+  if (f.size() > size || f.find('"') != std::string_view::npos) std::abort();
+  if (!f.empty() && bytes.find(f) == std::string_view::npos) std::abort();
+
+  // The lookup walks every group up to ToolCount; counts beyond what a file of this size can
+  // hold only make the run long, so they are left out here.
+  FolderSearch::ScannedPreferences count(bytes);
+  count.selectGroup(FolderSearch::infoGroup);
+  if (count.readNumber(FolderSearch::countKey, 0) > 4096) return 0;
+
+  FolderSearch::ScannedPreferences prefs(bytes);
+  FolderSearch::PreviousInstall found = FolderSearch::findToolFolder(prefs);
+  std::string_view t = found.folder.view();
+  if (!found.found && !t.empty()) std::abort();
+  if (found.found && bytes.find(FolderSearch::menuItemName) == std::string_view::npos) std::abort();
+  if (t.find('"') != std::string_view::npos) std::abort();
+  if (!t.empty() && bytes.find(t) == std::string_view::npos) std::abort();
+  return 0;
+}
