@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -338,8 +339,11 @@ std::vector<PackItem> randomTree(std::mt19937& rng) {
 }  // namespace
 
 TEST(PackWriter, RandomTreesRoundTripAndDoNotDependOnThreads) {
-  std::uint32_t seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
+  // LW_SEED=<n> repeats a failed run.
+  const char* given = std::getenv("LW_SEED");
+  std::uint32_t seed =
+      given ? static_cast<std::uint32_t>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed) + " (LW_SEED to repeat)");
   std::mt19937 rng(seed);
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -466,8 +470,10 @@ TEST(PackCheck, MalformedRecordsAreReported) {
       {"empty pack", "", "", false},
       {"missing data entry", stored("A\0"s), "without its data entry", false},
       {"folder without backslash", stored("DIR\0A\0"s), "does not end with a backslash", false},
-      {"bytes after a folder path", stored("DIR\0A\\\0junk"s), "not DIR, its path and a zero byte", false},
-      {"bytes after a name", stored("f\0junk"s) + stored(""), "not its name and a zero byte", false},
+      {"bytes after a folder path", stored("DIR\0A\\\0junk"s), "not DIR, its path and a zero byte",
+       false},
+      {"bytes after a name", stored("f\0junk"s) + stored(""), "not its name and a zero byte",
+       false},
       {"leaves the folder", stored("DIR\0..\\\0"s), "leaves its folder", false},
       {"absolute", stored("\\f\0"s) + stored(""), "starts at a root", false},
       {"drive", stored("C:\\f\0"s) + stored(""), "drive", false},
