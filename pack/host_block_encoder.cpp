@@ -743,14 +743,16 @@ std::vector<Token> withRawRuns(std::span<const std::uint8_t> data, const std::ve
 
   std::vector<Token> out;
   out.reserve(count);
-  std::size_t pos = 0;
   std::uint32_t decoderOffset = 1;
+  // A window of tokens [t, u) covering `covered` bytes from pos, slid along the tokens.
+  std::size_t pos = 0, u = 0, endPos = 0, covered = 0;
+  std::uint32_t cost = 0;
   for (std::size_t t = 0; t < count;) {
-    std::size_t u = t, covered = 0;
-    std::uint32_t cost = 0;
+    if (u < t) u = t, endPos = pos, covered = 0, cost = 0;
     while (u < count && covered < rawRunBytes && tokens[u].kind != Kind::raw) {
-      cost += price(tokens[u], pos + covered);
+      cost += price(tokens[u], endPos);
       covered += tokens[u].length;
+      endPos += tokens[u].length;
       ++u;
     }
     const bool chained = !out.empty() && out.back().kind == Kind::raw;
@@ -760,13 +762,21 @@ std::vector<Token> withRawRuns(std::span<const std::uint8_t> data, const std::ve
         (offsetAfter[u - 1] == decoderOffset || !repeatNext[u])) {
       out.push_back({Kind::raw, rawRunBytes, 0});
       t = u;
-      pos += rawRunBytes;
+      pos = endPos;
+      covered = 0;
+      cost = 0;
       continue;
     }
-    if (tokens[t].kind == Kind::shortMatch || tokens[t].kind == Kind::longMatch)
-      decoderOffset = tokens[t].distance;
-    pos += tokens[t].length;
-    out.push_back(tokens[t++]);
+    const Token& token = tokens[t];
+    if (token.kind == Kind::shortMatch || token.kind == Kind::longMatch)
+      decoderOffset = token.distance;
+    if (u > t) {
+      cost -= price(token, pos);
+      covered -= token.length;
+    }
+    pos += token.length;
+    out.push_back(token);
+    ++t;
   }
   return out;
 }
