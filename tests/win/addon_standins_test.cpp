@@ -7,15 +7,17 @@
 #include "tests/win/wintest.h"
 
 TEST(AddonStandins, ManagerRecordsThatItRanAndWaits) {
+  // Under another name: the record follows the program's own name, and tests of the installer's
+  // process control, which stop every "LWManager.exe", leave this copy alone.
   std::string folder = wintest::freshFolder("manager");
   ASSERT_TRUE(CopyFileA(wintest::besideMe("LWManager.exe").c_str(),
-                        (folder + "LWManager.exe").c_str(), FALSE));
-  wintest::Process p = wintest::start(folder + "LWManager.exe", "/STARTED-BY-TEST");
+                        (folder + "Manager copy.exe").c_str(), FALSE));
+  wintest::Process p = wintest::start(folder + "Manager copy.exe", "/STARTED-BY-TEST");
   ASSERT_NE(p.handle, nullptr);
   std::string ran;
   for (int i = 0; i < 200 && ran.empty(); ++i) {
     Sleep(50);
-    ran = wintest::readFile(folder + "LWManager.exe.ran");
+    ran = wintest::readFile(folder + "Manager copy.exe.ran");
   }
   EXPECT_NE(ran.find("/STARTED-BY-TEST"), std::string::npos) << ran;
   EXPECT_EQ(WaitForSingleObject(p.handle, 500), static_cast<DWORD>(WAIT_TIMEOUT))
