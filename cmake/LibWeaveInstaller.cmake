@@ -1,5 +1,6 @@
 # libweave_add_installer(<target> [ADDON_DIR dir] VERSION text [LOCATIONS url...]
 #                        [OUTPUT_NAME name] [PROGRAMS target...] [DEPENDS target...])
+# libweave_add_installer(<target> PAYLOAD file VERSION text [OUTPUT_NAME name] [DEPENDS ...])
 #
 # Builds a LibWeave installer for the add-on tree ADDON_DIR: the host tool lwpack packs the tree,
 # lays out the payload (version text, download locations, file count, pack) and the payload is
@@ -9,6 +10,8 @@
 # PROGRAMS names Windows programs of the build (the add-on's own programs) that are copied into
 # the top of the tree before it is packed; the tree is then staged in the build folder and the
 # source tree is never written. DEPENDS names other targets the pack must wait for.
+# PAYLOAD links a payload file as it stands instead of packing a tree (tests use it for packs that
+# lwpack refuses to lay out, such as damaged ones); VERSION is then only documentation.
 #
 # The host lwpack is LIBWEAVE_LWPACK when set (make passes build/host/lwpack); otherwise it is
 # built from this source tree with the host compiler as part of the build.
@@ -37,7 +40,7 @@ function(_libweave_host_lwpack out_exe out_dep)
 endfunction()
 
 function(libweave_add_installer target)
-  cmake_parse_arguments(LW "" "ADDON_DIR;VERSION;OUTPUT_NAME" "LOCATIONS;PROGRAMS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(LW "" "ADDON_DIR;VERSION;OUTPUT_NAME;PAYLOAD" "LOCATIONS;PROGRAMS;DEPENDS" ${ARGN})
   if(NOT DEFINED LW_VERSION)
     message(FATAL_ERROR "libweave_add_installer(${target}): VERSION is required")
   endif()
@@ -80,14 +83,23 @@ function(libweave_add_installer target)
     file(WRITE ${work}/empty.pack "")
   endif()
 
-  add_custom_command(
-    OUTPUT ${work}/payload.bin
-    ${stage_commands}
-    COMMAND ${lwpack} payload --version ${LW_VERSION} ${location_args} ${pack_source}
-            -o ${work}/payload.bin
-    DEPENDS ${lwpack_dep} ${addon_files} ${program_files} ${LW_DEPENDS}
-    COMMENT "Packing the add-on and laying out the payload of ${target}"
-    VERBATIM)
+  if(LW_PAYLOAD)
+    add_custom_command(
+      OUTPUT ${work}/payload.bin
+      COMMAND ${CMAKE_COMMAND} -E copy ${LW_PAYLOAD} ${work}/payload.bin
+      DEPENDS ${LW_PAYLOAD} ${LW_DEPENDS}
+      COMMENT "Taking the payload of ${target} as it stands"
+      VERBATIM)
+  else()
+    add_custom_command(
+      OUTPUT ${work}/payload.bin
+      ${stage_commands}
+      COMMAND ${lwpack} payload --version ${LW_VERSION} ${location_args} ${pack_source}
+              -o ${work}/payload.bin
+      DEPENDS ${lwpack_dep} ${addon_files} ${program_files} ${LW_DEPENDS}
+      COMMENT "Packing the add-on and laying out the payload of ${target}"
+      VERBATIM)
+  endif()
 
   # The payload sits in read-only data between two symbols; nothing in the installer searches.
   file(WRITE ${work}/payload.c.in
