@@ -295,3 +295,70 @@ TEST(UnattendedInstall, GoodRunEndsWithCode0WithoutABox) {
   EXPECT_TRUE(fixture::exists(t.lw + "LibWeave.exe"));
   EXPECT_EQ(wintest::waitForWindow("LibWeave Error", 0, 500), nullptr);
 }
+
+// Installers of special packs (tests/e2e/unattended): a damaged pack fails the run after writing
+// what came before the damage, without the tool entry and the settings file; unsafe names are
+// neither written nor offered as help languages; a name entry last writes nothing for it.
+TEST(UnattendedInstall, SpecialPacks) {
+  struct Case {
+    const char* installer;
+    DWORD exitCode;
+    const char* message;               // first line of the box; null: no box
+    std::vector<std::string> present;  // below lwFolder
+    std::vector<std::string> absent;
+    bool integrated;
+    std::string help;  // content of PureBasic's Help\LibWeave.chm; empty: none
+  };
+  const Case cases[] = {
+      {"LibWeaveSetup-damaged.exe",
+       failedRunExit,
+       "Installation failed: invalid LibWeave pack.",
+       {"LibWeave.exe", "Before.txt", "APILIST.TXT"},
+       {"Broken.txt", "After.txt", "LibWeave.prefs"},
+       false,
+       ""},
+      {"LibWeaveSetup-unsafe.exe",
+       0,
+       nullptr,
+       {"LibWeave.exe", "safe.txt", "Manual.CHM"},
+       {"LibWeave Inside.chm"},
+       true,
+       "inside help"},
+      {"LibWeaveSetup-namelast.exe",
+       0,
+       nullptr,
+       {"LibWeave.exe", "First.txt"},
+       {"Last.txt"},
+       true,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.installer);
+    Target t = prepare(std::string("special-") + std::to_string(&c - cases));
+    wintest::Process p = wintest::start(wintest::besideMe(c.installer), folderArguments(t));
+    ASSERT_NE(p.handle, nullptr);
+    if (c.message) {
+      HWND box = wintest::waitForWindow("LibWeave Error", p.id);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(firstLine(wintest::messageBoxText(box)), c.message);
+      wintest::pressButton(box, IDOK);
+    }
+    EXPECT_EQ(wintest::waitExit(p, 60000), c.exitCode);
+    for (const std::string& f : c.present) EXPECT_TRUE(fixture::exists(t.lw + f)) << f;
+    for (const std::string& f : c.absent) EXPECT_FALSE(fixture::exists(t.lw + f)) << f;
+    EXPECT_EQ(fixture::exists(t.pb + "Tools.prefs"), c.integrated);
+    EXPECT_EQ(fixture::exists(t.lw + "LibWeave.prefs"), c.integrated);
+    if (c.integrated) {
+      EXPECT_EQ(readFile(t.lw + "LibWeave.prefs"),
+                fixture::settings(t.pb, t.lw, t.lw + "Library sources\\", "", "0", "3.0 test"));
+    }
+    EXPECT_EQ(fixture::exists(t.pb + "Help\\LibWeave.chm"), !c.help.empty());
+    if (!c.help.empty()) {
+      EXPECT_EQ(readFile(t.pb + "Help\\LibWeave.chm"), c.help);
+    }
+    // Nothing above the installation folder.
+    for (const char* outside : {"escape.txt", "Escaped", "Outside.chm"})
+      EXPECT_FALSE(fixture::exists(t.pb + outside));
+    EXPECT_FALSE(fixture::exists("C:\\drive.txt"));
+  }
+}
