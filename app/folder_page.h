@@ -79,7 +79,10 @@ void takeChosenPbFolder(Text& pbFolder, Text& lwFolder, std::string_view chosen)
 // lwFolder = chosen with a trailing backslash, then "LibWeave\" unless it ends in "\LibWeave\".
 void takeChosenLwFolder(Text& lwFolder, std::string_view chosen);
 
-// Win32: the page and its event loop.
+// Win32: opens window 0 titled with versionText and creates the page's controls, without the
+// event loop; ends the program when the window cannot be opened or given its controls.
+void build();
+// Win32: reads versionText from the installer's payload, builds the page and runs its loop.
 [[noreturn]] void run();
 
 }  // namespace FolderPage

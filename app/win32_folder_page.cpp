@@ -104,8 +104,7 @@ bool waitForInstall() {
 }
 }  // namespace
 
-void run() {
-  installer.versionText = readInstallPayload(payloadStart, packEnd).versionText;
+void build() {
   Text title(titlePrefix);
   title.append(installer.versionText);
   if (!openWindow(windowNumber, 0, 0, installer.windowWidth, installer.windowHeight, windowFlags,
@@ -121,7 +120,11 @@ void run() {
   createButtonAt(lwBrowse, browseText);
   offerAutoCompletion();
   createInstallAndCancel();
+}
 
+void run() {
+  installer.versionText = readInstallPayload(payloadStart, packEnd).versionText;
+  build();
   for (;;) {
     if (!waitForInstall()) {
       CoUninitialize();
