@@ -585,7 +585,7 @@ std::vector<Token> parseBest(std::span<const std::uint8_t> data, std::uint32_t d
   const std::uint8_t* p = data.data();
   const std::size_t n = data.size();
   // Copies this long are taken whole; a deeper search of the tree finds almost nothing more.
-  constexpr std::uint32_t nice = 128;
+  constexpr std::uint32_t nice = 256;
   TreeMatcher matcher(p, n, nice, 48);
   std::vector<std::int32_t> head2(65536, -1);
   std::vector<Match> matchBuffer(nice + 8);
@@ -627,7 +627,10 @@ std::vector<Token> parseBest(std::span<const std::uint8_t> data, std::uint32_t d
           offer(i + rawRunBytes, c + bits, a.lastOffset, {Kind::raw, rawRunBytes, 0}, k);
         }
         if (a.lastOffset <= i) {
-          std::uint32_t len = matchLength(p + i, p + i - a.lastOffset, limit);
+          // Dearer arrivals do not take long copies whole (see below): their repeat matches
+          // stop at the length that ends the search.
+          std::uint32_t len =
+              matchLength(p + i, p + i - a.lastOffset, k ? std::min(limit, nice) : limit);
           repLen[k] = len;
           for (std::uint32_t l = 2; l <= len; ++l)
             offer(i + l, c + repeatMatchBits(l), a.lastOffset, {Kind::repeat, l, a.lastOffset}, k);
@@ -665,7 +668,9 @@ std::vector<Token> parseBest(std::span<const std::uint8_t> data, std::uint32_t d
       }
       // A very long copy is taken whole: the positions it covers are only entered into the tree.
       std::uint32_t treeLongest = count ? std::min(matches[count - 1].length, limit) : 0;
-      std::uint32_t longestRep = *std::max_element(repLen, repLen + arrivalsKept);
+      // Only copies from the cheapest arrival may end the search here: a long repeat match of a
+      // dearer arrival would throw away the cheaper paths through the positions it covers.
+      const std::uint32_t longestRep = repLen[0];
       if (std::max(longestRep, treeLongest) >= nice) {
         std::uint32_t full = longestRep;
         if (treeLongest >= nice) {
