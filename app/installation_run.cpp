@@ -1,5 +1,7 @@
 #include "app/installation_run.h"
 
+#include "runtime/path_parts.h"
+
 namespace InstallationRun {
 
 namespace {
@@ -20,17 +22,6 @@ bool climbsUp(std::string_view component) {
   return dots >= 2;
 }
 
-std::string_view extensionOf(std::string_view name) {
-  for (std::size_t i = name.size(); i-- > 0;) {
-    if (name[i] == '\\') return {};
-    if (name[i] == '.') {
-      std::string_view ext = name.substr(i + 1);
-      std::size_t quote = ext.find('"');
-      return quote == std::string_view::npos ? ext : ext.substr(0, quote);
-    }
-  }
-  return {};
-}
 }  // namespace
 
 bool isSafePackPath(std::string_view path) {
@@ -47,12 +38,12 @@ bool isSafePackPath(std::string_view path) {
 }
 
 bool isHelpFile(std::string_view name) {
-  return extensionOf(name) == helpExtension;
+  return extensionView(name) == helpExtension;
 }
 
 std::string_view helperTargetFolder(std::string_view name) {
-  return extensionOf(name) == residentExtension ? std::string_view(residentsFolder)
-                                                : std::string_view(userLibrariesFolder);
+  return extensionView(name) == residentExtension ? std::string_view(residentsFolder)
+                                                  : std::string_view(userLibrariesFolder);
 }
 
 void tempFolderFrom(Text& out, std::string_view systemTemp, std::string_view ownPath) {
