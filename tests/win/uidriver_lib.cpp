@@ -379,20 +379,39 @@ std::string folderRequesterEdit(HWND dialog) {
   return edit ? textOf(edit) : std::string();
 }
 
+bool waitFolderRequesterShows(HWND dialog, const std::string& text, DWORD ms) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (_stricmp(folderRequesterEdit(dialog).c_str(), text.c_str()) == 0) return true;
+    if (GetTickCount() - start > ms) return false;
+    Sleep(50);
+  }
+}
+
 bool answerFolderRequester(HWND dialog, const std::string& path) {
   if (!dialog) return false;
   if (path.empty()) return pressCancel(dialog);
   HWND edit = requesterEdit(dialog);
   if (!edit) return false;
-  sendTimed(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
   // The requester's own selection message takes a path in the requester's memory; placing the
-  // path there makes the choice hold also where the dialog does not read its edit box.
+  // path there makes the choice hold also where the dialog does not read its edit box. A
+  // selection sent while the requester still fills its tree can be lost, so it is sent again
+  // until the edit box, which follows the selection, shows the folder's own name (a drive root
+  // shows a label instead, so it is simply sent a few times).
+  std::string leaf = path;
+  while (leaf.size() > 3 && leaf.back() == '\\') leaf.pop_back();
+  bool root = leaf.size() <= 3;
+  leaf = leaf.substr(leaf.rfind('\\') + 1);
   DWORD pid = 0;
   GetWindowThreadProcessId(dialog, &pid);
   if (HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid)) {
     void* remote = VirtualAllocEx(process, nullptr, path.size() + 1, MEM_COMMIT, PAGE_READWRITE);
     if (remote && WriteProcessMemory(process, remote, path.c_str(), path.size() + 1, nullptr)) {
-      sendTimed(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(remote));
+      for (int attempt = 0; attempt < 30; ++attempt) {
+        sendTimed(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(remote));
+        Sleep(100);
+        if (root ? attempt >= 2 : _stricmp(textOf(edit).c_str(), leaf.c_str()) == 0) break;
+      }
     }
     if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
     CloseHandle(process);
@@ -422,7 +441,8 @@ constexpr char usage[] =
     "  msgbox TITLE [MS]               print a message box's text\n"
     "  msgbox-ok TITLE [MS]            press its OK\n"
     "  folder-requester PATH|cancel [MS]\n"
-    "  folder-requester-text [MS]      print the requester's edit box\n";
+    "  folder-requester-text [MS]      print the requester's edit box\n"
+    "  folder-requester-shows NAME [MS]  wait until its edit box shows NAME\n";
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::string& out) {
@@ -436,6 +456,10 @@ int run(const std::vector<std::string>& args, std::string& out) {
     HWND dialog = waitFolderRequester(0, numberOr(args, 2, 10000));
     if (!dialog) return 1;
     return answerFolderRequester(dialog, args[1] == "cancel" ? std::string() : args[1]) ? 0 : 1;
+  }
+  if (command == "folder-requester-shows" && need(2)) {
+    HWND dialog = waitFolderRequester(0, numberOr(args, 2, 10000));
+    return dialog && waitFolderRequesterShows(dialog, args[1], numberOr(args, 2, 5000)) ? 0 : 1;
   }
   if (command == "folder-requester-text") {
     HWND dialog = waitFolderRequester(0, numberOr(args, 1, 10000));

@@ -72,6 +72,9 @@ bool pressCancel(HWND dialog);
 HWND waitFolderRequester(DWORD pid, DWORD ms = 10000);
 // The folder the requester shows as selected (the text of its tree's selection path).
 std::string folderRequesterEdit(HWND dialog);
+// Waits until the requester's edit box shows text (ignoring case): it follows the selection,
+// which the requester reaches step by step while it fills its tree. False after ms.
+bool waitFolderRequesterShows(HWND dialog, const std::string& text, DWORD ms = 5000);
 // Types path into the requester's edit box and confirms; an empty path cancels.
 bool answerFolderRequester(HWND dialog, const std::string& path);
 

@@ -481,9 +481,10 @@ TEST_F(WindowLayer, StartProgramWorkingFolders) {
 namespace {
 // chooseFolder blocks this thread in the requester's modal loop; a second thread answers it.
 struct Answer {
-  std::string typed;     // empty: cancel; "=": confirm what the requester shows
-  std::string shown;     // the requester's edit box when it appeared
-  HWND owner = nullptr;  // the requester's owner
+  std::string typed;      // empty: cancel; "=": confirm what the requester shows
+  std::string shown;      // the requester's edit box when it appeared
+  HWND owner = nullptr;   // the requester's owner
+  std::string waitShown;  // waited for in the edit box before answering
   bool found = false;
 };
 
@@ -493,6 +494,7 @@ Text chooseAnswered(const std::string& initial, Answer& answer) {
     if (!dialog) return;
     answer.found = true;
     answer.owner = GetWindow(dialog, GW_OWNER);
+    if (!answer.waitShown.empty()) uidriver::waitFolderRequesterShows(dialog, answer.waitShown);
     answer.shown = uidriver::folderRequesterEdit(dialog);
     if (answer.typed == "=") {
       uidriver::pressOk(dialog);
@@ -530,6 +532,7 @@ TEST_F(WindowLayer, FolderRequester) {
     SCOPED_TRACE(c.initial + " -> " + c.typed);
     Answer answer;
     answer.typed = c.typed;
+    answer.waitShown = c.shown;
     Text chosen = chooseAnswered(c.initial, answer);
     ASSERT_TRUE(answer.found) << "no folder requester appeared";
     EXPECT_EQ(chosen.view(), c.result);
@@ -730,6 +733,9 @@ TEST(WindowLayerDriven, BrowseThroughTheRequester) {
   HWND dialog = uidriver::waitFolderRequester(demo.process.id);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(GetWindow(dialog, GW_OWNER), demo.window);
+  std::string leaf = tools.substr(0, tools.size() - 1);
+  leaf = leaf.substr(leaf.rfind('\\') + 1);
+  EXPECT_TRUE(uidriver::waitFolderRequesterShows(dialog, leaf));  // it opens on the folder
   EXPECT_TRUE(uidriver::pressOk(dialog));
   EXPECT_TRUE(demo.waitFor("folder " + tools + "|"));
   EXPECT_EQ(uidriver::textOf(uidriver::control(demo.window, 1)), tools);
