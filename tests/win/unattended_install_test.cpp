@@ -286,8 +286,7 @@ TEST(UnattendedInstall, FailedRunsShowTheirMessageAndEndWithCode2) {
   }
 }
 
-// Without an automatic run nothing is installed and the program ends with 0 (the window is
-// another page's business).
+// A good unattended run shows no box and ends with 0.
 TEST(UnattendedInstall, GoodRunEndsWithCode0WithoutABox) {
   Target t = prepare("good");
   Outcome o = runSetup(folderArguments(t), false);
