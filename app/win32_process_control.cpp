@@ -124,6 +124,7 @@ void claimInstanceMutex(std::span<const std::string_view> otherNames, std::strin
     }
     CloseHandle(other);
   }
+  if (names.empty()) return;  // out of memory before the first name: nothing to claim under
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   ownMutex = CreateMutexA(&inheritable, TRUE, names[names.size() - 1].c_str());
   names.clear();
