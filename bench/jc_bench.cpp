@@ -92,7 +92,7 @@ double timeRepeated(F&& f) {
 struct Row {
   std::string name;
   std::size_t original = 0, fast = 0, best = 0, zlib9 = 0, zlib6 = 0, xz = 0, zstd = 0;
-  double jcDecode = 0, zlibDecode = 0, fastEncode = 0, bestEncode = 0;  // seconds
+  double jcDecode = 0, zlibDecode = 0, fastEncode = 0, bestEncode = 0, zlib6Encode = 0;  // s
   std::size_t peakFast = 0, peakBest = 0;
 };
 
@@ -153,7 +153,9 @@ int main(int argc, char** argv) {
 
     Bytes z9 = zlibCompress(data, 9);
     r.zlib9 = z9.size();
+    auto t4 = Clock::now();
     r.zlib6 = zlibCompress(data, 6).size();
+    r.zlib6Encode = seconds(t4, Clock::now());
     r.xz = xzSize(data);
     r.zstd = zstdSize(data);
 
@@ -186,6 +188,7 @@ int main(int argc, char** argv) {
     total.zlibDecode += r.zlibDecode;
     total.fastEncode += r.fastEncode;
     total.bestEncode += r.bestEncode;
+    total.zlib6Encode += r.zlib6Encode;
     total.peakBest = std::max(total.peakBest, r.peakBest);
     if (r.peakBest > worstPeak) worstPeak = r.peakBest;
     worstOverhead = std::max(
@@ -201,8 +204,8 @@ int main(int argc, char** argv) {
               total.zlibDecode / total.jcDecode);
   std::printf("  best encode speed                 %.2f MB/s  (>= 1)\n",
               mbps(total.original, total.bestEncode));
-  std::printf("  fast encode speed                 %.1f MB/s  (>= 30)\n",
-              mbps(total.original, total.fastEncode));
+  std::printf("  fast encode speed                 %.1f MB/s  (>= 30); zlib -6 here: %.1f MB/s\n",
+              mbps(total.original, total.fastEncode), mbps(total.original, total.zlib6Encode));
   std::printf("  fast size / zlib-6 size           %.3f  (<= 1.00)\n",
               static_cast<double>(total.fast) / total.zlib6);
   std::printf(

@@ -3,12 +3,18 @@
 // A JC block is "JC", unpackedSize (u32 LE), blockChecksum (u32 LE, 0 = none), then a bit stream
 // of 32-bit LE words read from bit 31 down. BlockDecompressor::decodeBlock decodes one block from
 // an explicit source span into an explicit destination span and never reads or writes outside
-// them, whatever the block holds.
+// them, whatever the block holds: only whole words after the header belong to the stream (a
+// partial word at the end is never read), and no token writes past the destination or past
+// unpackedSize.
 //
 // decodeBlockChecked tells exactly how a decode ended; decodeBlock gives the installer's classic
 // result: the number of bytes written, or 0 when a buffer is missing, the tag is not "JC", the
 // stream is malformed (see DecodeStatus) or a carried checksum does not match. On a checksum
-// mismatch the decoded bytes stay in the destination.
+// mismatch the decoded bytes stay in the destination. Each token is checked whole before it
+// writes, so `written` counts the bytes of the tokens that completed, and bytes behind it keep
+// what the caller had there (the checksum covers unpackedSize bytes, as many as that may be; an
+// unpackedSize larger than the destination cannot be confirmed and counts as a mismatch). A null
+// pointer is a missing buffer even with size 0.
 #pragma once
 
 #include <cstddef>
