@@ -167,6 +167,41 @@ TEST_F(WindowLayer, StylesPositionsAndNumbers) {
   EXPECT_EQ(windowHandle(), nullptr);
 }
 
+namespace {
+std::vector<HWND> destroyed;
+LRESULT CALLBACK recordDestruction(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_DESTROYWND && !GetParent(reinterpret_cast<HWND>(wParam)))
+    destroyed.push_back(reinterpret_cast<HWND>(wParam));
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+}  // namespace
+
+TEST_F(WindowLayer, EndStepClosesFromTheHighestNumberDown) {
+  HWND w0 = openWindow(0, 0, 0, 100, 100, 0x10000000, "Zero");
+  HWND w5 = openWindow(5, 0, 0, 100, 100, 0x10000000, "Five");
+  HWND w2 = openWindow(2, 0, 0, 100, 100, 0x10000000, "Two");
+  ASSERT_TRUE(w0 && w5 && w2);
+  setControlParent(w5);
+  HWND button = createButton(1, 0, 0, 50, 20, "Goes with its window");
+  destroyed.clear();
+  HHOOK hook = SetWindowsHookExA(WH_CBT, recordDestruction, nullptr, GetCurrentThreadId());
+  endWindowLayer();
+  UnhookWindowsHookEx(hook);
+  std::vector<HWND> ours;  // the platform may destroy helper windows of its own as well
+  for (HWND h : destroyed) {
+    if (h == w0 || h == w2 || h == w5) ours.push_back(h);
+  }
+  EXPECT_EQ(ours, (std::vector<HWND>{w5, w2, w0}));
+  EXPECT_FALSE(IsWindow(button));
+  EXPECT_EQ(controlHandle(1), nullptr);
+  for (const char* name : {"WindowClass_0", "WindowClass_2", "WindowClass_5"}) {
+    WNDCLASSA info = {};
+    EXPECT_FALSE(GetClassInfoA(GetModuleHandleA(nullptr), name, &info)) << name;
+  }
+  // The numbers open again afterwards.
+  EXPECT_NE(openWindow(5, 0, 0, 100, 100, 0x10000000, "Again"), nullptr);
+}
+
 TEST_F(WindowLayer, CentredOnTheActiveWindow) {
   HWND base = openWindow(0, 100, 80, 500, 400, 0xCA0000, "Base");
   ASSERT_NE(base, nullptr);
