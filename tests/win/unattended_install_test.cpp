@@ -306,7 +306,7 @@ TEST(UnattendedInstall, SpecialPacks) {
     std::vector<std::string> present;  // below lwFolder
     std::vector<std::string> absent;
     bool integrated;
-    std::string help;  // content of PureBasic's Help\LibWeave.chm; empty: none
+    std::string help;  // PureBasic's Help\LibWeave.chm afterwards; empty: the earlier one
   };
   const Case cases[] = {
       {"LibWeaveSetup-damaged.exe",
@@ -323,6 +323,7 @@ TEST(UnattendedInstall, SpecialPacks) {
        {"LibWeave Inside.chm"},
        true,
        "inside help"},
+      // No help file in the pack: an earlier help file of PureBasic's stays.
       {"LibWeaveSetup-namelast.exe",
        0,
        nullptr,
@@ -334,6 +335,7 @@ TEST(UnattendedInstall, SpecialPacks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.installer);
     Target t = prepare(std::string("special-") + std::to_string(&c - cases));
+    wintest::writeFile(t.pb + "Help\\LibWeave.chm", "earlier help");
     wintest::Process p = wintest::start(wintest::besideMe(c.installer), folderArguments(t));
     ASSERT_NE(p.handle, nullptr);
     if (c.message) {
@@ -351,13 +353,24 @@ TEST(UnattendedInstall, SpecialPacks) {
       EXPECT_EQ(readFile(t.lw + "LibWeave.prefs"),
                 fixture::settings(t.pb, t.lw, t.lw + "Library sources\\", "", "0", "3.0 test"));
     }
-    EXPECT_EQ(fixture::exists(t.pb + "Help\\LibWeave.chm"), !c.help.empty());
-    if (!c.help.empty()) {
-      EXPECT_EQ(readFile(t.pb + "Help\\LibWeave.chm"), c.help);
-    }
+    // The damaged run never gets to the help file, so the earlier one stays there too.
+    EXPECT_EQ(readFile(t.pb + "Help\\LibWeave.chm"), c.help.empty() ? "earlier help" : c.help);
     // Nothing above the installation folder.
     for (const char* outside : {"escape.txt", "Escaped", "Outside.chm"})
       EXPECT_FALSE(fixture::exists(t.pb + outside));
     EXPECT_FALSE(fixture::exists("C:\\drive.txt"));
   }
+}
+
+// Without PureBasic's help folder the help file cannot be moved: no message, a normal end, and the
+// help files stay in the installation folder.
+TEST(UnattendedInstall, HelpFileThatCannotBeMoved) {
+  Target t = prepare("no-help-folder");
+  RemoveDirectoryA((t.pb + "Help").c_str());
+  Outcome o = runSetup(folderArguments(t) + " \"/LANGUAGE:LibWeave English.chm\"", false);
+  EXPECT_EQ(o.exitCode, 0u);
+  EXPECT_EQ(wintest::waitForWindow("LibWeave Error", 0, 500), nullptr);
+  EXPECT_FALSE(fixture::exists(t.pb + "Help"));
+  EXPECT_EQ(readFile(t.lw + "LibWeave English.chm"),
+            readFile(sourceAddon() + "LibWeave English.chm"));
 }
