@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "app/folder_search.h"
 #include "runtime/text.h"
 
 // A control's place inside the window's client area, in pixels.
@@ -53,7 +54,8 @@ inline constexpr const char installText[] = "Install";
 inline constexpr const char cancelText[] = "Cancel";
 inline constexpr const char pbRequesterTitle[] = "Select PureBasic folder";
 inline constexpr const char lwRequesterTitle[] = "Select LibWeave installation folder";
-inline constexpr const char installSubfolder[] = "LibWeave\\";
+// The installation folder inside a chosen folder, the same subfolder the folder search defaults to.
+inline constexpr const char* installSubfolder = FolderSearch::defaultSubfolder;
 inline constexpr const char installFolderTail[] = "\\LibWeave\\";
 
 // Title bar with system menu and minimise box, visible, centred on the screen.

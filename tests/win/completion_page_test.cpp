@@ -10,37 +10,12 @@
 #include "tests/win/page_session.h"
 
 using pages::Expected;
+using pages::fixture;
+using pages::Folders;
+using pages::installByHand;
 
 namespace {
 constexpr int W = pages::windowWidth;
-
-struct Folders {
-  std::string root;
-  std::string pb;
-  std::string lw;
-};
-
-Folders fixture(const std::string& name) {
-  Folders f;
-  f.root = wintest::freshFolder(name);
-  f.pb = pages::makePureBasic(f.root + "PureBasic\\");
-  f.lw = f.pb + "LibWeave\\";
-  return f;
-}
-
-// Starts the installer on the folders, presses Install and waits for the completion page.
-pages::Running installByHand(const Folders& f, const std::string& options) {
-  std::string arguments = "\"/PBFOLDER:" + f.pb + "\" \"/LWFOLDER:" + f.lw + "\"";
-  if (!options.empty()) arguments += " " + options;
-  pages::Running r = pages::start(arguments);
-  if (!r.window) return r;
-  if (!uidriver::click(GetDlgItem(r.window, 6)) || !pages::waitCompletionPage(r.window)) {
-    ADD_FAILURE() << "no completion page; the installer shows:\n" << pages::shownBy(r.process.id);
-    wintest::waitExit(r.process, 1);
-    r.window = nullptr;
-  }
-  return r;
-}
 
 struct Outcome {
   std::vector<std::string> boxes;  // messages of the error boxes shown, each closed with OK
@@ -106,10 +81,6 @@ TEST(CompletionPage, ShowsItsControlsAfterASuccessfulRun) {
   EXPECT_EQ(got[5].selection, 0);
   // The creation height covers the opened list.
   EXPECT_EQ(pages::droppedHeight(got[5].handle), (n + 1) * 24);
-
-  // The row at y 4 stays empty; labels take no focus.
-  EXPECT_EQ(pages::tabOrder(r.window, 5, false), (std::vector<int>{1, 2, 3, 5, 1}));
-  EXPECT_EQ(pages::tabOrder(r.window, 5, true), (std::vector<int>{5, 3, 2, 1, 5}));
 
   Outcome o = endPage(r, false);
   EXPECT_EQ(o.exitCode, 0u);

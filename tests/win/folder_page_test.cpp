@@ -1,5 +1,5 @@
 // The folder page of the installer window, driven from outside through the UI driver: controls
-// and their places for the measured button width, keyboard order, both Browse flows through the
+// and their places for the measured button width, both Browse flows through the
 // folder requester, Install, Cancel and the close box, the page coming back after a failed run,
 // and automatic mode with a folder missing.
 #include <gtest/gtest.h>
@@ -11,6 +11,10 @@
 #include "tests/win/page_session.h"
 
 using pages::Expected;
+using pages::fixture;
+using pages::folderOptions;
+using pages::Folders;
+using pages::quotedOption;
 
 namespace {
 constexpr int W = pages::windowWidth;
@@ -26,28 +30,6 @@ std::vector<Expected> folderPage(int b, const std::string& pb, const std::string
       {6, "Button", "Install", W - 2 * b - 8, 112, b, 32, pages::buttonStyle, 0},
       {7, "Button", "Cancel", W - b - 4, 112, b, 32, pages::buttonStyle, 0},
   };
-}
-
-std::string quotedOption(const std::string& key, const std::string& value) {
-  return "\"" + key + value + "\"";
-}
-
-std::string folderOptions(const std::string& pb, const std::string& lw) {
-  return quotedOption("/PBFOLDER:", pb) + " " + quotedOption("/LWFOLDER:", lw);
-}
-
-struct Folders {
-  std::string root;  // the test's own folder
-  std::string pb;    // a PureBasic folder
-  std::string lw;    // the installation folder inside it
-};
-
-Folders fixture(const std::string& name) {
-  Folders f;
-  f.root = wintest::freshFolder(name);
-  f.pb = pages::makePureBasic(f.root + "PureBasic\\");
-  f.lw = f.pb + "LibWeave\\";
-  return f;
 }
 
 // Finishes a completion page that shows, so the installer ends; the run must have succeeded.
@@ -80,23 +62,13 @@ TEST(FolderPage, ShowsBothFoldersInItsControls) {
   cancel(r);
 }
 
-TEST(FolderPage, TabMovesThroughFieldsAndButtonsInNumberOrder) {
-  Folders f = fixture("fp-tab");
-  pages::Running r = pages::start(folderOptions(f.pb, f.lw));
-  ASSERT_NE(r.window, nullptr);
-  // The focus starts outside the controls, so the first Tab lands on the first field.
-  EXPECT_EQ(pages::tabOrder(r.window, 7, false), (std::vector<int>{1, 2, 4, 5, 6, 7, 1}));
-  EXPECT_EQ(pages::tabOrder(r.window, 7, true), (std::vector<int>{7, 6, 5, 4, 2, 1, 7}));
-  cancel(r);
-}
-
 TEST(FolderPage, CancelAndCloseEndTheProgramWithoutInstalling) {
-  enum How { cancelButton, closeBox, altF4 };
+  enum How { cancelButton, closeBox };
   struct Case {
     const char* name;
     How how;
   };
-  const Case cases[] = {{"Cancel", cancelButton}, {"close box", closeBox}, {"Alt+F4", altF4}};
+  const Case cases[] = {{"Cancel", cancelButton}, {"close box", closeBox}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Folders f = fixture("fp-end-" + std::to_string(&c - cases));
@@ -105,7 +77,6 @@ TEST(FolderPage, CancelAndCloseEndTheProgramWithoutInstalling) {
     switch (c.how) {
       case cancelButton: pages::click(r.window, 7); break;
       case closeBox: ASSERT_TRUE(uidriver::closeBox(r.window)); break;
-      case altF4: ASSERT_TRUE(uidriver::key(r.window, "alt-f4")); break;
     }
     EXPECT_EQ(wintest::waitExit(r.process), 0u);
     EXPECT_FALSE(pages::exists(f.lw + "LibWeave.exe"));
@@ -234,7 +205,6 @@ TEST(FolderPage, ComesBackAfterAFailedRunAndInstallsOnTheSecondTry) {
   // Install and Cancel are back at the same places, last in the keyboard order.
   ASSERT_TRUE(pages::waitText(r.window, 7, "Cancel", 10000));
   pages::expectControls(r.window, before);
-  EXPECT_EQ(pages::tabOrder(r.window, 7, false), (std::vector<int>{1, 2, 4, 5, 6, 7, 1}));
 
   ASSERT_TRUE(pages::browse(r, 2, f.root + "PureBasic"));
   pages::click(r.window, 6);

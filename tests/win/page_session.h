@@ -38,6 +38,28 @@ inline std::string makePureBasic(const std::string& folder) {
   return folder;
 }
 
+inline std::string quotedOption(const std::string& key, const std::string& value) {
+  return "\"" + key + value + "\"";
+}
+
+inline std::string folderOptions(const std::string& pb, const std::string& lw) {
+  return quotedOption("/PBFOLDER:", pb) + " " + quotedOption("/LWFOLDER:", lw);
+}
+
+struct Folders {
+  std::string root;  // the test's own folder
+  std::string pb;    // a PureBasic folder
+  std::string lw;    // the installation folder inside it
+};
+
+inline Folders fixture(const std::string& name) {
+  Folders f;
+  f.root = wintest::freshFolder(name);
+  f.pb = makePureBasic(f.root + "PureBasic\\");
+  f.lw = f.pb + "LibWeave\\";
+  return f;
+}
+
 struct Running {
   wintest::Process process;
   HWND window = nullptr;
@@ -237,6 +259,20 @@ inline void settle(HWND window) {
     SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
     Sleep(30);
   }
+}
+
+// Starts the installer on the folders, presses Install and waits for the completion page.
+inline Running installByHand(const Folders& f, const std::string& options) {
+  std::string arguments = folderOptions(f.pb, f.lw);
+  if (!options.empty()) arguments += " " + options;
+  Running r = start(arguments);
+  if (!r.window) return r;
+  if (!uidriver::click(GetDlgItem(r.window, 6)) || !waitCompletionPage(r.window)) {
+    ADD_FAILURE() << "no completion page; the installer shows:\n" << shownBy(r.process.id);
+    wintest::waitExit(r.process, 1);
+    r.window = nullptr;
+  }
+  return r;
 }
 
 // Presses Tab (or Shift+Tab) count times and gives the focused control's number after each.
