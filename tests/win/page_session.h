@@ -292,7 +292,8 @@ inline void click(HWND window, int id) {
 
 // Chooses path in the folder requester and confirms. The requester fills its folder tree while
 // it opens, and a selection sent too early is lost: the selection is sent again until the edit
-// box, which follows the tree's selection, shows the folder's own name.
+// box, which follows the tree's selection, shows the folder's own name; then the whole path is
+// typed into the edit box and OK pressed.
 inline bool answerRequester(HWND requester, const std::string& path) {
   std::string leaf = path;
   while (leaf.size() > 3 && leaf.back() == '\\') leaf.pop_back();
@@ -322,6 +323,10 @@ inline bool answerRequester(HWND requester, const std::string& path) {
                   << uidriver::folderRequesterEdit(requester);
     uidriver::pressCancel(requester);
     return false;
+  }
+  // The folder as a user types it into the edit box, then OK.
+  for (const uidriver::ControlInfo& c : uidriver::controls(requester)) {
+    if (_stricmp(c.className.c_str(), "Edit") == 0) uidriver::setText(c.handle, path);
   }
   return uidriver::pressOk(requester);
 }
