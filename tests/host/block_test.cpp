@@ -161,7 +161,7 @@ TEST(BlockEncoder, CompressesRedundantData) {
 }
 
 namespace {
-// The Part's two edge blocks: only an end code, and "abcabcab" with its checksum.
+// The two smallest documented blocks: only an end code, and "abcabcab" with its checksum.
 const Bytes endOnly = {0x4A, 0x43, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 const Bytes abcabcab = {0x4A, 0x43, 0x08, 0x00, 0x00, 0x00, 0xC1, 0xCC, 0xC5,
                         0xC2, 0x56, 0x6C, 0xD8, 0x20, 0x00, 0x00, 0x0F, 0x30};
