@@ -3,8 +3,11 @@
 // encodeBlock turns any byte run (also an empty one) into one valid JC block that
 // BlockDecompressor::decodeBlock decodes back to the same bytes, with the checksum written.
 // EncodeLevel::fast is a lazy hash-chain parse for quick builds; EncodeLevel::best (the default)
-// parses optimally over exact token prices. Incompressible data costs only a few bytes more than
-// its size (raw runs); the pack writer stores an entry instead when its block is not shorter.
+// parses optimally over exact token prices. Incompressible data costs little more than its size:
+// raw runs of 256 bytes take 2049 bits, the bytes short of a last run 9 bits each, plus the
+// 10-byte header and the end code; the pack writer stores an entry instead when its block is not
+// shorter. Memory: about 9 bytes per input byte for the match finder plus a few MiB of fixed
+// tables (the parse works in segments of 256 KiB).
 // Thread-safe: every call keeps its own state, so entries may be encoded in parallel.
 #pragma once
 
