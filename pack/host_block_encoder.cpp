@@ -806,9 +806,13 @@ std::vector<std::uint8_t> encodeBlock(std::span<const std::uint8_t> data, Encode
   }
   // A quick first parse gives the literal statistics and long-match distances that choose the
   // literal width and distanceBits of the optimal parse.
-  FastParse first = parseFast(data, 8, allExpensive, 4);
-  const std::array<std::uint8_t, 256> cheap = cheapLiterals(first.literalHistogram);
-  const std::uint32_t distanceBits = chooseDistanceBits(first.longDistances);
+  std::array<std::uint8_t, 256> cheap;
+  std::uint32_t distanceBits;
+  {
+    FastParse first = parseFast(data, 8, allExpensive, 4);
+    cheap = cheapLiterals(first.literalHistogram);
+    distanceBits = chooseDistanceBits(first.longDistances);
+  }
   std::vector<Token> tokens = parseBest(data, distanceBits, cheap.data());
   // The tokens are valid with any distanceBits: write them with the one that suits their
   // distances best.
