@@ -146,6 +146,7 @@ TEST(CompletionPage, CheckBoxesStartFromTheOptionsAndDecideTheActions) {
       EXPECT_TRUE(o.boxes.empty());
     }
     EXPECT_EQ(managerStarted(f, c.managerRuns ? 10000 : 1500), c.managerRuns);
+    pages::stopManagers(f.root);
   }
 }
 

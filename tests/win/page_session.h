@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -58,6 +59,30 @@ inline Folders fixture(const std::string& name) {
   f.pb = makePureBasic(f.root + "PureBasic\\");
   f.lw = f.pb + "LibWeave\\";
   return f;
+}
+
+// Ends the manager stand-ins started from folder (they would wait a minute otherwise), so no
+// other test meets them.
+inline void stopManagers(const std::string& folder) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    if (_stricmp(entry.szExeFile, "LWManager.exe") != 0) continue;
+    HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE,
+                           FALSE, entry.th32ProcessID);
+    if (!p) continue;
+    char image[MAX_PATH] = {};
+    DWORD length = sizeof image;
+    if (QueryFullProcessImageNameA(p, 0, image, &length) &&
+        _strnicmp(image, folder.c_str(), folder.size()) == 0) {
+      TerminateProcess(p, 0);
+      WaitForSingleObject(p, 5000);
+    }
+    CloseHandle(p);
+  }
+  CloseHandle(snapshot);
 }
 
 struct Running {
