@@ -299,8 +299,7 @@ std::vector<PackItem> randomTree(std::mt19937& rng) {
   static const char* const parts[] = {"Help",
                                       "Helper Libraries",
                                       "src",
-                                      "Gr\xF6\xDF"
-                                      "e",
+                                      "Gr\xF6\xDF\x65",  // "Größe" in code page 1252
                                       "a",
                                       "DIR",
                                       "x.y",
