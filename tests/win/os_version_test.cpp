@@ -12,7 +12,7 @@ struct Family {
 };
 
 constexpr Family families[] = {
-    {"win95", 0, 10}, {"win98", 0, 30}, {"winme", 0, 40}, {"nt40", 1, 20},
+    {"win95", 0, 10}, {"win98", 0, 30}, {"winme", 0, 40},    {"nt40", 1, 20},
     {"win2k", 1, 50}, {"winxp", 1, 60}, {"default", 1, 100},
 };
 }  // namespace
@@ -20,7 +20,8 @@ constexpr Family families[] = {
 TEST(OsVersion, EachFamilyGivesItsClass) {
   for (const Family& f : families) {
     SCOPED_TRACE(f.name);
-    wintest::Process p = wintest::start(wintest::besideMe(std::string("osprobe-") + f.name + ".exe"), "");
+    wintest::Process p =
+        wintest::start(wintest::besideMe(std::string("osprobe-") + f.name + ".exe"), "");
     ASSERT_NE(p.handle, nullptr);
     DWORD code = wintest::waitExit(p);
     EXPECT_EQ(static_cast<int>(code) % 2, f.nt);

@@ -12,7 +12,8 @@ std::string besideMe(const std::string& name) {
 std::string freshFolder(const std::string& name) {
   char temp[MAX_PATH];
   GetTempPathA(sizeof temp, temp);
-  std::string folder = std::string(temp) + "lwtest-" + std::to_string(GetCurrentProcessId()) + "-" + name;
+  std::string folder =
+      std::string(temp) + "lwtest-" + std::to_string(GetCurrentProcessId()) + "-" + name;
   if (GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES) {
     Process p = start("cmd", "/c rmdir /s /q \"" + folder + "\"");
     waitExit(p);
@@ -121,7 +122,8 @@ bool writeFile(const std::string& path, const std::string& bytes) {
   HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
   DWORD n = 0;
-  bool ok = WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) && n == bytes.size();
+  bool ok = WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) &&
+            n == bytes.size();
   CloseHandle(f);
   return ok;
 }
