@@ -41,6 +41,10 @@ inline std::uint32_t longMatchBits(std::uint32_t distance, std::uint32_t length,
 inline std::uint32_t repeatMatchBits(std::uint32_t length) {
   return 4 + gammaBits(length);
 }
+// 0 0 0, a zero distance, k and the new width in k + 3 bits.
+inline std::uint32_t distanceWidthChangeBits(std::uint32_t width) {
+  return 12 + (width < 16 ? 4 : 5);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Tokens of a parse, in order.
@@ -156,6 +160,83 @@ std::vector<std::uint8_t> chooseLiteralModes(const std::vector<std::uint8_t>& li
   return modes;
 }
 
+// The distanceBits in force at each long match (in order) that minimises their distance bits
+// and the distance-width changes between them; every block starts at 8.
+std::vector<std::uint8_t> chooseDistanceWidths(const std::vector<std::uint32_t>& distances) {
+  constexpr std::uint32_t lowest = 1, highest = 22, widths = highest - lowest + 1;
+  const std::size_t n = distances.size();
+  std::vector<std::uint8_t> chosen(n);
+  if (n == 0) return chosen;
+  constexpr std::uint64_t inf = std::numeric_limits<std::uint64_t>::max() / 4;
+  std::vector<std::array<std::uint8_t, widths>> from(n);
+  std::array<std::uint64_t, widths> cost, next;
+  cost.fill(inf);
+  cost[8 - lowest] = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t cheapest = 0;
+    for (std::uint32_t w = 1; w < widths; ++w)
+      if (cost[w] < cost[cheapest]) cheapest = w;
+    for (std::uint32_t w = 0; w < widths; ++w) {
+      const std::uint64_t change = cost[cheapest] + distanceWidthChangeBits(w + lowest);
+      if (cost[w] <= change) {
+        next[w] = cost[w];
+        from[i][w] = static_cast<std::uint8_t>(w);
+      } else {
+        next[w] = change;
+        from[i][w] = static_cast<std::uint8_t>(cheapest);
+      }
+      next[w] += longDistanceBits(distances[i], w + lowest);
+    }
+    cost = next;
+  }
+  std::uint32_t w = 0;
+  for (std::uint32_t k = 1; k < widths; ++k)
+    if (cost[k] < cost[w]) w = k;
+  for (std::size_t i = n; i-- > 0;) {
+    chosen[i] = static_cast<std::uint8_t>(w + lowest);
+    w = from[i][w];
+  }
+  return chosen;
+}
+
+// Prices for the optimal parse, per position, taken from the tokens of an earlier parse: the bits
+// of a literal (8 where the byte fits the 128-value window in force around it, else 9) and the
+// distanceBits in force (that of the next long match).
+struct ParseGuide {
+  std::vector<std::uint8_t> literalPrices, widths;
+  ParseGuide(std::span<const std::uint8_t> data, const std::vector<Token>& tokens)
+      : literalPrices(data.size(), 9), widths(data.size(), 8) {
+    std::vector<std::uint8_t> literals;
+    std::vector<std::uint32_t> distances;
+    for (std::size_t pos = 0; const Token& t : tokens) {
+      if (t.kind == Kind::literal) literals.push_back(data[pos]);
+      if (t.kind == Kind::longMatch) distances.push_back(t.distance);
+      pos += t.length;
+    }
+    const std::vector<std::uint8_t> modes = chooseLiteralModes(literals);
+    // Between two literals either one's window may be in force.
+    int before = modes.empty() ? 0 : modes[0];
+    std::size_t pos = 0, literal = 0;
+    for (const Token& t : tokens) {
+      const int after = literal < modes.size() ? modes[literal] : before;
+      for (std::size_t j = pos; j < pos + t.length; ++j)
+        if ((before && fitsMode(before, data[j])) || (after && fitsMode(after, data[j])))
+          literalPrices[j] = 8;
+      if (t.kind == Kind::literal) before = modes[literal++];
+      pos += t.length;
+    }
+    const std::vector<std::uint8_t> chosen = chooseDistanceWidths(distances);
+    std::size_t match = chosen.size();
+    std::uint8_t width = match ? chosen[match - 1] : 8;
+    pos = data.size();
+    for (std::size_t t = tokens.size(); t-- > 0;) {
+      if (tokens[t].kind == Kind::longMatch) width = chosen[--match];
+      for (std::size_t j = pos - tokens[t].length; j < pos; ++j) widths[j] = width;
+      pos -= tokens[t].length;
+    }
+  }
+};
+
 // ---------------------------------------------------------------------------------------------
 // Writing a parse.
 
@@ -181,17 +262,22 @@ std::vector<std::uint8_t> quickLiteralModes(const std::vector<std::uint8_t>& lit
   return modes;
 }
 
+// The tokens are valid with any distanceBits: they are written with the widths that suit their
+// distances best.
 std::vector<std::uint8_t> writeBlock(std::span<const std::uint8_t> data,
-                                     const std::vector<Token>& tokens, std::uint32_t distanceBits,
+                                     const std::vector<Token>& tokens,
                                      const std::uint8_t* quickModes) {
   std::vector<std::uint8_t> literals;
+  std::vector<std::uint32_t> distances;
   {
     std::size_t pos = 0;
     for (const Token& t : tokens) {
       if (t.kind == Kind::literal) literals.push_back(data[pos]);
+      if (t.kind == Kind::longMatch) distances.push_back(t.distance);
       pos += t.length;
     }
   }
+  const std::vector<std::uint8_t> widths = chooseDistanceWidths(distances);
   const std::vector<std::uint8_t> modes =
       quickModes ? quickLiteralModes(literals, quickModes) : chooseLiteralModes(literals);
 
@@ -199,13 +285,8 @@ std::vector<std::uint8_t> writeBlock(std::span<const std::uint8_t> data,
   out.reserve(data.size() + data.size() / 8 + 64);
   putHeader(out, data);
   BitWriter bits(out);
-  if (distanceBits != 8) {
-    std::uint32_t k = distanceBits < 16 ? 1 : distanceBits < 32 ? 2 : 3;
-    bits.put(0, 10);
-    bits.put(k, 2);
-    bits.put(distanceBits, k + 3);
-  }
-  std::size_t pos = 0, literal = 0;
+  std::uint32_t distanceBits = 8;
+  std::size_t pos = 0, literal = 0, longMatch = 0;
   int mode = -1;
   for (std::size_t ti = 0; ti < tokens.size(); ++ti) {
     const Token& t = tokens[ti];
@@ -236,6 +317,14 @@ std::vector<std::uint8_t> writeBlock(std::span<const std::uint8_t> data,
         bits.put(t.length - 2, 2);
         break;
       case Kind::longMatch:
+        if (widths[longMatch] != distanceBits) {
+          distanceBits = widths[longMatch];
+          const std::uint32_t k = distanceBits < 16 ? 1 : 2;
+          bits.put(0, 10);
+          bits.put(k, 2);
+          bits.put(distanceBits, k + 3);
+        }
+        ++longMatch;
         bits.put(1, 2);
         bits.gamma((t.distance >> distanceBits) + 3);
         bits.put(t.distance & ((1u << distanceBits) - 1), distanceBits);
@@ -556,6 +645,8 @@ struct ArrivalSet {
   std::uint8_t count;
   // Keeps the arrival when it is among the cheapest with distinct last distances.
   void offer(std::uint32_t cost, std::uint32_t lastOffset, Token token, std::uint8_t from) {
+    // Dearer than every kept arrival: also dearer than one with the same last distance.
+    if (count == arrivalsKept && slot[arrivalsKept - 1].cost <= cost) return;
     int at = -1;
     for (int k = 0; k < count; ++k)
       if (slot[k].lastOffset == lastOffset) {
@@ -580,8 +671,8 @@ struct ArrivalSet {
   }
 };
 
-std::vector<Token> parseBest(std::span<const std::uint8_t> data, std::uint32_t distanceBits,
-                             const std::uint8_t* cheap) {
+std::vector<Token> parseBest(std::span<const std::uint8_t> data, const std::uint8_t* widthAt,
+                             const std::uint8_t* literalPrice) {
   const std::uint8_t* p = data.data();
   const std::size_t n = data.size();
   // Copies this long are taken whole; a deeper search of the tree finds almost nothing more.
@@ -612,7 +703,8 @@ std::vector<Token> parseBest(std::span<const std::uint8_t> data, std::uint32_t d
         at[to - start].offer(cost, offset, t, static_cast<std::uint8_t>(from));
       };
       std::uint32_t repLen[arrivalsKept] = {};
-      const std::uint32_t literal = literalBits(p[i], cheap);
+      const std::uint32_t literal = literalPrice[i];
+      const std::uint32_t distanceBits = widthAt[i];
       const std::uint32_t nearDistance = p[i] == 0 ? 0 : nearCopy(p, i);
       for (int k = 0; k < here.count; ++k) {
         const Arrival& a = here.slot[k];
@@ -802,22 +894,11 @@ std::vector<std::uint8_t> encodeBlock(std::span<const std::uint8_t> data, Encode
     return writeBlock(data,
                       withRawRuns(data, parseFast(data, distanceBits, cheap.data(), 16).tokens,
                                   cheap.data(), distanceBits),
-                      distanceBits, cheap.data());
+                      cheap.data());
   }
-  // A quick first parse gives the literal statistics and long-match distances that choose the
-  // literal width and distanceBits of the optimal parse.
-  std::array<std::uint8_t, 256> cheap;
-  std::uint32_t distanceBits;
-  {
-    FastParse first = parseFast(data, 8, allExpensive, 4);
-    cheap = cheapLiterals(first.literalHistogram);
-    distanceBits = chooseDistanceBits(first.longDistances);
-  }
-  std::vector<Token> tokens = parseBest(data, distanceBits, cheap.data());
-  // The tokens are valid with any distanceBits: write them with the one that suits their
-  // distances best.
-  std::vector<std::uint32_t> distances;
-  for (const Token& t : tokens)
-    if (t.kind == Kind::longMatch) distances.push_back(t.distance);
-  return writeBlock(data, tokens, chooseDistanceBits(distances), nullptr);
+  // A quick first parse shows where literals fit a 128-value window and which distanceBits suit
+  // the distances of each stretch; the optimal parse prices its tokens accordingly.
+  const ParseGuide guide(data, parseFast(data, 8, allExpensive, 4).tokens);
+  std::vector<Token> tokens = parseBest(data, guide.widths.data(), guide.literalPrices.data());
+  return writeBlock(data, tokens, nullptr);
 }

@@ -81,6 +81,20 @@ Bytes noiseWithRepeats(std::size_t n, std::mt19937& rng) {
   return b;
 }
 
+// Stretches whose copies come from far back alternate with stretches of near copies, so that
+// the best distanceBits changes along the block.
+Bytes nearAndFarCopies(std::size_t n, std::mt19937& rng) {
+  Bytes b = randomBytes(70000, rng);
+  for (int stretch = 0; b.size() < n; ++stretch)
+    for (std::size_t end = b.size() + 30000; b.size() < end;) {
+      const std::size_t distance = stretch % 2 ? 40000 + rng() % 25000 : 200 + rng() % 400;
+      for (std::uint32_t i = 6 + rng() % 10; i > 0; --i) b.push_back(b[b.size() - distance]);
+      b.push_back(static_cast<std::uint8_t>(rng()));
+    }
+  b.resize(n);
+  return b;
+}
+
 std::uint32_t le32(const Bytes& b, std::size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
@@ -114,6 +128,7 @@ TEST(BlockEncoder, RoundTripsAtEveryLevel) {
       {"noise with repeated copies", noiseWithRepeats(400000, rng)},
       {"more noise with repeated copies", noiseWithRepeats(400000, rng)},
       {"still more noise with repeated copies", noiseWithRepeats(400000, rng)},
+      {"near and far copies in turn", nearAndFarCopies(400000, rng)},
   };
   for (EncodeLevel level : {EncodeLevel::fast, EncodeLevel::best})
     for (const auto& in : inputs) {
