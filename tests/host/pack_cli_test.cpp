@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/pack_bytes.h"
+
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
@@ -99,15 +101,8 @@ struct RefusedTree {
   std::string options = "";
 };
 
-std::string le32(std::uint32_t v) {
-  std::string s;
-  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
-  return s;
-}
-std::string stored(const std::string& data) {
-  return le32(static_cast<std::uint32_t>(data.size())) +
-         le32(static_cast<std::uint32_t>(data.size())) + data;
-}
+using fixture::le32;
+constexpr auto stored = &fixture::storedEntry;
 }  // namespace
 
 using LwpackCli = Fixture;

@@ -16,6 +16,7 @@
 #include "pack/host_pack_check.h"
 #include "pack/host_pack_writer.h"
 #include "pack/pack_file.h"
+#include "tests/fixtures/pack_bytes.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -30,15 +31,8 @@ std::string textOf(const Bytes& b) {
   return std::string(b.begin(), b.end());
 }
 
-std::string le32(std::uint32_t v) {
-  std::string s;
-  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
-  return s;
-}
-std::string stored(const std::string& data) {
-  return le32(static_cast<std::uint32_t>(data.size())) +
-         le32(static_cast<std::uint32_t>(data.size())) + data;
-}
+using fixture::le32;
+constexpr auto stored = &fixture::storedEntry;
 
 // What glibc's iconv makes of one byte of a code page, as UTF-8; "" when it refuses it.
 std::string iconvByte(unsigned char byte, const char* codePage) {

@@ -9,20 +9,14 @@
 #include <vector>
 
 #include "runtime/program_folder.h"
+#include "tests/fixtures/pack_bytes.h"
 #include "tests/win/wintest.h"
 
 namespace {
 using namespace std::string_literals;
 
-std::string le32(std::uint32_t v) {
-  std::string s;
-  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
-  return s;
-}
-std::string stored(const std::string& data) {
-  return le32(static_cast<std::uint32_t>(data.size())) +
-         le32(static_cast<std::uint32_t>(data.size())) + data;
-}
+using fixture::le32;
+constexpr auto stored = &fixture::storedEntry;
 // The eight letters abcabcab as a JC block with its checksum.
 const std::string abcBlock = "JC\x08\0\0\0\xC1\xCC\xC5\xC2\x56\x6C\xD8\x20\0\0\x0F\x30"s;
 
