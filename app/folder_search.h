@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "app/tools_menu.h"
 #include "runtime/path_parts.h"
 #include "runtime/preference_scan.h"
 #include "runtime/text.h"
@@ -60,21 +61,29 @@ struct PreviousInstall {
 };
 
 // Reader: selectGroup(name) -> nonzero when found; readNumber(key, default) -> std::int32_t;
-// readText(key, default) -> Text. PreferenceFile and ScannedPreferences both fit.
+// readText(key, default) -> Text; text() -> the whole text being read. PreferenceFile and
+// ScannedPreferences both fit.
 template <class Reader>
 PreviousInstall findToolFolder(Reader& prefs) {
   PreviousInstall result;
   prefs.selectGroup(infoGroup);
   std::int32_t count = prefs.readNumber(countKey, 0);
-  for (std::int32_t i = 1; i <= count && !result.found; ++i) {
+  // The first match of "Tool_1" .. "Tool_<count>" is the lowest matching number; only numbers
+  // whose group header the file has can match, so those are asked, in file order, instead of
+  // every number up to a count that may be in the thousands of millions.
+  std::int32_t best = 0;
+  std::size_t pos = 0;
+  for (std::int32_t n = ToolsMenu::nextToolGroup(prefs.text(), pos, count); n != 0;
+       n = ToolsMenu::nextToolGroup(prefs.text(), pos, count)) {
+    if (best != 0 && n >= best) continue;
     Text group(groupPrefix);
-    group.appendNumber(i);
+    group.appendNumber(n);
     prefs.selectGroup(group);
     if (prefs.readText(nameKey, {}) == std::string_view(menuItemName)) {
+      best = n;
       result.found = true;
       result.folder = pathPart(prefs.readText(commandKey, {}));
     }
-    if (i == INT32_MAX) break;
   }
   return result;
 }
@@ -99,6 +108,7 @@ class ScannedPreferences {
     if (PreferenceScan::findValue(text_, cursor_, key, value)) return WorkArea::result(value);
     return WorkArea::result(defaultText);
   }
+  std::string_view text() const { return text_; }
 
  private:
   std::string_view text_;

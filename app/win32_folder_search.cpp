@@ -16,6 +16,7 @@ struct OpenPreferenceFile {
   Text readText(std::string_view key, std::string_view defaultText) {
     return PreferenceFile::readText(key, defaultText);
   }
+  std::string_view text() { return PreferenceFile::loadedText(); }
 };
 
 bool fileExists(std::string_view path) {

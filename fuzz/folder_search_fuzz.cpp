@@ -16,12 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (f.size() > size || f.find('"') != std::string_view::npos) std::abort();
   if (!f.empty() && bytes.find(f) == std::string_view::npos) std::abort();
 
-  // The lookup walks every group up to ToolCount; counts beyond what a file of this size can
-  // hold only make the run long, so they are left out here.
-  FolderSearch::ScannedPreferences count(bytes);
-  count.selectGroup(FolderSearch::infoGroup);
-  if (count.readNumber(FolderSearch::countKey, 0) > 4096) return 0;
-
   FolderSearch::ScannedPreferences prefs(bytes);
   FolderSearch::PreviousInstall found = FolderSearch::findToolFolder(prefs);
   std::string_view t = found.folder.view();

@@ -120,6 +120,24 @@ const ToolsCase toolsCases[] = {
     {"huge count, early match",
      "[ToolsInfo]\nToolCount = 2147483647\n[Tool_1]\nMenuItemName = LibWeave\nCommand = C:\\Q\\x\n",
      true, "C:\\Q\\"},
+    // Without a match the walk must not visit two thousand million absent groups.
+    {"huge count, no match",
+     "[ToolsInfo]\nToolCount = 2147483647\n[Tool_1]\nMenuItemName = Other\n", false, ""},
+    {"huge count, late match",
+     "[ToolsInfo]\nToolCount = 2147483647\n[Tool_1]\nMenuItemName = Other\n[Tool_2147483647]\n"
+     "MenuItemName = LibWeave\nCommand = C:\\Z\\x\n",
+     true, "C:\\Z\\"},
+    // The lowest matching number wins, whatever the order of the groups in the file.
+    {"lowest number first",
+     "[ToolsInfo]\nToolCount = 9\n[Tool_7]\nMenuItemName = LibWeave\nCommand = C:\\Seven\\x\n"
+     "[TOOL_4]\nMenuItemName = LibWeave\nCommand = C:\\Four\\x\n",
+     true, "C:\\Four\\"},
+    {"group beyond the count",
+     "[ToolsInfo]\nToolCount = 2\n[Tool_3]\nMenuItemName = LibWeave\nCommand = C:\\L\\x\n", false,
+     ""},
+    {"leading zero is another group",
+     "[ToolsInfo]\nToolCount = 5\n[Tool_05]\nMenuItemName = LibWeave\nCommand = C:\\L\\x\n", false,
+     ""},
 };
 }  // namespace
 
