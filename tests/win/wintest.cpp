@@ -1,5 +1,7 @@
 #include "tests/win/wintest.h"
 
+#include "tests/win/uidriver_lib.h"
+
 namespace wintest {
 
 std::string besideMe(const std::string& name) {
@@ -55,45 +57,12 @@ DWORD waitExit(Process& p, DWORD ms) {
   return code;
 }
 
-namespace {
-struct Search {
-  const std::string* title;
-  DWORD pid;
-  HWND found;
-};
-
-BOOL CALLBACK matchWindow(HWND window, LPARAM param) {
-  Search* s = reinterpret_cast<Search*>(param);
-  if (!IsWindowVisible(window)) return TRUE;
-  DWORD pid = 0;
-  GetWindowThreadProcessId(window, &pid);
-  if (s->pid && pid != s->pid) return TRUE;
-  if (textOf(window) != *s->title) return TRUE;
-  s->found = window;
-  return FALSE;
-}
-}  // namespace
-
 HWND waitForWindow(const std::string& title, DWORD pid, DWORD ms) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    Search s{&title, pid, nullptr};
-    EnumWindows(matchWindow, reinterpret_cast<LPARAM>(&s));
-    if (s.found) return s.found;
-    if (GetTickCount() - start > ms) return nullptr;
-    Sleep(50);
-  }
+  return uidriver::waitWindow(title, ms, pid);
 }
 
 std::string textOf(HWND window) {
-  DWORD_PTR length = 0;
-  if (!SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length))
-    return {};
-  std::vector<char> buffer(length + 1);
-  DWORD_PTR got = 0;
-  SendMessageTimeoutA(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
-                      SMTO_ABORTIFHUNG, 5000, &got);
-  return std::string(buffer.data(), got);
+  return uidriver::textOf(window);
 }
 
 std::string messageBoxText(HWND box) {
