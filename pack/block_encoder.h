@@ -7,10 +7,11 @@
 // raw runs of 256 bytes take 2049 bits, the bytes short of a last run 9 bits each, plus the
 // 10-byte header and the end code; the pack writer stores an entry instead when its block is not
 // shorter. Both levels change distanceBits within the block where the mix of distances shifts.
-// Memory of the best level: the match finder's 8 bytes per input byte, 2 bytes per input byte of
-// prices from a first quick parse, the tokens and literal choices of the parse (on large inputs
-// some 22 to 28 bytes per input byte in all) and a few MiB of fixed tables; the parse itself
-// works in segments of 256 KiB.
+// The best level parses each 256 KiB segment twice (the first parse sets the prices of the
+// final one) while a second thread runs the match finder one segment ahead. Its memory: the
+// match finder's 8 bytes per input byte, 2 bytes per input byte of prices, the tokens and
+// literal choices of the parse (on large inputs some 22 to 28 bytes per input byte in all), the
+// matches of two segments (a few MiB, at most 100 MiB) and some 40 MiB of fixed tables.
 // Thread-safe: every call keeps its own state, so entries may be encoded in parallel.
 #pragma once
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <future>
 #include <limits>
 
 #include "pack/block_decoder.h"
@@ -61,6 +62,7 @@ enum class Kind : std::uint8_t {
 
 struct Token {
   Kind kind;
+  std::uint8_t from = 0;   // the optimal parse's arrival that the token continues
   std::uint16_t length;    // bytes covered (a raw token covers 256 bytes)
   std::uint32_t distance;  // copies only
   Token() : kind(Kind::literal), length(1), distance(0) {}
@@ -199,43 +201,43 @@ std::vector<std::uint8_t> chooseDistanceWidths(const std::vector<std::uint32_t>&
   return chosen;
 }
 
-// Prices for the optimal parse, per position, taken from the tokens of an earlier parse: the bits
-// of a literal (8 where the byte fits the 128-value window in force around it, else 9) and the
-// distanceBits in force (that of the next long match).
-struct ParseGuide {
-  std::vector<std::uint8_t> literalPrices, widths;
-  ParseGuide(std::span<const std::uint8_t> data, const std::vector<Token>& tokens)
-      : literalPrices(data.size(), 9), widths(data.size(), 8) {
-    std::vector<std::uint8_t> literals;
-    std::vector<std::uint32_t> distances;
-    for (std::size_t pos = 0; const Token& t : tokens) {
-      if (t.kind == Kind::literal) literals.push_back(data[pos]);
-      if (t.kind == Kind::longMatch) distances.push_back(t.distance);
-      pos += t.length;
-    }
-    const std::vector<std::uint8_t> modes = chooseLiteralModes(literals);
-    // Between two literals either one's window may be in force.
-    int before = modes.empty() ? 0 : modes[0];
-    std::size_t pos = 0, literal = 0;
-    for (const Token& t : tokens) {
-      const int after = literal < modes.size() ? modes[literal] : before;
-      for (std::size_t j = pos; j < pos + t.length; ++j)
-        if ((before && fitsMode(before, data[j])) || (after && fitsMode(after, data[j])))
-          literalPrices[j] = 8;
-      if (t.kind == Kind::literal) before = modes[literal++];
-      pos += t.length;
-    }
-    const std::vector<std::uint8_t> chosen = chooseDistanceWidths(distances);
-    std::size_t match = chosen.size();
-    std::uint8_t width = match ? chosen[match - 1] : 8;
-    pos = data.size();
-    for (std::size_t t = tokens.size(); t-- > 0;) {
-      if (tokens[t].kind == Kind::longMatch) width = chosen[--match];
-      for (std::size_t j = pos - tokens[t].length; j < pos; ++j) widths[j] = width;
-      pos -= tokens[t].length;
-    }
+// Prices for the optimal parse, per position, taken from the tokens of an earlier parse that
+// cover data from `start`: the bits of a literal (8 where the byte fits the 128-value window in
+// force around it, else 9) and the distanceBits in force (that of the next long match).
+void guideFrom(std::span<const std::uint8_t> data, std::span<const Token> tokens, std::size_t start,
+               std::uint8_t* literalPrices, std::uint8_t* widths) {
+  std::vector<std::uint8_t> literals;
+  std::vector<std::uint32_t> distances;
+  std::size_t pos = start;
+  for (const Token& t : tokens) {
+    if (t.kind == Kind::literal) literals.push_back(data[pos]);
+    if (t.kind == Kind::longMatch) distances.push_back(t.distance);
+    pos += t.length;
   }
-};
+  const std::size_t end = pos;
+  const std::vector<std::uint8_t> modes = chooseLiteralModes(literals);
+  // Between two literals either one's window may be in force.
+  int before = modes.empty() ? 0 : modes[0];
+  std::size_t literal = 0;
+  pos = start;
+  for (const Token& t : tokens) {
+    const int after = literal < modes.size() ? modes[literal] : before;
+    for (std::size_t j = pos; j < pos + t.length; ++j)
+      literalPrices[j] =
+          (before && fitsMode(before, data[j])) || (after && fitsMode(after, data[j])) ? 8 : 9;
+    if (t.kind == Kind::literal) before = modes[literal++];
+    pos += t.length;
+  }
+  const std::vector<std::uint8_t> chosen = chooseDistanceWidths(distances);
+  std::size_t match = chosen.size();
+  std::uint8_t width = match ? chosen[match - 1] : 8;
+  pos = end;
+  for (std::size_t t = tokens.size(); t-- > 0;) {
+    if (tokens[t].kind == Kind::longMatch) width = chosen[--match];
+    for (std::size_t j = pos - tokens[t].length; j < pos; ++j) widths[j] = width;
+    pos -= tokens[t].length;
+  }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Writing a parse.
@@ -630,23 +632,25 @@ class TreeMatcher {
 // last distances behind, since a repeat match later may make a dearer arrival the better one.
 // It runs over segments of the input so that its memory does not grow with the input; copies
 // do not cross a segment's end.
-constexpr int arrivalsKept = 4;
+// The first parse of a segment (see parseBest) keeps one arrival, the final parse eight.
+constexpr int firstArrivals = 1, finalArrivals = 8, mostArrivals = 8;
 constexpr std::size_t segmentLength = 1u << 18;
 
 struct Arrival {
   std::uint32_t cost;
   std::uint32_t lastOffset;
-  Token token;        // the token that ends here
-  std::uint8_t from;  // the arrival it continues, at the token's start
+  Token token;  // the token that ends here, with the arrival it continues at its start
 };
+static_assert(sizeof(Arrival) == 16);
 
 struct ArrivalSet {
-  Arrival slot[arrivalsKept];
+  Arrival slot[mostArrivals];
   std::uint8_t count;
-  // Keeps the arrival when it is among the cheapest with distinct last distances.
-  void offer(std::uint32_t cost, std::uint32_t lastOffset, Token token, std::uint8_t from) {
-    // Dearer than every kept arrival: also dearer than one with the same last distance.
-    if (count == arrivalsKept && slot[arrivalsKept - 1].cost <= cost) return;
+  // Keeps the arrival when it is among the `keep` cheapest with distinct last distances. Once
+  // `keep` are kept, bar is the cost from which offers are refused: an arrival dearer than
+  // every kept one is also dearer than one with the same last distance.
+  void offer(std::uint32_t cost, std::uint32_t lastOffset, Token token, int keep,
+             std::uint32_t& bar) {
     int at = -1;
     for (int k = 0; k < count; ++k)
       if (slot[k].lastOffset == lastOffset) {
@@ -655,10 +659,10 @@ struct ArrivalSet {
         break;
       }
     if (at < 0) {
-      if (count < arrivalsKept) {
+      if (count < keep) {
         at = count++;
       } else {
-        at = arrivalsKept - 1;
+        at = keep - 1;
         if (slot[at].cost <= cost) return;
       }
     }
@@ -667,42 +671,113 @@ struct ArrivalSet {
       slot[at] = slot[at - 1];
       --at;
     }
-    slot[at] = {cost, lastOffset, token, from};
+    slot[at] = {cost, lastOffset, token};
+    if (count == keep) bar = slot[keep - 1].cost;
   }
 };
 
-std::vector<Token> parseBest(std::span<const std::uint8_t> data, const std::uint8_t* widthAt,
-                             const std::uint8_t* literalPrice) {
+// Each segment is parsed twice: a first parse with few arrivals fills the match cache and
+// prices literals and distances as its own tokens would be written, then the final parse runs
+// over the cached matches with those prices.
+// Calls f(length, cost) for the lengths from..to (from - bonus >= 2), where a length costs
+// `fixed` plus the gamma bits of length - bonus; the price is worked out once per gamma width.
+template <class F>
+inline void forLengths(std::uint32_t from, std::uint32_t to, std::uint32_t bonus,
+                       std::uint32_t fixed, F&& f) {
+  for (std::uint32_t len = from; len <= to;) {
+    const std::uint32_t g = len - bonus;
+    const std::uint32_t cost = fixed + gammaBits(g);
+    const std::uint32_t last = std::min(to, bonus + (2u << (31 - __builtin_clz(g))) - 1);
+    for (; len <= last; ++len) f(len, cost);
+  }
+}
+
+// The matches of one segment, for both parses: per position the start of its matches in
+// `list` (the next position's start ends them) and the distance of the nearest 2-byte copy
+// (0 when none).
+struct SegmentMatches {
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint16_t> pair;
+  std::vector<Match> list;
+};
+
+// Matches kept per position (the longest ones); more come only from highly repetitive data,
+// where the longest decide.
+constexpr std::size_t cachedPerPosition = 24;
+
+void findSegment(TreeMatcher& matcher, std::int32_t* head2, std::span<const std::uint8_t> data,
+                 std::size_t start, std::size_t end, SegmentMatches& out, Match* buffer) {
+  const std::uint8_t* p = data.data();
+  out.first.resize(end - start + 1);
+  out.pair.resize(end - start);
+  out.list.clear();
+  for (std::size_t i = start; i < end; ++i) {
+    out.first[i - start] = static_cast<std::uint32_t>(out.list.size());
+    out.pair[i - start] = 0;
+    if (i + 2 <= data.size()) {
+      const std::uint32_t key = p[i] | p[i + 1] << 8;
+      const std::int32_t cand = head2[key];
+      head2[key] = static_cast<std::int32_t>(i);
+      if (cand >= 0 && i - cand < 639) out.pair[i - start] = static_cast<std::uint16_t>(i - cand);
+    }
+    std::size_t count = matcher.find(i, buffer);
+    const std::size_t from = count > cachedPerPosition ? count - cachedPerPosition : 0;
+    out.list.insert(out.list.end(), buffer + from, buffer + count);
+  }
+  out.first[end - start] = static_cast<std::uint32_t>(out.list.size());
+}
+
+// Each segment is parsed twice: a first parse with few arrivals prices literals and distances
+// as its own tokens would be written, then the final parse runs with those prices. The match
+// finder runs a segment ahead on a thread of its own.
+std::vector<Token> parseBest(std::span<const std::uint8_t> data, std::uint8_t* widthAt,
+                             std::uint8_t* literalPrice) {
   const std::uint8_t* p = data.data();
   const std::size_t n = data.size();
   // Copies this long are taken whole; a deeper search of the tree finds almost nothing more.
-  constexpr std::uint32_t nice = 256;
-  TreeMatcher matcher(p, n, nice, 48);
+  // A deep search pays on bitmaps, whose rows repeat with small changes.
+  constexpr std::uint32_t nice = 512;
+  TreeMatcher matcher(p, n, nice, 192);
   std::vector<std::int32_t> head2(65536, -1);
   std::vector<Match> matchBuffer(nice + 8);
-  Match* matches = matchBuffer.data();
-  std::vector<ArrivalSet> at(std::min(n, segmentLength) + 1);
+  const std::size_t segmentSpan = std::min(n, segmentLength);
+  std::vector<ArrivalSet> at(segmentSpan + 1);
+  std::vector<std::uint32_t> bar(segmentSpan + 1);
+  SegmentMatches found[2];
   std::vector<Token> tokens, reversed;
+  // Declared last: it is waited for before the state that the finder uses goes away.
+  std::future<void> finding;
+  auto findFrom = [&](std::size_t start) {
+    finding = std::async(std::launch::async, [&, start] {
+      findSegment(matcher, head2.data(), data, start, std::min(n, start + segmentLength),
+                  found[start / segmentLength % 2], matchBuffer.data());
+    });
+  };
+  if (n) findFrom(0);
 
   std::uint32_t carriedOffset = 1;
   bool carriedRaw = false;
   for (std::size_t start = 0; start < n;) {
     const std::size_t end = std::min(n, start + segmentLength);
     const std::size_t span = end - start;
-    for (std::size_t j = 0; j <= span; ++j) at[j].count = 0;
-    at[0].slot[0] = {0, carriedOffset, Token(carriedRaw ? Kind::raw : Kind::literal, 0, 0), 0};
-    at[0].count = 1;
+    finding.get();
+    if (end < n) findFrom(end);
+    const SegmentMatches& cache = found[start / segmentLength % 2];
 
-    std::size_t i = start;
-    while (i < end) {
+    // Offers the tokens that start at i from its arrivals; returns where the parse goes on.
+    auto expand = [&](std::size_t i, const Match* matches, std::size_t count, std::uint32_t pair,
+                      int keep) -> std::size_t {
       ArrivalSet& here = at[i - start];
       const std::uint32_t limit =
           static_cast<std::uint32_t>(std::min<std::size_t>(end - i, maxLength));
       auto offer = [&](std::size_t to, std::uint32_t cost, std::uint32_t offset, Token t,
                        int from) {
-        at[to - start].offer(cost, offset, t, static_cast<std::uint8_t>(from));
+        std::uint32_t& b = bar[to - start];
+        if (cost >= b) return;
+        t.from = static_cast<std::uint8_t>(from);
+        at[to - start].offer(cost, offset, t, keep, b);
       };
-      std::uint32_t repLen[arrivalsKept] = {};
+      std::uint32_t longestRep = 0;
       const std::uint32_t literal = literalPrice[i];
       const std::uint32_t distanceBits = widthAt[i];
       const std::uint32_t nearDistance = p[i] == 0 ? 0 : nearCopy(p, i);
@@ -714,7 +789,9 @@ std::vector<Token> parseBest(std::span<const std::uint8_t> data, const std::uint
           offer(i + 1, c + shortCodeBits, a.lastOffset, {Kind::zeroByte, 1, 0}, k);
         else if (nearDistance)
           offer(i + 1, c + shortCodeBits, a.lastOffset, {Kind::oneByteCopy, 1, nearDistance}, k);
-        if (limit >= rawRunBytes) {
+        // Raw runs from the cheapest arrival or continuing one: from the others they would
+        // only crowd out the arrivals 256 bytes on that copies need.
+        if (limit >= rawRunBytes && (k == 0 || a.token.kind == Kind::raw)) {
           std::uint32_t bits = rawRunBits + (a.token.kind == Kind::raw ? 0 : escapeBits);
           offer(i + rawRunBytes, c + bits, a.lastOffset, {Kind::raw, rawRunBytes, 0}, k);
         }
@@ -723,81 +800,101 @@ std::vector<Token> parseBest(std::span<const std::uint8_t> data, const std::uint
           // stop at the length that ends the search.
           std::uint32_t len =
               matchLength(p + i, p + i - a.lastOffset, k ? std::min(limit, nice) : limit);
-          repLen[k] = len;
-          for (std::uint32_t l = 2; l <= len; ++l)
-            offer(i + l, c + repeatMatchBits(l), a.lastOffset, {Kind::repeat, l, a.lastOffset}, k);
+          if (k == 0) longestRep = len;
+          forLengths(2, len, 0, c + 4, [&](std::uint32_t l, std::uint32_t cost) {
+            offer(i + l, cost, a.lastOffset, {Kind::repeat, l, a.lastOffset}, k);
+          });
         }
       }
       // Copies with a new distance leave the same state whatever the arrival: only the
       // cheapest one counts.
       const std::uint32_t c = here.slot[0].cost;
-      if (limit >= 2) {
-        std::uint32_t key = p[i] | p[i + 1] << 8;
-        std::int32_t cand = head2[key];
-        head2[key] = static_cast<std::int32_t>(i);
-        if (cand >= 0 && i - cand < 639) {
-          std::uint32_t dist = static_cast<std::uint32_t>(i - cand);
-          if (dist < 128)
-            offer(i + 2, c + shortMatchBits, dist, {Kind::shortMatch, 2, dist}, 0);
-          else
-            offer(i + 2, c + longMatchBits(dist, 2, distanceBits), dist, {Kind::longMatch, 2, dist},
-                  0);
-        }
+      if (pair && limit >= 2) {
+        if (pair < 128)
+          offer(i + 2, c + shortMatchBits, pair, {Kind::shortMatch, 2, pair}, 0);
+        else
+          offer(i + 2, c + longMatchBits(pair, 2, distanceBits), pair, {Kind::longMatch, 2, pair},
+                0);
       }
-      std::size_t count = matcher.find(i, matches);
       std::uint32_t prev = 2;
       for (std::size_t m = 0; m < count; ++m) {
         const std::uint32_t dist = matches[m].distance;
         const std::uint32_t top = std::min(matches[m].length, limit);
+        if (top <= prev) continue;
         if (dist < 128)
           for (std::uint32_t len = prev + 1; len <= std::min<std::uint32_t>(top, 5); ++len)
             offer(i + len, c + shortMatchBits, dist, {Kind::shortMatch, len, dist}, 0);
         const std::uint32_t base = longDistanceBits(dist, distanceBits);
         const std::uint32_t bonus = lengthBonus(dist);
-        for (std::uint32_t len = std::max(prev + 1, bonus + 2); len <= top; ++len)
-          offer(i + len, c + base + gammaBits(len - bonus), dist, {Kind::longMatch, len, dist}, 0);
+        forLengths(std::max(prev + 1, bonus + 2), top, bonus, c + base,
+                   [&](std::uint32_t len, std::uint32_t cost) {
+                     offer(i + len, cost, dist, {Kind::longMatch, len, dist}, 0);
+                   });
         prev = top;
       }
-      // A very long copy is taken whole: the positions it covers are only entered into the tree.
-      std::uint32_t treeLongest = count ? std::min(matches[count - 1].length, limit) : 0;
+      // A very long copy is taken whole: the positions it covers are not parsed.
+      const std::uint32_t treeLongest = count ? std::min(matches[count - 1].length, limit) : 0;
       // Only copies from the cheapest arrival may end the search here: a long repeat match of a
       // dearer arrival would throw away the cheaper paths through the positions it covers.
-      const std::uint32_t longestRep = repLen[0];
-      if (std::max(longestRep, treeLongest) >= nice) {
-        std::uint32_t full = longestRep;
-        if (treeLongest >= nice) {
-          const std::uint32_t dist = matches[count - 1].distance;
-          std::uint32_t len = matchLength(p + i, p + i - dist, limit);
-          if (len >= minLongLength(dist))
-            offer(i + len, c + longMatchBits(dist, len, distanceBits), dist,
-                  {Kind::longMatch, len, dist}, 0);
-          full = std::max(full, len);
-        }
-        const std::size_t next = i + full;
-        for (std::size_t j = i + 1; j < next; ++j) {
-          matcher.skip(j);
-          if (j + 2 <= n) head2[p[j] | p[j + 1] << 8] = static_cast<std::int32_t>(j);
-        }
-        i = next;
+      if (std::max(longestRep, treeLongest) < nice) return i + 1;
+      std::uint32_t full = longestRep;
+      if (treeLongest >= nice) {
+        const std::uint32_t dist = matches[count - 1].distance;
+        std::uint32_t len = matchLength(p + i, p + i - dist, limit);
+        if (len >= minLongLength(dist))
+          offer(i + len, c + longMatchBits(dist, len, distanceBits), dist,
+                {Kind::longMatch, len, dist}, 0);
+        full = std::max(full, len);
+      }
+      return i + full;
+    };
+
+    auto startSegment = [&] {
+      for (std::size_t j = 0; j <= span; ++j) at[j].count = 0;
+      std::fill(bar.begin(), bar.begin() + span + 1, std::numeric_limits<std::uint32_t>::max());
+      at[0].slot[0] = {0, carriedOffset, Token(carriedRaw ? Kind::raw : Kind::literal, 0, 0)};
+      at[0].count = 1;
+    };
+    // Walks back from the cheapest arrival at the segment's end.
+    auto walkBack = [&] {
+      reversed.clear();
+      std::size_t pos = span;
+      int k = 0;
+      while (pos > 0) {
+        const Arrival& a = at[pos].slot[k];
+        reversed.push_back(a.token);
+        pos -= a.token.length;
+        k = a.token.from;
+      }
+      std::reverse(reversed.begin(), reversed.end());
+    };
+
+    // First parse.
+    startSegment();
+    for (std::size_t i = start; i < end;) {
+      const std::size_t j = i - start;
+      i = expand(i, cache.list.data() + cache.first[j], cache.first[j + 1] - cache.first[j],
+                 cache.pair[j], firstArrivals);
+    }
+    walkBack();
+    guideFrom(data, reversed, start, literalPrice, widthAt);
+
+    // Final parse.
+    startSegment();
+    for (std::size_t i = start; i < end;) {
+      const std::size_t j = i - start;
+      if (at[j].count == 0) {
+        ++i;
         continue;
       }
-      ++i;
+      i = expand(i, cache.list.data() + cache.first[j], cache.first[j + 1] - cache.first[j],
+                 cache.pair[j], finalArrivals);
     }
-
-    // Walk back from the cheapest arrival at the segment's end.
-    reversed.clear();
-    std::size_t pos = span;
-    int k = 0;
+    walkBack();
     const Arrival& last = at[span].slot[0];
     carriedOffset = last.lastOffset;
     carriedRaw = last.token.kind == Kind::raw;
-    while (pos > 0) {
-      const Arrival& a = at[pos].slot[k];
-      reversed.push_back(a.token);
-      pos -= a.token.length;
-      k = a.from;
-    }
-    tokens.insert(tokens.end(), reversed.rbegin(), reversed.rend());
+    tokens.insert(tokens.end(), reversed.begin(), reversed.end());
     start = end;
   }
   return tokens;
@@ -898,7 +995,9 @@ std::vector<std::uint8_t> encodeBlock(std::span<const std::uint8_t> data, Encode
   }
   // A quick first parse shows where literals fit a 128-value window and which distanceBits suit
   // the distances of each stretch; the optimal parse prices its tokens accordingly.
-  const ParseGuide guide(data, parseFast(data, 8, allExpensive, 4).tokens);
-  std::vector<Token> tokens = parseBest(data, guide.widths.data(), guide.literalPrices.data());
+  std::vector<std::uint8_t> literalPrices(data.size()), widths(data.size());
+  guideFrom(data, parseFast(data, 8, allExpensive, 4).tokens, 0, literalPrices.data(),
+            widths.data());
+  std::vector<Token> tokens = parseBest(data, widths.data(), literalPrices.data());
   return writeBlock(data, tokens, nullptr);
 }
