@@ -178,16 +178,14 @@ std::vector<std::uint8_t> chooseDistanceWidths(const std::vector<std::uint32_t>&
     std::uint32_t cheapest = 0;
     for (std::uint32_t w = 1; w < widths; ++w)
       if (cost[w] < cost[cheapest]) cheapest = w;
+    // Without branches: which width wins varies from match to match.
+    const std::uint64_t base = cost[cheapest];
+    const std::uint32_t d = distances[i];
     for (std::uint32_t w = 0; w < widths; ++w) {
-      const std::uint64_t change = cost[cheapest] + distanceWidthChangeBits(w + lowest);
-      if (cost[w] <= change) {
-        next[w] = cost[w];
-        from[i][w] = static_cast<std::uint8_t>(w);
-      } else {
-        next[w] = change;
-        from[i][w] = static_cast<std::uint8_t>(cheapest);
-      }
-      next[w] += longDistanceBits(distances[i], w + lowest);
+      const std::uint64_t change = base + distanceWidthChangeBits(w + lowest);
+      const bool stay = cost[w] <= change;
+      next[w] = (stay ? cost[w] : change) + longDistanceBits(d, w + lowest);
+      from[i][w] = static_cast<std::uint8_t>(stay ? w : cheapest);
     }
     cost = next;
   }
@@ -385,6 +383,11 @@ inline std::uint32_t matchLength(const std::uint8_t* a, const std::uint8_t* b,
   return len;
 }
 
+inline std::uint32_t hash4(const std::uint8_t* p, unsigned bits) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return (v * 2654435761u) >> (32 - bits);
+}
 inline std::uint32_t hash3(const std::uint8_t* p, unsigned bits) {
   std::uint32_t v = p[0] | p[1] << 8 | p[2] << 16;
   return (v * 2654435761u) >> (32 - bits);
@@ -409,44 +412,31 @@ std::array<std::uint8_t, 256> cheapLiterals(const std::vector<std::uint32_t>& hi
   return cheap;
 }
 
-// distanceBits that minimises the distance bits of the given long-match distances.
-std::uint32_t chooseDistanceBits(const std::vector<std::uint32_t>& distances) {
-  std::uint64_t best = std::numeric_limits<std::uint64_t>::max();
-  std::uint32_t bestBits = 8;
-  for (std::uint32_t b = 1; b <= 20; ++b) {
-    std::uint64_t sum = b == 8 ? 0 : 17;  // the distance-width change itself
-    for (std::uint32_t d : distances) sum += longDistanceBits(d, b);
-    if (sum < best) best = sum, bestBits = b;
-  }
-  return bestBits;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Fast level: lazy parse over a hash chain.
 
-struct FastParse {
+std::vector<Token> parseFast(std::span<const std::uint8_t> data, std::uint32_t distanceBits,
+                             const std::uint8_t* cheap, int depth) {
   std::vector<Token> tokens;
-  std::vector<std::uint32_t> literalHistogram = std::vector<std::uint32_t>(256);
-  std::vector<std::uint32_t> longDistances;
-};
-
-FastParse parseFast(std::span<const std::uint8_t> data, std::uint32_t distanceBits,
-                    const std::uint8_t* cheap, int depth) {
-  FastParse r;
   const std::uint8_t* p = data.data();
   const std::size_t n = data.size();
-  constexpr unsigned hashBits = 16;
+  // The chain links positions with the same 4 bytes; 3-byte copies, which pay only over short
+  // distances, come from the latest position with the same 3 bytes.
+  constexpr unsigned hashBits = 17, hash3Bits = 14;
   std::vector<std::int32_t> head(1u << hashBits, -1);
   std::vector<std::int32_t> chain(n);
+  std::vector<std::int32_t> head3(1u << hash3Bits, -1);
   std::vector<std::int32_t> head2(65536, -1);
   std::size_t inserted = 0;
   auto insertUpTo = [&](std::size_t end) {
     for (; inserted < end; ++inserted) {
-      if (inserted + 3 <= n) {
-        std::uint32_t h = hash3(p + inserted, hashBits);
+      if (inserted + 4 <= n) {
+        std::uint32_t h = hash4(p + inserted, hashBits);
         chain[inserted] = head[h];
         head[h] = static_cast<std::int32_t>(inserted);
       }
+      if (inserted + 3 <= n)
+        head3[hash3(p + inserted, hash3Bits)] = static_cast<std::int32_t>(inserted);
       if (inserted + 2 <= n)
         head2[p[inserted] | p[inserted + 1] << 8] = static_cast<std::int32_t>(inserted);
     }
@@ -456,6 +446,7 @@ FastParse parseFast(std::span<const std::uint8_t> data, std::uint32_t distanceBi
   // lengths that shorten and end a chain walk: a trade of a few bytes for speed.
   constexpr std::size_t window = 1u << 17;
   constexpr std::uint32_t lazyBelow = 16;
+  constexpr std::uint32_t skipInside = 32;
   constexpr std::uint32_t goodLength = 32;
   constexpr std::uint32_t niceLength = 128;
 
@@ -476,9 +467,20 @@ FastParse parseFast(std::span<const std::uint8_t> data, std::uint32_t distanceBi
       std::uint32_t len = matchLength(p + i, p + i - lastOffset, limit);
       if (len >= 2) consider({Kind::repeat, len, lastOffset}, repeatMatchBits(len));
     }
+    std::uint32_t bestLen = 0;
     if (limit >= 3) {
-      std::int32_t cand = head[hash3(p + i, hashBits)];
-      std::uint32_t bestLen = 0;
+      const std::int32_t cand = head3[hash3(p + i, hash3Bits)];
+      const std::uint32_t dist = static_cast<std::uint32_t>(i - cand);
+      if (cand >= 0 && dist < 14335 && matchLength(p + i, p + cand, 3) == 3) {
+        bestLen = 3;
+        if (dist < 128)
+          consider({Kind::shortMatch, 3, dist}, shortMatchBits);
+        else
+          consider({Kind::longMatch, 3, dist}, longMatchBits(dist, 3, distanceBits));
+      }
+    }
+    if (limit >= 4) {
+      std::int32_t cand = head[hash4(p + i, hashBits)];
       int steps = depth;
       for (int k = 0; cand >= 0 && k < steps; ++k, cand = chain[cand]) {
         std::uint32_t dist = static_cast<std::uint32_t>(i - cand);
@@ -541,13 +543,16 @@ FastParse parseFast(std::span<const std::uint8_t> data, std::uint32_t distanceBi
       }
     }
     const Token& t = c.token;
-    if (t.kind == Kind::literal) ++r.literalHistogram[p[i]];
-    if (t.kind == Kind::longMatch) r.longDistances.push_back(t.distance);
     if (t.kind == Kind::longMatch || t.kind == Kind::shortMatch) lastOffset = t.distance;
-    r.tokens.push_back(t);
+    tokens.push_back(t);
+    // The middle of a long copy is left out of the hash chains: its ends find the same copies.
+    if (t.length >= skipInside) {
+      insertUpTo(i + 8);
+      inserted = i + t.length - 8;
+    }
     i += t.length;
   }
-  return r;
+  return tokens;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -975,29 +980,28 @@ std::vector<Token> withRawRuns(std::span<const std::uint8_t> data, const std::ve
   return out;
 }
 
+const std::uint8_t allExpensive[256] = {};
+
+// The fast level: one lazy parse. The literal width follows the byte statistics of the input;
+// long matches are priced with a distanceBits that suits most inputs, and the widths written
+// are chosen on the tokens.
+std::vector<std::uint8_t> encodeFast(std::span<const std::uint8_t> data) {
+  constexpr std::uint32_t distanceBits = 10;
+  std::vector<std::uint32_t> histogram(256);
+  for (std::uint8_t b : data) ++histogram[b];
+  const std::array<std::uint8_t, 256> cheap = cheapLiterals(histogram);
+  const std::vector<Token> tokens = parseFast(data, distanceBits, cheap.data(), 16);
+  return writeBlock(data, withRawRuns(data, tokens, cheap.data(), distanceBits), cheap.data());
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encodeBlock(std::span<const std::uint8_t> data, EncodeLevel level) {
-  static const std::uint8_t allExpensive[256] = {};
-  if (level == EncodeLevel::fast) {
-    // One parse; the literal width follows the byte statistics of the input, distanceBits a
-    // quick look at the first part.
-    std::vector<std::uint32_t> histogram(256);
-    for (std::uint8_t b : data) ++histogram[b];
-    const std::array<std::uint8_t, 256> cheap = cheapLiterals(histogram);
-    std::size_t sample = std::min(data.size(), std::max<std::size_t>(data.size() / 8, 65536));
-    const std::uint32_t distanceBits =
-        chooseDistanceBits(parseFast(data.first(sample), 8, allExpensive, 2).longDistances);
-    return writeBlock(data,
-                      withRawRuns(data, parseFast(data, distanceBits, cheap.data(), 16).tokens,
-                                  cheap.data(), distanceBits),
-                      cheap.data());
-  }
+  if (level == EncodeLevel::fast) return encodeFast(data);
   // A quick first parse shows where literals fit a 128-value window and which distanceBits suit
   // the distances of each stretch; the optimal parse prices its tokens accordingly.
   std::vector<std::uint8_t> literalPrices(data.size()), widths(data.size());
-  guideFrom(data, parseFast(data, 8, allExpensive, 4).tokens, 0, literalPrices.data(),
-            widths.data());
+  guideFrom(data, parseFast(data, 8, allExpensive, 4), 0, literalPrices.data(), widths.data());
   std::vector<Token> tokens = parseBest(data, widths.data(), literalPrices.data());
   return writeBlock(data, tokens, nullptr);
 }
