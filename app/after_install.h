@@ -14,13 +14,14 @@
 
 #include <cstdint>
 
+#include "app/process_control.h"
 #include "runtime/text.h"
 
 namespace AfterInstall {
 
 inline constexpr const char helpTarget[] = "Help\\LibWeave.chm";
 inline constexpr const char readmeFile[] = "Readme.txt";
-inline constexpr const char managerProgram[] = "LWManager.exe";
+using ProcessControl::managerProgram;
 inline constexpr const char openVerb[] = "open";
 
 // The element that the index selects by stepping from the first; null for an empty list.

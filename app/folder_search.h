@@ -44,13 +44,14 @@ inline constexpr std::size_t valueBufferBytes = 522;
 inline constexpr std::size_t droppedHead = 1;  // the opening quote of the program path
 inline constexpr std::size_t droppedTail = 6;  // the closing quote, the space and "%1" quoted
 
-inline constexpr const char toolsFile[] = "Tools.prefs";
-inline constexpr const char infoGroup[] = "ToolsInfo";
-inline constexpr const char countKey[] = "ToolCount";
-inline constexpr const char groupPrefix[] = "Tool_";
-inline constexpr const char nameKey[] = "MenuItemName";
-inline constexpr const char commandKey[] = "Command";
-inline constexpr const char menuItemName[] = "LibWeave";
+// The tools file's names are those of the tools menu, which writes the entry found here.
+inline constexpr const auto& toolsFile = ToolsMenu::fileName;
+using ToolsMenu::commandKey;
+using ToolsMenu::countKey;
+using ToolsMenu::groupPrefix;
+using ToolsMenu::infoGroup;
+using ToolsMenu::menuItemName;
+using ToolsMenu::nameKey;
 inline constexpr const char defaultSubfolder[] = "LibWeave\\";
 
 Text pbFolderFromCommand(std::string_view valueBytes);

@@ -22,13 +22,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "app/folder_page.h"
+#include "app/tools_menu.h"
 #include "runtime/text.h"
 
 namespace InstallationRun {
 
 inline constexpr const char packFileName[] = "LibWeave.pack";
 inline constexpr const char oldManagerFile[] = "LibWeave Manager.exe";
-inline constexpr const char mainProgram[] = "LibWeave.exe";
+using ToolsMenu::mainProgram;
 inline constexpr const char helpExtension[] = "chm";
 inline constexpr const char helperFolder[] = "Helper Libraries\\";
 inline constexpr const char residentExtension[] = "res";
@@ -36,10 +38,11 @@ inline constexpr const char residentsFolder[] = "Residents\\";
 inline constexpr const char userLibrariesFolder[] = "PureLibraries\\UserLibraries\\";
 inline constexpr const char installingText[] = "Installing LibWeave...";
 
-// Controls of the window that the run changes (window mode only).
-inline constexpr int installButton = 6;
-inline constexpr int cancelButton = 7;
-inline constexpr int statusLabel = 6;
+// Controls of the window that the run changes (window mode only): the folder page's buttons,
+// and the status text that takes the Install button's number once it is gone.
+using FolderPage::cancelButton;
+using FolderPage::installButton;
+inline constexpr int statusLabel = installButton;
 inline constexpr int statusX = 4, statusY = 114, statusWidth = 388, statusHeight = 32;
 
 // A path from the pack names a place inside lwFolder: not empty, no ':' anywhere (drives, streams),

@@ -89,7 +89,7 @@ void entryBlock(Text& out, std::int32_t number, std::string_view lwFolder) {
   keyLine(out, commandKey, command);
   keyLine(out, "Arguments", "\"%FILE\"");
   keyLine(out, "WorkingDir", "");
-  keyLine(out, "MenuItemName", menuItemName);
+  keyLine(out, nameKey, menuItemName);
   keyLine(out, "Shortcut", "");
   keyLine(out, "Flags", "0");
   keyLine(out, "ReloadSource", "0");

@@ -32,6 +32,7 @@ inline constexpr const char countPrefix[] = "ToolCount = ";
 inline constexpr const char emptyCountLine[] = "ToolCount = 0";
 inline constexpr const char groupPrefix[] = "Tool_";
 inline constexpr const char commandKey[] = "Command";
+inline constexpr const char nameKey[] = "MenuItemName";
 inline constexpr const char separatorLine[] = ";";
 inline constexpr const char menuItemName[] = "LibWeave";
 inline constexpr const char mainProgram[] = "LibWeave.exe";
