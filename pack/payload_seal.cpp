@@ -1,0 +1,58 @@
+#include "pack/payload_seal.h"
+
+namespace {
+
+// The table of the reflected polynomial, built at compile time so the installer carries no
+// start-up code for it.
+struct CrcTable {
+  std::uint32_t entry[256];
+  constexpr CrcTable() : entry() {
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      entry[n] = c;
+    }
+  }
+};
+constexpr CrcTable crcTable;
+
+std::uint32_t readU32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+void writeU32(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+  p[2] = static_cast<std::uint8_t>(v >> 16);
+  p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+}  // namespace
+
+std::uint32_t crc32Update(std::uint32_t crc, const std::uint8_t* data, std::size_t length) {
+  crc = ~crc;
+  for (std::size_t i = 0; i < length; ++i) crc = crcTable.entry[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+void writePayloadSeal(std::uint8_t seal[PayloadSeal::size], const std::uint8_t* payload,
+                      std::uint32_t length) {
+  for (std::size_t i = 0; i < sizeof PayloadSeal::magic; ++i)
+    seal[i] = static_cast<std::uint8_t>(PayloadSeal::magic[i]);
+  writeU32(seal + 8, length);
+  writeU32(seal + 12, crc32Update(0, payload, length));
+}
+
+std::int64_t sealedPayloadSize(const std::uint8_t* seal, std::size_t available) {
+  if (available < PayloadSeal::size) return -1;
+  for (std::size_t i = 0; i < sizeof PayloadSeal::magic; ++i)
+    if (seal[i] != static_cast<std::uint8_t>(PayloadSeal::magic[i])) return -1;
+  std::uint32_t length = readU32(seal + 8);
+  if (length > available - PayloadSeal::size) return -1;
+  return length;
+}
+
+std::uint32_t payloadSealCrc(const std::uint8_t* seal) {
+  return readU32(seal + 12);
+}
