@@ -14,7 +14,12 @@ std::size_t lineEnd(std::string_view text, std::size_t from) {
 }
 }  // namespace
 
+bool startsWithUtf8Mark(std::string_view bytes) {
+  return bytes.substr(0, sizeof utf8Mark - 1) == std::string_view(utf8Mark, sizeof utf8Mark - 1);
+}
+
 std::string_view textOf(std::string_view bytes) {
+  if (startsWithUtf8Mark(bytes)) bytes.remove_prefix(sizeof utf8Mark - 1);
   std::size_t zero = bytes.find('\0');
   return zero == npos ? bytes : bytes.substr(0, zero);
 }

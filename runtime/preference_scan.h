@@ -11,7 +11,9 @@
 // line of a key win.
 //
 // The text ends at the end of the view or at its first zero byte, whichever comes first (the
-// loaded file is a zero-terminated text). Every function accepts any bytes and never reads past
+// loaded file is a zero-terminated text), and it begins after a UTF-8 byte-order mark (EF BB BF)
+// when the bytes start with one, as PureBasic's editor writes its files: the first line is then
+// read like any other, a header included. Every function accepts any bytes and never reads past
 // the view; nothing here allocates.
 #pragma once
 
@@ -23,7 +25,11 @@ namespace PreferenceScan {
 
 constexpr std::size_t noCursor = static_cast<std::size_t>(-1);
 
-// The scanned text: bytes up to their first zero byte.
+inline constexpr char utf8Mark[] = "\xEF\xBB\xBF";
+// Whether bytes start with the UTF-8 byte-order mark.
+bool startsWithUtf8Mark(std::string_view bytes);
+// The scanned text: bytes after a leading byte-order mark up to their first zero byte; a view
+// into bytes, so its offset in them is its data() minus theirs.
 std::string_view textOf(std::string_view bytes);
 bool sameName(std::string_view a, std::string_view b);  // equal ignoring ASCII case
 

@@ -1,0 +1,97 @@
+#include "runtime/utf8.h"
+
+namespace {
+constexpr std::uint32_t replacement = 0xFFFD;
+
+void appendCodePoint(Text& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out.append(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.append(static_cast<char>(0xC0 | (c >> 6)));
+    out.append(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.append(static_cast<char>(0xE0 | (c >> 12)));
+    out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.append(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.append(static_cast<char>(0xF0 | (c >> 18)));
+    out.append(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.append(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+bool isHigh(std::uint32_t u) {
+  return u >= 0xD800 && u <= 0xDBFF;
+}
+bool isLow(std::uint32_t u) {
+  return u >= 0xDC00 && u <= 0xDFFF;
+}
+}  // namespace
+
+void utf8FromUtf16(Text& out, const std::uint16_t* units, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t u = units[i];
+    if (isHigh(u) && i + 1 < count && isLow(units[i + 1])) {
+      appendCodePoint(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      ++i;
+    } else {
+      appendCodePoint(out, isHigh(u) || isLow(u) ? replacement : u);
+    }
+  }
+}
+
+namespace {
+// One strict UTF-8 sequence at utf8[i]: its code point and length; false when there is none.
+bool decodeAt(std::string_view utf8, std::size_t i, std::uint32_t& c, std::size_t& length) {
+  std::uint32_t b = static_cast<unsigned char>(utf8[i]);
+  std::size_t extra;
+  std::uint32_t least;
+  if (b < 0x80) {
+    extra = 0, c = b, least = 0;
+  } else if (b >= 0xC2 && b <= 0xDF) {
+    extra = 1, c = b & 0x1F, least = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    extra = 2, c = b & 0x0F, least = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    extra = 3, c = b & 0x07, least = 0x10000;
+  } else {
+    return false;
+  }
+  if (utf8.size() - i <= extra) return false;
+  for (std::size_t k = 1; k <= extra; ++k) {
+    std::uint32_t next = static_cast<unsigned char>(utf8[i + k]);
+    if ((next & 0xC0) != 0x80) return false;
+    c = (c << 6) | (next & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  length = extra + 1;
+  return true;
+}
+}  // namespace
+
+bool isUtf8(std::string_view bytes) {
+  std::uint32_t c = 0;
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < bytes.size(); i += length)
+    if (!decodeAt(bytes, i, c, length)) return false;
+  return true;
+}
+
+bool utf16FromUtf8(std::string_view utf8, std::uint16_t* units, std::size_t& count) {
+  count = 0;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    std::uint32_t c = 0;
+    std::size_t length = 0;
+    if (!decodeAt(utf8, i, c, length)) return false;
+    i += length;
+    if (c < 0x10000) {
+      units[count++] = static_cast<std::uint16_t>(c);
+    } else {
+      units[count++] = static_cast<std::uint16_t>(0xD800 + ((c - 0x10000) >> 10));
+      units[count++] = static_cast<std::uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
+  return true;
+}
