@@ -14,7 +14,9 @@ std::int64_t halfDown(std::int64_t v) {
 
 constexpr std::int32_t margin = 4;
 constexpr std::int32_t rowHeight = 24;
-// The row at y 4 stays empty; the bottom row is the folder page's.
+// The row at y 4 holds only the line about a running PureBasic; the bottom row is the folder
+// page's.
+constexpr std::int32_t restartTop = 4;
 constexpr std::int32_t doneTop = 28;
 constexpr std::int32_t readmeTop = 56;
 constexpr std::int32_t managerTop = 84;
@@ -42,6 +44,7 @@ ControlRect controlRect(int number, std::int32_t windowWidth, std::int32_t butto
   const std::int64_t b = buttonWidth;
   switch (number) {
     case doneLabel: return {margin, doneTop, cut(w - 2 * margin), rowHeight};
+    case restartLabel: return {margin, restartTop, cut(w - 2 * margin), rowHeight};
     case readmeBox: return {margin, readmeTop, cut(w - b - 2 * margin), rowHeight};
     case managerBox: return {margin, managerTop, cut(w - b - 2 * margin), rowHeight};
     case finishButton: return {cut(w - b - margin), bottomRowTop, buttonWidth, bottomRowHeight};

@@ -1,10 +1,12 @@
 // Completion page: the second page of the installer window, shown after a successful
 // installation run in window mode. It tells the user that the add-on is installed, offers to view
 // the README and to launch the manager, lets the user pick the help language, and waits for
-// Finish.
+// Finish. While PureBasic's editor runs (its mutex "PureBasic_Running" exists) the page adds one
+// line at its top: the editor reads its tools file only when it starts, and rewrites it from what
+// it read then when its tools are configured, so it must be restarted first to show LibWeave.
 //
 // The portable part holds the page's rules. CompletionPage::controlRect gives the client
-// rectangle of each of the page's controls 0 to 5 from the window width, the folder page's
+// rectangle of each of the page's controls 0 to 6 from the window width, the folder page's
 // buttonWidth, the measured width of "Language:" and the number of help languages (the drop-down
 // list's creation height covers the opened list); any other number gives all zeros. The
 // arithmetic is done wide and cut to 32 bits, so no input is undefined behaviour. itemText gives
@@ -33,12 +35,16 @@ inline constexpr int managerBox = 2;
 inline constexpr int finishButton = 3;
 inline constexpr int languageLabel = 4;
 inline constexpr int languageList = 5;
+inline constexpr int restartLabel = 6;
 
 inline constexpr const char doneText[] = "LibWeave has been successfully installed.";
 inline constexpr const char readmeText[] = "View the README file.";
 inline constexpr const char managerText[] = "Launch LibWeave Manager.";
 inline constexpr const char finishText[] = "Finish";
 inline constexpr const char languageText[] = "Language:";
+inline constexpr const char restartText[] =
+    "Restart PureBasic before changing its tools to see LibWeave.";
+inline constexpr const char editorMutex[] = "PureBasic_Running";
 inline constexpr const char itemPrefix[] = "LibWeave ";
 inline constexpr const char itemSuffix[] = ".chm";
 
@@ -47,6 +53,8 @@ ControlRect controlRect(int number, std::int32_t windowWidth, std::int32_t butto
 
 void itemText(Text& out, std::string_view element);
 
+// Win32: whether PureBasic's editor (or its standalone debugger) runs now.
+bool pureBasicIsRunning();
 // Win32: the page, its event loop and then the after-install actions.
 [[noreturn]] void run();
 

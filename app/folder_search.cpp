@@ -1,29 +1,104 @@
 #include "app/folder_search.h"
 
+#include "runtime/preference_scan.h"
+
 namespace FolderSearch {
 
-Text pbFolderFromCommand(std::string_view valueBytes) {
-  std::string_view s = valueBytes.substr(0, valueBytes.find('\0'));
-  if (s.size() <= droppedHead + droppedTail) return {};
-  return pathPart(s.substr(droppedHead, s.size() - droppedHead - droppedTail));
+namespace {
+constexpr AssociationKey ntOrder[associationKeyCount] = {
+    {Hive::classesRoot, applicationsKey},
+    {Hive::currentUser, classesKey},
+    {Hive::localMachine, classesKey},
+};
+constexpr AssociationKey classicOrder[associationKeyCount] = {
+    {Hive::localMachine, classesKey},
+    {Hive::currentUser, classesKey},
+    {Hive::classesRoot, applicationsKey},
+};
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
 }
 
-void complete(Text& pbFolder, Text& lwFolder, const FolderLookups& lookups) {
-  if (pbFolder.empty()) pbFolder = lookups.pureBasicFolder();
+// The next argument of a command line from pos on; false when none is left.
+bool nextArgument(std::string_view line, std::size_t& pos, std::string_view& argument) {
+  while (pos < line.size() && isBlank(line[pos])) ++pos;
+  if (pos >= line.size()) return false;
+  std::size_t start = pos;
+  if (line[pos] == '"') {
+    std::size_t close = line.find('"', pos + 1);
+    std::size_t end = close == std::string_view::npos ? line.size() : close;
+    argument = line.substr(start + 1, end - start - 1);
+    pos = close == std::string_view::npos ? line.size() : close + 1;
+    return true;
+  }
+  while (pos < line.size() && !isBlank(line[pos])) ++pos;
+  argument = line.substr(start, pos - start);
+  return true;
+}
+
+Text joined(std::string_view folder, std::string_view name) {
+  Text path(folder);
+  path.append(name);
+  return path;
+}
+}  // namespace
+
+const AssociationKey* associationKeys(bool ntFamily) {
+  return ntFamily ? ntOrder : classicOrder;
+}
+
+void readAssociation(Association& out, std::string_view valueBytes) {
+  out.folder.clear();
+  out.toolsFile.clear();
+  std::string_view line = valueBytes.substr(0, valueBytes.find('\0'));
+  std::size_t pos = 0;
+  std::string_view argument;
+  if (!nextArgument(line, pos, argument)) return;
+  out.folder = pathPart(argument);
+  while (nextArgument(line, pos, argument)) {
+    if (!PreferenceScan::sameName(argument, toolsFileOption)) continue;
+    if (nextArgument(line, pos, argument)) out.toolsFile = WorkArea::result(argument);
+    return;
+  }
+}
+
+Text pureBasicFolder(const Associations& found, const FolderLookups& lookups) {
+  const Association* named = nullptr;
+  for (const Association& a : found.entry) {
+    if (a.folder.empty()) continue;
+    if (lookups.folderExists(a.folder)) return a.folder;
+    if (!named) named = &a;
+  }
+  return named ? named->folder : Text();
+}
+
+Text toolsFileFor(std::string_view pbFolder, const Associations& found,
+                  const FolderLookups& lookups) {
+  for (const Association& a : found.entry)
+    if (!a.toolsFile.empty() && PreferenceScan::sameName(a.folder, pbFolder)) return a.toolsFile;
+  Text beside = joined(pbFolder, toolsFile);
+  if (lookups.fileExists(beside)) return beside;
+  Text appData = lookups.appDataFolder();
+  if (!appData.empty()) {
+    Text editorFolder = joined(appData, appDataSubfolder);
+    if (lookups.folderExists(editorFolder)) return joined(editorFolder, toolsFile);
+  }
+  return beside;
+}
+
+void complete(Text& pbFolder, Text& lwFolder, const Associations& found,
+              const FolderLookups& lookups) {
+  if (pbFolder.empty()) pbFolder = pureBasicFolder(found, lookups);
   pbFolder.removeAll('"');
   if (!pbFolder.empty()) {
-    Text tools(pbFolder);
-    tools.append(toolsFile);
+    Text tools = toolsFileFor(pbFolder, found, lookups);
     if (lookups.fileExists(tools)) {
-      PreviousInstall previous = lookups.previousInstall(pbFolder);
+      PreviousInstall previous = lookups.previousInstall(tools);
       if (previous.found) lwFolder = previous.folder;
     }
   }
-  if (lwFolder.empty()) {
-    Text folder(pbFolder);
-    folder.append(defaultSubfolder);
-    lwFolder = folder;
-  }
+  if (lwFolder.empty()) lwFolder = joined(pbFolder, defaultSubfolder);
   lwFolder.removeAll('"');
 }
 

@@ -1,28 +1,43 @@
-// Locating PureBasic and an earlier installation of the add-on: completes pbFolder and lwFolder
-// before the window opens.
+// Locating PureBasic, its editor's tools file and an earlier installation of the add-on:
+// completes pbFolder and lwFolder before the window opens, and names the tools file that the
+// registration of the add-on's tool edits.
 //
-// pbFolderFromCommand turns the default value of PureBasic's "open" command in the registry into
-// the PureBasic folder: the value is taken as text up to its first zero byte (or its end), its
-// first character and its last six are dropped (for "C:\PB\PureBasic.exe" "%1" that leaves the
-// unquoted program path) and the path part of the rest is the folder, with its backslash; seven
-// characters or fewer, or no backslash, give an empty folder. findToolFolder looks through the
-// tool groups "Tool_1" .. "Tool_<ToolCount>" of a Tools.prefs reader for the first whose
+// PureBasic's association: the default value of "PureBasic.exe\shell\open\command", which the
+// editor rewrites at each start as "<folder>\PureBasic.exe" "%1" /P "<prefs>" /T "<templates>"
+// /A "<tools file>" /H "<history>" (older releases and installers wrote only "<path>" "%1").
+// readAssociation takes the value as text up to its first zero byte (or its end) and as a command
+// line: arguments are separated by blanks and tabs, an argument that begins with a double quote
+// runs to the next one (or the end) without the quotes; the program is the first argument and the
+// folder its path part, with its backslash (empty without a backslash); the tools file is the
+// argument after the first "/A" (ASCII case ignored), when there is one. associationKeys gives the
+// keys in the order they are read: the family's own first (HKCR "Applications\..." on the NT
+// family, HKLM "Software\Classes\..." on the 95 family), then the user's own HKCU
+// "Software\Classes\..." (where XP and later keep it; Windows merges it into HKCR, Wine does not),
+// then the other family's.
+//
+// FolderSearch::complete is the folder completion over injected look-ups: an empty pbFolder
+// becomes the folder of the first association whose folder exists (else of the first that names
+// a folder at all, so that the run can say that it is missing); quotes are removed; when the tools
+// file (toolsFileFor) exists, a recorded tool folder replaces lwFolder even when the option gave
+// one; an empty lwFolder becomes pbFolder + "LibWeave\"; quotes are removed again. toolsFileFor
+// picks, the first that applies: the "/A" file of an association whose folder is pbFolder (ASCII
+// case ignored); pbFolder + "Tools.prefs" when it exists (an editor started with /LOCAL or
+// /PORTABLE, or an old one); "Tools.prefs" in "PureBasic\" of the user's application data when
+// that folder exists (the editor's default); else pbFolder + "Tools.prefs". findToolFolder looks
+// through the tool groups "Tool_0" .. "Tool_<ToolCount>" of a tools-file reader (both the
+// editor's numbering from 0 and the older one from 1) for the lowest-numbered whose
 // "MenuItemName" is exactly "LibWeave" (with case) and gives the path part of its "Command",
-// which may be empty. FolderSearch::complete is the folder completion over injected look-ups: an
-// empty pbFolder comes from the registry (the registry is not read when the option gave one),
-// quotes are removed, a recorded tool folder replaces lwFolder even when the option gave one,
-// an empty lwFolder becomes pbFolder + "LibWeave\", and quotes are removed again.
+// which may be empty.
 //
 // All of this is pure and accepts any bytes: values are bounded by the byte count read, texts are
 // cut at the work-area limit as pathPart cuts them, and no failure is reported; a folder that
 // cannot be found simply stays empty or at its default.
 //
-// Win32: findPureBasicFolder reads "Applications\PureBasic.exe\shell\open\command" under
-// HKEY_CLASSES_ROOT on the NT family, "Software\Classes\PureBasic.exe\shell\open\command" under
-// HKEY_LOCAL_MACHINE on the 95 family, opening the key for reading only so that users who may not
-// write it still find PureBasic; a value over valueBufferBytes gives an empty folder.
-// findPreviousInstallFolder reads pbFolder + "Tools.prefs" through PreferenceFile.
-// completeInstallerFolders is start-up step 8 on the installer's state.
+// Win32: readAssociations reads the keys with read access only (users who may not change the
+// machine's associations still find PureBasic), values of any length up to the work area;
+// toolsFilePath decides the tools file for a PureBasic folder; findPreviousInstallFolder reads a
+// tools file, taking the command of a file that starts with a UTF-8 byte-order mark as UTF-8;
+// completeInstallerFolders is the start-up's folder completion on the installer's state.
 #pragma once
 
 #include <cstddef>
@@ -31,19 +46,23 @@
 
 #include "app/tools_menu.h"
 #include "runtime/path_parts.h"
-#include "runtime/preference_scan.h"
+#include "runtime/scanned_preferences.h"
 #include "runtime/text.h"
-#include "runtime/work_area.h"
 
 namespace FolderSearch {
 
-inline constexpr const char ntCommandKey[] = "Applications\\PureBasic.exe\\shell\\open\\command";
-inline constexpr const char classicCommandKey[] =
-    "Software\\Classes\\PureBasic.exe\\shell\\open\\command";
-inline constexpr std::size_t valueBufferBytes = 522;
-inline constexpr std::size_t droppedHead = 1;  // the opening quote of the program path
-inline constexpr std::size_t droppedTail = 6;  // the closing quote, the space and "%1" quoted
+enum class Hive { classesRoot, currentUser, localMachine };
+struct AssociationKey {
+  Hive hive;
+  const char* path;
+};
+inline constexpr const char applicationsKey[] = "Applications\\PureBasic.exe\\shell\\open\\command";
+inline constexpr const char classesKey[] = "Software\\Classes\\PureBasic.exe\\shell\\open\\command";
+inline constexpr std::size_t associationKeyCount = 3;
+const AssociationKey* associationKeys(bool ntFamily);
 
+inline constexpr const char toolsFileOption[] = "/A";
+inline constexpr const char appDataSubfolder[] = "PureBasic\\";
 // The tools file's names are those of the tools menu, which writes the entry found here.
 inline constexpr const auto& toolsFile = ToolsMenu::fileName;
 using ToolsMenu::commandKey;
@@ -54,7 +73,15 @@ using ToolsMenu::menuItemName;
 using ToolsMenu::nameKey;
 inline constexpr const char defaultSubfolder[] = "LibWeave\\";
 
-Text pbFolderFromCommand(std::string_view valueBytes);
+struct Association {
+  Text folder;     // the program's folder with its backslash; empty when the key gave none
+  Text toolsFile;  // the argument after "/A"; empty when there is none
+};
+void readAssociation(Association& out, std::string_view valueBytes);
+
+struct Associations {
+  Association entry[associationKeyCount];  // in the order of associationKeys
+};
 
 struct PreviousInstall {
   bool found = false;
@@ -69,14 +96,14 @@ PreviousInstall findToolFolder(Reader& prefs) {
   PreviousInstall result;
   prefs.selectGroup(infoGroup);
   std::int32_t count = prefs.readNumber(countKey, 0);
-  // The first match of "Tool_1" .. "Tool_<count>" is the lowest matching number; only numbers
+  // The first match of "Tool_0" .. "Tool_<count>" is the lowest matching number; only numbers
   // whose group header the file has can match, so those are asked, in file order, instead of
   // every number up to a count that may be in the thousands of millions.
-  std::int32_t best = 0;
+  std::int32_t best = -1;
   std::size_t pos = 0;
-  for (std::int32_t n = ToolsMenu::nextToolGroup(prefs.text(), pos, count); n != 0;
+  for (std::int32_t n = ToolsMenu::nextToolGroup(prefs.text(), pos, count); n != ToolsMenu::noGroup;
        n = ToolsMenu::nextToolGroup(prefs.text(), pos, count)) {
-    if (best != 0 && n >= best) continue;
+    if (best != -1 && n >= best) continue;
     Text group(groupPrefix);
     group.appendNumber(n);
     prefs.selectGroup(group);
@@ -89,45 +116,24 @@ PreviousInstall findToolFolder(Reader& prefs) {
   return result;
 }
 
-// The reading rules of PreferenceFile over a text in memory, for the pure search and its tests.
-class ScannedPreferences {
- public:
-  explicit ScannedPreferences(std::string_view bytes)
-      : text_(PreferenceScan::textOf(bytes)), cursor_(0) {}
-  int selectGroup(std::string_view name) {
-    cursor_ = PreferenceScan::findGroup(text_, name);
-    return cursor_ == PreferenceScan::noCursor ? 0 : 1;
-  }
-  std::int32_t readNumber(std::string_view key, std::int32_t defaultNumber) const {
-    std::string_view value;
-    if (PreferenceScan::findValue(text_, cursor_, key, value))
-      return PreferenceScan::valueNumber(value);
-    return defaultNumber;
-  }
-  Text readText(std::string_view key, std::string_view defaultText) const {
-    std::string_view value;
-    if (PreferenceScan::findValue(text_, cursor_, key, value)) return WorkArea::result(value);
-    return WorkArea::result(defaultText);
-  }
-  std::string_view text() const { return text_; }
-
- private:
-  std::string_view text_;
-  std::size_t cursor_;
-};
-
-// Where the completion gets its facts from; the installer's come from the registry and the disk.
+// Where the completion gets its facts from; the installer's come from the disk and the shell.
 struct FolderLookups {
-  Text (*pureBasicFolder)();
+  bool (*folderExists)(std::string_view path);
   bool (*fileExists)(std::string_view path);
-  PreviousInstall (*previousInstall)(std::string_view pbFolder);
+  Text (*appDataFolder)();  // the user's application data with its backslash, or empty
+  PreviousInstall (*previousInstall)(std::string_view toolsFile);
 };
 
-void complete(Text& pbFolder, Text& lwFolder, const FolderLookups& lookups);
+Text pureBasicFolder(const Associations& found, const FolderLookups& lookups);
+Text toolsFileFor(std::string_view pbFolder, const Associations& found,
+                  const FolderLookups& lookups);
+void complete(Text& pbFolder, Text& lwFolder, const Associations& found,
+              const FolderLookups& lookups);
 
 }  // namespace FolderSearch
 
 // Win32.
-Text findPureBasicFolder();
-FolderSearch::PreviousInstall findPreviousInstallFolder(std::string_view pbFolder);
+void readAssociations(FolderSearch::Associations& out);
+Text toolsFilePath(std::string_view pbFolder);
+FolderSearch::PreviousInstall findPreviousInstallFolder(std::string_view toolsFile);
 void completeInstallerFolders();

@@ -4,6 +4,7 @@
 
 #include "pack/decimal.h"
 #include "runtime/preference_scan.h"
+#include "runtime/scanned_preferences.h"
 
 namespace ToolsMenu {
 
@@ -43,8 +44,11 @@ bool isDigit(char c) {
 }
 }  // namespace
 
-std::int32_t nextToolGroup(std::string_view file, std::size_t& pos, std::int32_t toolCount) {
-  std::string_view text = PreferenceScan::textOf(file);
+namespace {
+// The next group header "Tool_<n>" with 0 <= n <= limit in text from pos on: its number, and the
+// offset of its '[' in text; noGroup when none is left.
+std::int32_t nextToolHeader(std::string_view text, std::size_t& pos, std::int64_t limit,
+                            std::size_t& headerAt) {
   std::string_view prefix = groupPrefix;
   while (pos < text.size()) {
     std::size_t lineStart = pos;
@@ -58,7 +62,7 @@ std::int32_t nextToolGroup(std::string_view file, std::size_t& pos, std::int32_t
         !PreferenceScan::sameName(name.substr(0, prefix.size()), prefix))
       continue;
     std::string_view digits = name.substr(prefix.size());
-    if (digits[0] == '0' || digits.size() > 10) continue;
+    if ((digits[0] == '0' && digits.size() > 1) || digits.size() > 10) continue;
     std::int64_t n = 0;
     bool plain = true;
     for (char c : digits) {
@@ -68,9 +72,65 @@ std::int32_t nextToolGroup(std::string_view file, std::size_t& pos, std::int32_t
       }
       n = n * 10 + (c - '0');
     }
-    if (plain && n >= 1 && n <= toolCount) return static_cast<std::int32_t>(n);
+    if (plain && n <= limit) {
+      headerAt = lineStart;
+      return static_cast<std::int32_t>(n);
+    }
   }
-  return 0;
+  return noGroup;
+}
+
+constexpr std::int64_t anyNumber = 0x7FFFFFFF;
+
+// Where the text of a file begins (after a byte-order mark).
+std::size_t textStart(std::string_view file) {
+  return static_cast<std::size_t>(PreferenceScan::textOf(file).data() - file.data());
+}
+
+bool hasGroup(std::string_view text, std::int32_t number) {
+  std::size_t pos = 0, at = 0;
+  for (std::int32_t n = nextToolHeader(text, pos, anyNumber, at); n != noGroup;
+       n = nextToolHeader(text, pos, anyNumber, at))
+    if (n == number) return true;
+  return false;
+}
+
+// The count as the registration reads it: the text of "ToolCount" in "ToolsInfo", as a decimal.
+std::int32_t registeredCount(const ScannedPreferences& prefs) {
+  return readDecimal(prefs.readText(countKey, ""));
+}
+}  // namespace
+
+std::int32_t nextToolGroup(std::string_view file, std::size_t& pos, std::int32_t toolCount) {
+  std::size_t at = 0;
+  return nextToolHeader(PreferenceScan::textOf(file), pos, toolCount, at);
+}
+
+bool numberedFromZero(std::string_view file) {
+  std::string_view text = PreferenceScan::textOf(file);
+  std::size_t pos = 0, at = 0;
+  bool any = false;
+  for (std::int32_t n = nextToolHeader(text, pos, anyNumber, at); n != noGroup;
+       n = nextToolHeader(text, pos, anyNumber, at)) {
+    if (n == 0) return true;
+    any = true;
+  }
+  return !any;
+}
+
+std::int32_t registeredNumber(std::string_view file, std::int32_t toolCount,
+                              std::string_view command) {
+  ScannedPreferences prefs(file);
+  std::int32_t best = noGroup;
+  std::size_t pos = 0;
+  for (std::int32_t n = nextToolGroup(file, pos, toolCount); n != noGroup;
+       n = nextToolGroup(file, pos, toolCount)) {
+    if (best != noGroup && n >= best) continue;
+    Text group(groupPrefix);
+    group.appendNumber(n);
+    if (prefs.selectGroup(group) && prefs.readText(commandKey, "") == command) best = n;
+  }
+  return best;
 }
 
 void entryBlock(Text& out, std::int32_t number, std::string_view lwFolder) {
@@ -108,7 +168,7 @@ void planEdit(ToolsEdit& edit, std::string_view file, std::int32_t toolCount,
   // The channel positions are 32-bit.
   if (file.size() > 0x7FFFFFFFu) return;
 
-  std::size_t pos = 0;
+  std::size_t pos = textStart(file);
   bool found = false;
   while (pos < file.size()) {
     if (readLineAt(file, pos) == infoHeader) {
@@ -133,7 +193,7 @@ void planEdit(ToolsEdit& edit, std::string_view file, std::int32_t toolCount,
   edit.newDigits.appendNumber(newCount);
   edit.shift = edit.newDigits.size() > oldDigits.size();
   edit.lineEndFirst = file.back() != '\n';
-  entryBlock(edit.entry, newCount, lwFolder);
+  entryBlock(edit.entry, numberedFromZero(file) ? toolCount : newCount, lwFolder);
   edit.apply = true;
 }
 
@@ -148,6 +208,53 @@ void applyEdit(Text& out, std::string_view file, const ToolsEdit& edit) {
   out.append(file.substr(p + (edit.shift ? edit.oldDigits : digits)));
   if (edit.lineEndFirst) out.append(lineEnd);
   out.append(edit.entry);
+}
+
+namespace {
+// The rename of a LibWeave group at "Tool_<count>" into the missing "Tool_<count - 1>" of a file
+// numbered from 0, where the editor reads it; false when that does not apply.
+bool movedIntoGap(Text& out, std::string_view file, std::int32_t count, std::int32_t number) {
+  if (number < 1 || number != count) return false;
+  std::size_t base = textStart(file);
+  std::string_view text = PreferenceScan::textOf(file);
+  if (!hasGroup(text, 0) || hasGroup(text, count - 1)) return false;
+  // The header the reader selects for the group is its first one.
+  std::size_t pos = 0, at = 0;
+  std::int32_t n = nextToolHeader(text, pos, anyNumber, at);
+  while (n != noGroup && n != number) n = nextToolHeader(text, pos, anyNumber, at);
+  if (n == noGroup) return false;
+  std::size_t digitsAt = base + at + 1 + (sizeof groupPrefix - 1);
+  out.assign(file.substr(0, digitsAt));
+  out.appendNumber(number - 1);
+  out.append(file.substr(digitsAt + static_cast<std::size_t>(decimalDigits(
+                                        static_cast<std::uint32_t>(number)))));
+  return true;
+}
+}  // namespace
+
+bool registration(Text& out, std::string_view file, bool exists, std::string_view lwFolder) {
+  Text fresh;
+  if (!exists) {
+    for (std::string_view line : {std::string_view(headLine1), std::string_view(headLine2),
+                                  std::string_view(infoHeader), std::string_view(emptyCountLine)}) {
+      fresh.append(line);
+      fresh.append(lineEnd);
+    }
+    file = fresh.view();
+  }
+  ScannedPreferences prefs(file);
+  std::int32_t toolCount = prefs.selectGroup(infoGroup) ? registeredCount(prefs) : 0;
+  Text command(lwFolder);
+  command.append(mainProgram);
+  if (exists) {
+    std::int32_t number = registeredNumber(file, toolCount, command);
+    if (number != noGroup) return movedIntoGap(out, file, toolCount, number);
+  }
+  ToolsEdit edit;
+  planEdit(edit, file, toolCount, lwFolder);
+  if (!edit.apply && exists) return false;
+  applyEdit(out, file, edit);
+  return true;
 }
 
 }  // namespace ToolsMenu

@@ -1,18 +1,28 @@
-// The PureBasic editor's tools menu: registerTool adds the add-on's main program as a ToolEntry
-// to pbFolder + "Tools.prefs", unless an entry "Tool_1" .. "Tool_<ToolCount>" already has the
-// command lwFolder + "LibWeave.exe" (byte for byte, with case). A missing file is created with its
-// four-line head first. The count line is updated in place: the digits after "ToolCount = " on the
-// line after the exact line "[ToolsInfo]" are overwritten, and when the count gains a digit
-// (9 -> 10, 99 -> 100) everything after them moves back unchanged; the new entry is appended at the
-// end, after a CR LF when the file's last line had none, so no existing value changes.
+// The PureBasic editor's tools menu: registration adds the add-on's main program as a ToolEntry
+// to the editor's tools file (which file: app/folder_search.h), unless an entry "Tool_0" ..
+// "Tool_<ToolCount>" already has the command lwFolder + "LibWeave.exe" (byte for byte, with case).
+// A missing file is made of its four-line head first. The count line is updated where it stands:
+// the digits after "ToolCount = " on the line after the exact line "[ToolsInfo]" become the count
+// plus one, and when the count gains a digit (9 -> 10, 99 -> 100) everything after them moves back
+// unchanged; the new entry is appended at the end, after a CR LF when the file's last line had
+// none, so no existing value changes.
+//
+// Numbering: the editor reads "Tool_0" .. "Tool_<ToolCount - 1>". The new group is
+// "Tool_<ToolCount>" in a file that has a "Tool_0" group or no tool group at all, and
+// "Tool_<ToolCount + 1>" in a file whose groups start above 0 (as earlier installers numbered
+// them from 1), so that every entry the file has stays readable where it was. A LibWeave entry
+// that an earlier installer put where the editor does not read it (a file numbered from 0, the
+// entry at "Tool_<ToolCount>", no group "Tool_<ToolCount - 1>") is renamed into that gap, no other
+// byte changed. A file that starts with a UTF-8 byte-order mark is read after the mark; the
+// caller gives lwFolder in the file's own encoding (UTF-8 there, the code page elsewhere).
 //
 // Hostile or odd files: a file without the exact line "[ToolsInfo]", whose next line does not begin
 // with "ToolCount = " and exactly the count's digits (followed by no further digit), or whose count
 // is negative or cannot grow, is left byte for byte unchanged. Nothing is ever written at an offset
-// derived from a missing line or past the end. No failure is reported; the run goes on.
+// derived from a missing line or past the end.
 //
-// The portable part plans the edit over the file's bytes (ToolsMenu::planEdit) and applies it to a
-// copy for tests (ToolsMenu::applyEdit); registerTool (Win32) performs the same edit in place.
+// All of this is pure (ToolsMenu::registration gives the whole new file); registerTool (Win32)
+// reads the file, converts lwFolder for it and writes what registration gives.
 #pragma once
 
 #include <cstdint>
@@ -48,18 +58,30 @@ struct ToolsEdit {
 };
 
 // The readLine walk of the file: finds the exact line "[ToolsInfo]" and checks the count line
-// after it against toolCount, then forms the new digits and the entry for lwFolder.
+// after it against toolCount, then forms the new digits and the entry for lwFolder, numbered as
+// the file numbers its groups.
 void planEdit(ToolsEdit& edit, std::string_view file, std::int32_t toolCount,
               std::string_view lwFolder);
-// The file as the in-place edit leaves it (unchanged when the plan does not apply).
+// The file as the edit leaves it (unchanged when the plan does not apply).
 void applyEdit(Text& out, std::string_view file, const ToolsEdit& edit);
-// The numbers n from 1 to toolCount for which the file has a group header "Tool_<n>" (the header
+
+inline constexpr std::int32_t noGroup = -1;
+// The numbers n from 0 to toolCount for which the file has a group header "Tool_<n>" (the header
 // rules of the preference reader: ASCII case ignored, no leading zeros), one per call in file
-// order from pos on; 0 when none is left. The search for an existing entry asks only these, so a
-// huge count costs nothing.
+// order from pos on; noGroup when none is left. The searches for an existing entry ask only these,
+// so a huge count costs nothing.
 std::int32_t nextToolGroup(std::string_view file, std::size_t& pos, std::int32_t toolCount);
+// Whether the file numbers its tool groups from 0: it has "Tool_0", or no tool group at all.
+bool numberedFromZero(std::string_view file);
+// The lowest n of 0 .. toolCount whose group "Tool_<n>" has exactly this Command; noGroup if none.
+std::int32_t registeredNumber(std::string_view file, std::int32_t toolCount,
+                              std::string_view command);
 // The appended block for entry number n.
 void entryBlock(Text& out, std::int32_t number, std::string_view lwFolder);
+
+// The tools file as the registration leaves it, from its bytes (exists false: there is no file
+// yet) and lwFolder in the file's encoding; false when the file stays as it is.
+bool registration(Text& out, std::string_view file, bool exists, std::string_view lwFolder);
 
 }  // namespace ToolsMenu
 

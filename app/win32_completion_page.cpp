@@ -41,6 +41,11 @@ void build() {
     addControlItem(languageList, static_cast<int>(i), item);
   }
   setControlState(languageList, 0);  // an empty list keeps nothing selected
+
+  if (pureBasicIsRunning()) {
+    r = controlRect(restartLabel, w, b, 0, n);
+    createLabel(restartLabel, r.x, r.y, r.width, r.height, restartText);
+  }
 }
 
 // Finish and the close box both end the page; the check boxes and the list keep their own state.
@@ -52,6 +57,13 @@ void waitForFinish() {
   }
 }
 }  // namespace
+
+bool pureBasicIsRunning() {
+  HANDLE editor = OpenMutexA(SYNCHRONIZE, FALSE, editorMutex);
+  if (!editor) return false;
+  CloseHandle(editor);
+  return true;
+}
 
 void run() {
   if (!installer.autoInstall) {

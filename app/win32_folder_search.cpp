@@ -1,65 +1,128 @@
 #include <windows.h>
+#include <shlobj.h>
 
 #include "app/folder_search.h"
 #include "app/installer_state.h"
 #include "app/os_version.h"
+#include "runtime/code_page.h"
 #include "runtime/file_channels.h"
-#include "runtime/preference_file.h"
+#include "runtime/preference_scan.h"
+#include "runtime/utf8.h"
+#include "runtime/work_area.h"
 
 namespace {
 
-struct OpenPreferenceFile {
-  int selectGroup(std::string_view name) { return PreferenceFile::selectGroup(name); }
-  std::int32_t readNumber(std::string_view key, std::int32_t defaultNumber) {
-    return PreferenceFile::readNumber(key, defaultNumber);
+HKEY rootOf(FolderSearch::Hive hive) {
+  switch (hive) {
+    case FolderSearch::Hive::currentUser: return HKEY_CURRENT_USER;
+    case FolderSearch::Hive::localMachine: return HKEY_LOCAL_MACHINE;
+    default: return HKEY_CLASSES_ROOT;
   }
-  Text readText(std::string_view key, std::string_view defaultText) {
-    return PreferenceFile::readText(key, defaultText);
-  }
-  std::string_view text() { return PreferenceFile::loadedText(); }
-};
+}
+
+// The default value of a key, as many bytes as it holds (up to the work area); empty when the key
+// or its value cannot be read. Read access is all the search needs; asking for more would hide
+// PureBasic from every user who may not change the machine's file associations.
+void readDefaultValue(const FolderSearch::AssociationKey& where, Text& value) {
+  value.clear();
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(rootOf(where.hive), where.path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return;
+  DWORD size = 0;
+  Text store;
+  if (RegQueryValueExA(key, nullptr, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS &&
+      size <= workAreaSize && store.reserve(size) &&
+      RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(store.data()),
+                       &size) == ERROR_SUCCESS &&
+      size <= workAreaSize)
+    value.assign(std::string_view(store.data(), size));
+  RegCloseKey(key);
+}
 
 bool fileExists(std::string_view path) {
   return fileSizeOf(path) != -1;
 }
 
-}  // namespace
+bool folderExists(std::string_view path) {
+  return fileSizeOf(path) == -2;
+}
 
-Text findPureBasicFolder() {
-  HKEY root = HKEY_LOCAL_MACHINE;
-  const char* path = FolderSearch::classicCommandKey;
-  if (isNtFamily()) {
-    root = HKEY_CLASSES_ROOT;
-    path = FolderSearch::ntCommandKey;
-  }
-  // Read access is all the search needs; asking for more would hide PureBasic from every user
-  // who may not change the machine's file associations.
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(root, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return {};
-  BYTE value[FolderSearch::valueBufferBytes];
-  DWORD size = sizeof value;
+// The user's application data folder, with its backslash; empty where the shell has none (the
+// first Windows 95 shell) or cannot say. Looked up at run time like the folder requester.
+Text appDataFolder() {
+  using Locate = HRESULT(WINAPI*)(HWND, int, LPITEMIDLIST*);
+  using PathOf = BOOL(WINAPI*)(LPCITEMIDLIST, LPSTR);
+  HMODULE shell = GetModuleHandleA("SHELL32.DLL");
+  if (!shell) return {};
+  auto locate = reinterpret_cast<Locate>(
+      reinterpret_cast<void*>(GetProcAddress(shell, "SHGetSpecialFolderLocation")));
+  auto pathOf = reinterpret_cast<PathOf>(
+      reinterpret_cast<void*>(GetProcAddress(shell, "SHGetPathFromIDList")));
+  if (!locate || !pathOf) return {};
+  LPITEMIDLIST list = nullptr;
+  if (locate(nullptr, CSIDL_APPDATA, &list) != S_OK || !list) return {};
+  char path[MAX_PATH + 1];
+  path[0] = '\0';
+  BOOL ok = pathOf(list, path);
+  CoTaskMemFree(list);
   Text folder;
-  if (RegQueryValueExA(key, nullptr, nullptr, nullptr, value, &size) == ERROR_SUCCESS) {
-    if (size > sizeof value) size = sizeof value;
-    folder = FolderSearch::pbFolderFromCommand(
-        std::string_view(reinterpret_cast<const char*>(value), size));
-  }
-  RegCloseKey(key);
+  if (!ok || !path[0]) return folder;
+  folder.assign(path);
+  if (folder.back() != '\\') folder.append('\\');
   return folder;
 }
 
-FolderSearch::PreviousInstall findPreviousInstallFolder(std::string_view pbFolder) {
-  Text path(pbFolder);
-  path.append(FolderSearch::toolsFile);
-  if (!PreferenceFile::open(path)) return {};
-  OpenPreferenceFile prefs;
+FolderSearch::PreviousInstall previousInstall(std::string_view toolsFile) {
+  return findPreviousInstallFolder(toolsFile);
+}
+
+constexpr FolderSearch::FolderLookups lookups = {&folderExists, &fileExists, &appDataFolder,
+                                                 &previousInstall};
+
+}  // namespace
+
+void readAssociations(FolderSearch::Associations& out) {
+  const FolderSearch::AssociationKey* keys = FolderSearch::associationKeys(isNtFamily());
+  Text value;
+  for (std::size_t i = 0; i < FolderSearch::associationKeyCount; ++i) {
+    readDefaultValue(keys[i], value);
+    FolderSearch::readAssociation(out.entry[i], value);
+  }
+}
+
+Text findPureBasicFolder() {
+  FolderSearch::Associations found;
+  readAssociations(found);
+  return FolderSearch::pureBasicFolder(found, lookups);
+}
+
+Text toolsFilePath(std::string_view pbFolder) {
+  FolderSearch::Associations found;
+  readAssociations(found);
+  return FolderSearch::toolsFileFor(pbFolder, found, lookups);
+}
+
+FolderSearch::PreviousInstall findPreviousInstallFolder(std::string_view toolsFile) {
+  Text bytes;
+  if (!readWholeFile(toolsFile, bytes)) return {};
+  ScannedPreferences prefs(bytes);
   FolderSearch::PreviousInstall found = FolderSearch::findToolFolder(prefs);
-  PreferenceFile::close();
+  // The editor writes a file with a byte-order mark in UTF-8; the installer works in the code
+  // page. Bytes that are no UTF-8 were written in the code page (by an earlier installer) and
+  // stand as they are; a UTF-8 folder that the code page cannot show cannot be installed into,
+  // and gives the default folder.
+  if (found.found && PreferenceScan::startsWithUtf8Mark(bytes) && isUtf8(found.folder)) {
+    Text folder;
+    if (ansiFromUtf8(folder, found.folder))
+      found.folder = folder;
+    else
+      found.folder.clear();
+  }
   return found;
 }
 
 void completeInstallerFolders() {
-  static constexpr FolderSearch::FolderLookups lookups = {&findPureBasicFolder, &fileExists,
-                                                          &findPreviousInstallFolder};
-  FolderSearch::complete(installer.pbFolder, installer.lwFolder, lookups);
+  FolderSearch::Associations found;
+  readAssociations(found);
+  FolderSearch::complete(installer.pbFolder, installer.lwFolder, found, lookups);
 }

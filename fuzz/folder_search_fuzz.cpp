@@ -1,6 +1,7 @@
-// The registry value rule and the Tools.prefs lookup on any bytes: the same input is taken as a
-// registry value and as a Tools.prefs text. Results never hold a double quote, never come from
-// outside the input, and a tool group is only found where "LibWeave" stands in the text.
+// The association rule and the tools-file lookup on any bytes: the same input is taken as a
+// registry value and as a tools-file text. Results never hold a double quote where the rule
+// removes them, never come from outside the input, and a tool group is only found where
+// "LibWeave" stands in the text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,12 +12,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-  Text folder = FolderSearch::pbFolderFromCommand(bytes);
-  std::string_view f = folder.view();
+  FolderSearch::Association association;
+  FolderSearch::readAssociation(association, bytes);
+  std::string_view f = association.folder.view();
   if (f.size() > size || f.find('"') != std::string_view::npos) std::abort();
-  if (!f.empty() && bytes.find(f) == std::string_view::npos) std::abort();
+  if (!f.empty() && (bytes.find(f) == std::string_view::npos || f.back() != '\\')) std::abort();
+  std::string_view a = association.toolsFile.view();
+  if (!a.empty() && bytes.find(a) == std::string_view::npos) std::abort();
 
-  FolderSearch::ScannedPreferences prefs(bytes);
+  ScannedPreferences prefs(bytes);
   FolderSearch::PreviousInstall found = FolderSearch::findToolFolder(prefs);
   std::string_view t = found.folder.view();
   if (!found.found && !t.empty()) std::abort();

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ControlRect f = FolderPage::controlRect(n, w, b);
     ControlRect c = CompletionPage::controlRect(n, w, b, l, size);
     if ((n < 0 || n > 7) && !(f == ControlRect{})) std::abort();
-    if ((n < 0 || n > 5) && !(c == ControlRect{})) std::abort();
+    if ((n < 0 || n > 6) && !(c == ControlRect{})) std::abort();
   }
   // Cancel and Finish share their place on every width.
   if (!(FolderPage::controlRect(7, w, b) == CompletionPage::controlRect(3, w, b, l, size)))

@@ -1,7 +1,8 @@
 // The in-place edit of Tools.prefs on any bytes and any count: either the file stays byte for byte
 // as it was, or exactly the count's digits change (the rest moving back by the added digits) and
 // the entry block is appended; nothing is written at an offset outside the file. The search for
-// tool groups ends and gives only numbers from 1 to the count.
+// tool groups ends and gives only numbers from 0 to the count. The whole registration either
+// leaves the file alone or keeps its bytes up to the count line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -43,10 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::size_t pos = 0;
   std::size_t asked = 0;
-  for (std::int32_t n = ToolsMenu::nextToolGroup(file, pos, count); n != 0;
+  for (std::int32_t n = ToolsMenu::nextToolGroup(file, pos, count); n != ToolsMenu::noGroup;
        n = ToolsMenu::nextToolGroup(file, pos, count)) {
-    if (n < 1 || n > count || pos > file.size()) std::abort();
+    if (n < 0 || n > count || pos > file.size()) std::abort();
     if (++asked > file.size()) std::abort();
+  }
+
+  Text registered;
+  if (ToolsMenu::registration(registered, file, true, "C:\\LW\\")) {
+    std::string_view r = registered.view();
+    // Only a group header is renamed (the bytes around it stay) or the count line and the end
+    // change: either way the file's first byte and its size up to a few bytes stay.
+    if (r.size() + 1 < file.size() || (!file.empty() && r[0] != file[0])) std::abort();
   }
   return 0;
 }

@@ -29,8 +29,10 @@ TEST(CompletionPageLayout, ControlsOfTheInstallerWindow) {
       {48, 61, 2, 5, {69, 112, 168, 72}},
       {41, 61, 2, 1, {4, 56, 347, 24}},
       {41, 61, 2, 3, {351, 112, 41, 32}},
+      // The line about a running PureBasic takes the top row, as wide as the done text.
+      {48, 52, 1, 6, {4, 4, 388, 24}},
       // Not on the page.
-      {48, 52, 1, 6, {}},
+      {48, 52, 1, 7, {}},
       {48, 52, 1, -1, {}},
   };
   for (const Case& c : cases) {

@@ -3,52 +3,85 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace FolderSearch;
 
-TEST(RegistryCommand, GivesTheProgramsFolder) {
+namespace {
+const std::string ideValue =
+    "\"C:\\Program Files\\PureBasic\\PureBasic.exe\" \"%1\" /P \"C:\\Users\\u\\AppData\\Roaming"
+    "\\PureBasic\\PureBasic.prefs\" /T \"C:\\Users\\u\\AppData\\Roaming\\PureBasic\\Templates"
+    ".prefs\" /A \"C:\\Users\\u\\AppData\\Roaming\\PureBasic\\Tools.prefs\" /H \"C:\\Users\\u\\"
+    "AppData\\Roaming\\PureBasic\\History.prefs\"";
+}  // namespace
+
+TEST(Association, GivesTheProgramsFolderAndTheToolsFile) {
   struct Case {
+    const char* name;
     std::string value;  // the bytes the registry gave, as many as it reported
-    const char* expected;
+    std::string folder, toolsFile;
   };
+  const std::string longFolder = "C:\\" + std::string(600, 'p') + "\\";
   const Case cases[] = {
-      {std::string("\"C:\\PB\\PureBasic.exe\" \"%1\"\0", 27), "C:\\PB\\"},
-      {"\"C:\\PB\\PureBasic.exe\" \"%1\"", "C:\\PB\\"},
-      {std::string("\"C:\\Program Files\\PureBasic\\PureBasic.exe\" \"%1\"\0", 48),
-       "C:\\Program Files\\PureBasic\\"},
-      // Unquoted: the drive letter goes, as whatever stands first goes.
-      {"C:\\PB\\PureBasic.exe \"%1\"", ":\\PB\\"},
-      // The last six characters go whatever they are; only the last backslash left counts.
-      {"\"C:\\PB\\Pure\\x\"", "C:\\PB\\"},
-      {"\"C:\\PB\\Pure\\x.exe\"", "C:\\PB\\Pure\\"},
-      {"\"C:\\PB\\PureBasic.exe\"", "C:\\PB\\"},
-      {"\"C:\\PB\\\" \"%1\"", "C:\\PB\\"},
-      {"\"C:\\\" \"%1\"", "C:\\"},
-      // Seven characters or fewer leave nothing.
-      {"\"C:\\\"\"%", ""},
-      {"\\\\\\\\\\\\\\", ""},
-      {"12345678\\", ""},
-      {"\\2345678", ""},
-      {"1\\2345678", "\\"},
-      {"", ""},
-      // No backslash: no folder.
-      {"\"PureBasic.exe\" \"%1\"", ""},
-      // Only the backslash separates folders.
-      {"\"C:/PB/PureBasic.exe\" \"%1\"", ""},
-      // A second quote in what is left cuts the folder there.
-      {"\"C:\\A\"B\\PureBasic.exe\" \"%1\"", "C:\\A"},
-      // The text ends at the first zero byte; what follows is not looked at.
-      {std::string("\"C:\\PB\\PureBasic.exe\" \"%1\"\0\\junk\\more\\", 39), "C:\\PB\\"},
-      {std::string("\"C:\\PB\\\0PureBasic.exe\" \"%1\"", 27), ""},
-      // A value without a terminator is bounded by its byte count.
-      {std::string(522, 'A'), ""},
-      {"\"" + std::string(500, 'x') + "\\PureBasic.exe\" \"%1\"", nullptr},
+      {"short form with terminator", std::string("\"C:\\PB\\PureBasic.exe\" \"%1\"\0", 27),
+       "C:\\PB\\", ""},
+      {"short form without terminator", "\"C:\\PB\\PureBasic.exe\" \"%1\"", "C:\\PB\\", ""},
+      {"folder with blanks", "\"C:\\Program Files\\PureBasic\\PureBasic.exe\" \"%1\"",
+       "C:\\Program Files\\PureBasic\\", ""},
+      {"the editor's long form", ideValue, "C:\\Program Files\\PureBasic\\",
+       "C:\\Users\\u\\AppData\\Roaming\\PureBasic\\Tools.prefs"},
+      {"unquoted program keeps its drive", "C:\\PB\\PureBasic.exe \"%1\"", "C:\\PB\\", ""},
+      {"unquoted tools file", "C:\\PB\\PureBasic.exe \"%1\" /A D:\\T.prefs /H x", "C:\\PB\\",
+       "D:\\T.prefs"},
+      {"option letter in lower case", "\"C:\\PB\\PureBasic.exe\" /a \"D:\\t.prefs\"", "C:\\PB\\",
+       "D:\\t.prefs"},
+      {"tabs separate too", "\"C:\\PB\\PureBasic.exe\"\t/A\t\"D:\\t.prefs\"", "C:\\PB\\",
+       "D:\\t.prefs"},
+      {"first /A counts", "\"C:\\PB\\PureBasic.exe\" /A \"D:\\1\" /A \"D:\\2\"", "C:\\PB\\",
+       "D:\\1"},
+      {"/A at the end names nothing", "\"C:\\PB\\PureBasic.exe\" \"%1\" /A", "C:\\PB\\", ""},
+      {"/A inside an argument is no option", "\"C:\\PB\\PureBasic.exe\" x/A /AB \"D:\\n\"",
+       "C:\\PB\\", ""},
+      {"leading blanks", "   \"C:\\PB\\PureBasic.exe\" \"%1\"", "C:\\PB\\", ""},
+      {"a value longer than any fixed buffer", "\"" + longFolder + "PureBasic.exe\" \"%1\"",
+       longFolder, ""},
+      {"unclosed quote runs to the end", "\"C:\\PB\\PureBasic.exe", "C:\\PB\\", ""},
+      {"no backslash", "\"PureBasic.exe\" \"%1\"", "", ""},
+      {"only the backslash separates folders", "\"C:/PB/PureBasic.exe\" \"%1\"", "", ""},
+      {"empty", "", "", ""},
+      {"blanks only", "  \t ", "", ""},
+      {"text ends at the first zero byte",
+       std::string("\"C:\\PB\\PureBasic.exe\" \"%1\"\0 /A \"D:\\junk\"", 40), "C:\\PB\\", ""},
+      {"zero inside the program", std::string("\"C:\\PB\\\0PureBasic.exe\" \"%1\"", 27), "C:\\PB\\",
+       ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.value);
-    std::string expected = c.expected ? c.expected : std::string(500, 'x') + "\\";
-    EXPECT_EQ(std::string(pbFolderFromCommand(c.value).view()), expected);
+    SCOPED_TRACE(c.name);
+    Association a;
+    a.toolsFile = "stale";
+    readAssociation(a, c.value);
+    EXPECT_EQ(std::string(a.folder.view()), c.folder);
+    EXPECT_EQ(std::string(a.toolsFile.view()), c.toolsFile);
   }
+}
+
+TEST(Association, EachFamilyReadsItsOwnKeyFirstThenTheUsersThenTheOthers) {
+  const AssociationKey* nt = associationKeys(true);
+  const AssociationKey* classic = associationKeys(false);
+  const AssociationKey ntExpected[] = {{Hive::classesRoot, applicationsKey},
+                                       {Hive::currentUser, classesKey},
+                                       {Hive::localMachine, classesKey}};
+  const AssociationKey classicExpected[] = {{Hive::localMachine, classesKey},
+                                            {Hive::currentUser, classesKey},
+                                            {Hive::classesRoot, applicationsKey}};
+  for (std::size_t i = 0; i < associationKeyCount; ++i) {
+    EXPECT_EQ(nt[i].hive, ntExpected[i].hive) << i;
+    EXPECT_EQ(std::string(nt[i].path), ntExpected[i].path) << i;
+    EXPECT_EQ(classic[i].hive, classicExpected[i].hive) << i;
+    EXPECT_EQ(std::string(classic[i].path), classicExpected[i].path) << i;
+  }
+  EXPECT_EQ(std::string(classesKey), "Software\\Classes\\PureBasic.exe\\shell\\open\\command");
+  EXPECT_EQ(std::string(applicationsKey), "Applications\\PureBasic.exe\\shell\\open\\command");
 }
 
 namespace {
@@ -135,6 +168,22 @@ const ToolsCase toolsCases[] = {
     {"group beyond the count",
      "[ToolsInfo]\nToolCount = 2\n[Tool_3]\nMenuItemName = LibWeave\nCommand = C:\\L\\x\n", false,
      ""},
+    {"the editor's numbering from 0",
+     "\xEF\xBB\xBF[ToolsInfo]\r\nToolCount = 2\r\n;\r\n;\r\n[Tool_0]\r\nCommand = C:\\A.exe\r\n"
+     "MenuItemName = LibWeave\r\n[Tool_1]\r\nMenuItemName = Other\r\n",
+     true, "C:\\"},
+    {"group at the count, where an earlier installer put it",
+     "[ToolsInfo]\nToolCount = 2\n[Tool_0]\nMenuItemName = A\n[Tool_2]\nMenuItemName = LibWeave\n"
+     "Command = C:\\G\\LibWeave.exe\n",
+     true, "C:\\G\\"},
+    {"byte-order mark before the first header",
+     "\xEF\xBB\xBF[ToolsInfo]\nToolCount = 1\n[Tool_1]\nMenuItemName = LibWeave\nCommand = "
+     "C:\\M\\x\n",
+     true, "C:\\M\\"},
+    {"a mark elsewhere is part of the line",
+     "\n\xEF\xBB\xBF[ToolsInfo]\nToolCount = 1\n[Tool_1]\nMenuItemName = LibWeave\nCommand = "
+     "C:\\M\\x\n",
+     false, ""},
     {"leading zero is another group",
      "[ToolsInfo]\nToolCount = 5\n[Tool_05]\nMenuItemName = LibWeave\nCommand = C:\\L\\x\n", false,
      ""},
@@ -154,126 +203,220 @@ TEST(ToolsPrefsLookup, FindsTheFirstLibWeaveTool) {
 namespace {
 // Fakes for the completion: what the registry and the disk hold in one case.
 struct World {
-  std::string registry;
-  std::string toolsAt;  // the pbFolder whose Tools.prefs exists
-  bool recorded = false;
-  std::string recordedFolder;
-  int registryReads = 0;
-  int toolsReads = 0;
+  std::vector<std::string> folders = {};  // folders that exist
+  std::vector<std::string> files = {};    // files that exist
+  std::string appData = {};               // the user's application data, or empty
+  bool recorded = false;                  // the tools file records an installation
+  std::string recordedFolder = {};
+  std::vector<std::string> toolsRead = {};  // the tools files the search read
 };
 World* world = nullptr;
 
-Text fakeRegistry() {
-  ++world->registryReads;
-  return Text(world->registry);
+bool contains(const std::vector<std::string>& list, std::string_view s) {
+  for (const std::string& x : list)
+    if (x == s) return true;
+  return false;
 }
-bool fakeExists(std::string_view path) {
-  return path == world->toolsAt + "Tools.prefs";
+bool fakeFolder(std::string_view path) {
+  return contains(world->folders, path);
 }
-PreviousInstall fakePrevious(std::string_view pbFolder) {
-  ++world->toolsReads;
-  EXPECT_EQ(pbFolder, world->toolsAt);
+bool fakeFile(std::string_view path) {
+  return contains(world->files, path);
+}
+Text fakeAppData() {
+  return Text(world->appData);
+}
+PreviousInstall fakePrevious(std::string_view toolsFile) {
+  world->toolsRead.emplace_back(toolsFile);
   PreviousInstall p;
   p.found = world->recorded;
   p.folder = world->recordedFolder;
   return p;
 }
-constexpr FolderLookups fakes = {&fakeRegistry, &fakeExists, &fakePrevious};
+constexpr FolderLookups fakes = {&fakeFolder, &fakeFile, &fakeAppData, &fakePrevious};
+
+Associations associations(const std::vector<std::string>& values) {
+  Associations found;
+  for (std::size_t i = 0; i < values.size() && i < associationKeyCount; ++i)
+    readAssociation(found.entry[i], values[i]);
+  return found;
+}
+
+const std::string shortPb = "\"C:\\PB\\PureBasic.exe\" \"%1\"";
+const std::string appData = "C:\\Users\\u\\AppData\\Roaming\\";
+const std::string ideTools = appData + "PureBasic\\Tools.prefs";
 }  // namespace
+
+TEST(FolderCompletion, PureBasicFolderIsTheFirstAssociationThatExists) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> values;  // in the order the keys are read
+    std::vector<std::string> folders;
+    std::string pb;
+  };
+  const Case cases[] = {
+      {"the family's own key", {shortPb, "", ""}, {"C:\\PB\\"}, "C:\\PB\\"},
+      {"the user's key when the family's is missing",
+       {"", ideValue, ""},
+       {"C:\\Program Files\\PureBasic\\"},
+       "C:\\Program Files\\PureBasic\\"},
+      {"a later key when the first names a folder that is gone",
+       {shortPb, "", "\"D:\\New\\PureBasic.exe\" \"%1\""},
+       {"D:\\New\\"},
+       "D:\\New\\"},
+      {"none exists: the first named, so the run can say it is missing",
+       {"", "\"E:\\Gone\\PureBasic.exe\"", shortPb},
+       {},
+       "E:\\Gone\\"},
+      {"nothing anywhere", {"", "", ""}, {"C:\\PB\\"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    w.folders = c.folders;
+    world = &w;
+    EXPECT_EQ(std::string(pureBasicFolder(associations(c.values), fakes).view()), c.pb);
+    world = nullptr;
+  }
+}
+
+TEST(FolderCompletion, ToolsFileIsTheEditorsOwn) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> values;
+    std::string pb;
+    World world;
+    std::string tools;
+  };
+  const std::string idePb = "C:\\Program Files\\PureBasic\\";
+  const Case cases[] = {
+      {"the /A file of the association for this folder",
+       {"", ideValue, ""},
+       idePb,
+       {.files = {idePb + "Tools.prefs"}, .appData = appData},
+       ideTools},
+      {"folder compared without case",
+       {"", ideValue, ""},
+       "c:\\program files\\PUREBASIC\\",
+       {},
+       ideTools},
+      {"another PureBasic's association does not count",
+       {"", ideValue, ""},
+       "D:\\Other\\",
+       {.folders = {appData + "PureBasic\\"}, .appData = appData},
+       appData + "PureBasic\\Tools.prefs"},
+      {"a later key with /A for the same folder",
+       {"\"" + idePb + "PureBasic.exe\" \"%1\"", "", ideValue},
+       idePb,
+       {},
+       ideTools},
+      {"beside PureBasic.exe when it is there (/PORTABLE, /LOCAL, old editors)",
+       {shortPb, "", ""},
+       "C:\\PB\\",
+       {.folders = {appData + "PureBasic\\"}, .files = {"C:\\PB\\Tools.prefs"}, .appData = appData},
+       "C:\\PB\\Tools.prefs"},
+      {"the editor's folder in the application data",
+       {shortPb, "", ""},
+       "C:\\PB\\",
+       {.folders = {appData + "PureBasic\\"}, .appData = appData},
+       appData + "PureBasic\\Tools.prefs"},
+      {"no editor folder there: beside PureBasic.exe",
+       {shortPb, "", ""},
+       "C:\\PB\\",
+       {.folders = {appData}, .appData = appData},
+       "C:\\PB\\Tools.prefs"},
+      {"no application data at all", {"", "", ""}, "C:\\PB\\", {}, "C:\\PB\\Tools.prefs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w = c.world;
+    world = &w;
+    EXPECT_EQ(std::string(toolsFileFor(c.pb, associations(c.values), fakes).view()), c.tools);
+    world = nullptr;
+  }
+}
 
 TEST(FolderCompletion, FollowsTheOrderOfTheSources) {
   struct Case {
     const char* name;
     std::string pbOption, lwOption;
+    std::vector<std::string> values;
     World world;
     std::string pb, lw;
-    int registryReads, toolsReads;
+    std::vector<std::string> toolsRead;
   };
   const Case cases[] = {
-      {"registry only",
-       "",
-       "",
-       {"C:\\PB\\", "", false, ""},
-       "C:\\PB\\",
-       "C:\\PB\\LibWeave\\",
-       1,
-       0},
-      {"option: registry not read",
-       "D:\\P\\",
-       "",
-       {"C:\\PB\\", "", false, ""},
-       "D:\\P\\",
-       "D:\\P\\LibWeave\\",
-       0,
-       0},
-      {"nothing anywhere", "", "", {"", "", false, ""}, "", "LibWeave\\", 1, 0},
+      {"registry only", "", "", {shortPb}, {.folders = {"C:\\PB\\"}}, "C:\\PB\\",
+       "C:\\PB\\LibWeave\\", {}},
+      {"option wins over the registry", "D:\\P\\", "", {shortPb}, {.folders = {"C:\\PB\\"}},
+       "D:\\P\\", "D:\\P\\LibWeave\\", {}},
+      {"nothing anywhere", "", "", {}, {}, "", "LibWeave\\", {}},
       {"recorded folder wins over the option",
        "",
        "E:\\Mine\\",
-       {"C:\\PB\\", "C:\\PB\\", true, "C:\\Old\\LW\\"},
+       {shortPb},
+       {.folders = {"C:\\PB\\"}, .files = {"C:\\PB\\Tools.prefs"}, .recorded = true,
+        .recordedFolder = "C:\\Old\\LW\\"},
        "C:\\PB\\",
        "C:\\Old\\LW\\",
-       1,
-       1},
+       {"C:\\PB\\Tools.prefs"}},
+      {"the editor's tools file records the installation",
+       "",
+       "",
+       {"", ideValue},
+       {.folders = {"C:\\Program Files\\PureBasic\\"}, .files = {ideTools}, .recorded = true,
+        .recordedFolder = "D:\\LW\\"},
+       "C:\\Program Files\\PureBasic\\",
+       "D:\\LW\\",
+       {ideTools}},
+      {"a tools file that does not exist is not read",
+       "",
+       "",
+       {"", ideValue},
+       {.folders = {"C:\\Program Files\\PureBasic\\"}, .recorded = true, .recordedFolder = "D:\\"},
+       "C:\\Program Files\\PureBasic\\",
+       "C:\\Program Files\\PureBasic\\LibWeave\\",
+       {}},
       {"no tool group keeps the option",
        "",
        "E:\\Mine\\",
-       {"C:\\PB\\", "C:\\PB\\", false, ""},
+       {shortPb},
+       {.folders = {"C:\\PB\\"}, .files = {"C:\\PB\\Tools.prefs"}},
        "C:\\PB\\",
        "E:\\Mine\\",
-       1,
-       1},
+       {"C:\\PB\\Tools.prefs"}},
       {"empty recorded folder gives the default",
        "",
        "E:\\Mine\\",
-       {"C:\\PB\\", "C:\\PB\\", true, ""},
+       {shortPb},
+       {.folders = {"C:\\PB\\"}, .files = {"C:\\PB\\Tools.prefs"}, .recorded = true},
        "C:\\PB\\",
        "C:\\PB\\LibWeave\\",
-       1,
-       1},
-      {"quotes removed everywhere",
-       "\"D:\\P\"\\\"",
-       "\"E:\\L\"\\",
-       {"", "", false, ""},
-       "D:\\P\\",
-       "E:\\L\\",
-       0,
-       0},
+       {"C:\\PB\\Tools.prefs"}},
+      {"quotes removed everywhere", "\"D:\\P\"\\\"", "\"E:\\L\"\\", {}, {}, "D:\\P\\", "E:\\L\\",
+       {}},
       {"quoted pb option reaches the tools file",
        "\"C:\\PB\\\"",
        "",
-       {"", "C:\\PB\\", true, "F:\\R\\"},
+       {},
+       {.files = {"C:\\PB\\Tools.prefs"}, .recorded = true, .recordedFolder = "F:\\R\\"},
        "C:\\PB\\",
        "F:\\R\\",
-       0,
-       1},
-      {"default folder without its quotes",
-       "D:\\P\"Q\\",
-       "",
-       {"", "", false, ""},
-       "D:\\PQ\\",
-       "D:\\PQ\\LibWeave\\",
-       0,
-       0},
-      {"only quotes as option reads nothing",
-       "\"\"",
-       "",
-       {"C:\\PB\\", "", false, ""},
-       "",
-       "LibWeave\\",
-       0,
-       0},
+       {"C:\\PB\\Tools.prefs"}},
+      {"default folder without its quotes", "D:\\P\"Q\\", "", {}, {}, "D:\\PQ\\",
+       "D:\\PQ\\LibWeave\\", {}},
+      {"only quotes as option reads nothing", "\"\"", "", {shortPb}, {.folders = {"C:\\PB\\"}},
+       "", "LibWeave\\", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     World w = c.world;
     world = &w;
     Text pb(c.pbOption), lw(c.lwOption);
-    complete(pb, lw, fakes);
+    complete(pb, lw, associations(c.values), fakes);
     EXPECT_EQ(std::string(pb.view()), c.pb);
     EXPECT_EQ(std::string(lw.view()), c.lw);
-    EXPECT_EQ(w.registryReads, c.registryReads);
-    EXPECT_EQ(w.toolsReads, c.toolsReads);
+    EXPECT_EQ(w.toolsRead, c.toolsRead);
     world = nullptr;
   }
 }

@@ -1,6 +1,7 @@
 // folder_probe OUT [OPTIONS...]: reads the installer's options from its own command line (after
 // OUT), runs the installer's folder completion and writes "pb=<pbFolder>" CR LF "lw=<lwFolder>"
-// CR LF to OUT; exits 0. Its family copies read the registry key of the family they play.
+// CR LF "tools=<the tools file for pbFolder>" CR LF to OUT; exits 0. Its family copies read the
+// registry keys in the order of the family they play.
 #include <windows.h>
 
 #include <string>
@@ -18,7 +19,9 @@ int main() {
   readOptions(installer, parameters);
   completeInstallerFolders();
   std::string text = "pb=" + std::string(installer.pbFolder.view()) +
-                     "\r\nlw=" + std::string(installer.lwFolder.view()) + "\r\n";
+                     "\r\nlw=" + std::string(installer.lwFolder.view()) +
+                     "\r\ntools=" + std::string(toolsFilePath(installer.pbFolder).view()) +
+                     "\r\n";
   HANDLE f = CreateFileA(out.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return 3;

@@ -91,6 +91,50 @@ TEST(CompletionPage, ShowsItsControlsAfterASuccessfulRun) {
   EXPECT_FALSE(managerStarted(f, 1500));
 }
 
+// While PureBasic's editor runs, the page says that it must be restarted to show LibWeave; the
+// rest of the page is as it always is.
+TEST(CompletionPage, SaysThatARunningPureBasicMustBeRestarted) {
+  HANDLE editor = CreateMutexA(nullptr, FALSE, "PureBasic_Running");
+  ASSERT_NE(editor, nullptr);
+  Folders f = fixture("cp-editor");
+  pages::Running r = installByHand(f, "");
+  ASSERT_NE(r.window, nullptr);
+  int b = pages::expectedButtonWidth();
+  int l = pages::measuredWidth("Language:");
+  const int n = 1;
+  pages::expectControls(
+      r.window,
+      {
+          {0, "Static", pages::doneText, 4, 28, W - 8, 24, pages::labelStyle, 0},
+          {1, "Button", "View the README file.", 4, 56, W - b - 8, 24, pages::checkBoxStyle, 0},
+          {2, "Button", "Launch LibWeave Manager.", 4, 84, W - b - 8, 24, pages::checkBoxStyle, 0},
+          {3, "Button", "Finish", W - b - 4, 112, b, 32, pages::buttonStyle, 0},
+          {4, "Static", "Language:", 4, 112, l, 24, pages::labelStyle, 0},
+          {5, "ComboBox", "", l + 8, 112, (W - b - 12) / 2, (n + 1) * 24, pages::dropDownStyle,
+           WS_EX_CLIENTEDGE},
+          {6, "Static", "Restart PureBasic before changing its tools to see LibWeave.", 4, 4,
+           W - 8, 24, pages::labelStyle, 0},
+      });
+  // The whole text shows within the label in the controls' font (the layer's stock font), wrapped
+  // at its width.
+  HWND label = GetDlgItem(r.window, 6);
+  ASSERT_NE(label, nullptr);
+  RECT box = {};
+  GetClientRect(label, &box);
+  HDC dc = GetDC(label);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  RECT need = {0, 0, box.right, 0};
+  const std::string text = wintest::textOf(label);
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &need, DT_CALCRECT | DT_WORDBREAK);
+  SelectObject(dc, old);
+  ReleaseDC(label, dc);
+  EXPECT_LE(need.bottom, box.bottom) << "needs " << need.right << "x" << need.bottom;
+  CloseHandle(editor);
+  Outcome o = endPage(r, false);
+  EXPECT_EQ(o.exitCode, 0u);
+  EXPECT_TRUE(o.boxes.empty());
+}
+
 TEST(CompletionPage, CheckBoxesStartFromTheOptionsAndDecideTheActions) {
   struct Case {
     const char* name;

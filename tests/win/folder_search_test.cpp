@@ -1,13 +1,17 @@
-// The folder search against the real registry and real Tools.prefs files, on every Windows family
-// that Wine plays: folder_probe runs the installer's folder completion as its family copy and
-// reports both folders. The registry keys of PureBasic's association are set here and restored
-// afterwards; this program runs alone (see CMakeLists.txt).
+// The folder search against the real registry and real tools files, on every Windows family that
+// Wine plays: folder_probe runs the installer's folder completion as its family copy and reports
+// both folders and the tools file. The registry keys of PureBasic's association (the three places
+// where Windows versions and PureBasic's editor keep it) and the editor's folder in the user's
+// application data are set here and restored afterwards; this program runs alone (see
+// CMakeLists.txt).
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include <string>
 #include <vector>
 
+#include "runtime/scanned_preferences.h"
 #include "tests/win/wintest.h"
 
 namespace {
@@ -21,8 +25,9 @@ constexpr Family families[] = {
     {"win2k", true},  {"winxp", true},  {"default", true},
 };
 
-// Where each family looks: HKCR\Applications\PureBasic.exe\... and
-// HKLM\Software\Classes\PureBasic.exe\...
+// Where the association is kept: HKCR\Applications\PureBasic.exe\... (the NT family's first),
+// HKLM\Software\Classes\PureBasic.exe\... (the 95 family's first) and the user's
+// HKCU\Software\Classes\PureBasic.exe\... (where PureBasic's editor writes it from XP on).
 struct KeyPlace {
   HKEY root;
   const char* top;
@@ -32,6 +37,9 @@ const KeyPlace ntKey = {
     HKEY_CLASSES_ROOT, "Applications\\PureBasic.exe", {"shell", "open", "command", nullptr}};
 const KeyPlace classicKey = {
     HKEY_LOCAL_MACHINE, "Software\\Classes\\PureBasic.exe", {"shell", "open", "command", nullptr}};
+const KeyPlace userKey = {
+    HKEY_CURRENT_USER, "Software\\Classes\\PureBasic.exe", {"shell", "open", "command", nullptr}};
+const KeyPlace* const allKeys[] = {&ntKey, &classicKey, &userKey};
 
 std::string commandPath(const KeyPlace& k) {
   return std::string(k.top) + "\\shell\\open\\command";
@@ -82,23 +90,38 @@ Saved save(const KeyPlace& k) {
 class FolderSearch : public testing::Test {
  protected:
   void SetUp() override {
-    savedNt = save(ntKey);
-    savedClassic = save(classicKey);
-    deleteChain(ntKey);
-    deleteChain(classicKey);
+    for (int i = 0; i < 3; ++i) {
+      saved[i] = save(*allKeys[i]);
+      deleteChain(*allKeys[i]);
+    }
     folder = wintest::freshFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
+    editorFolder = appData() + "PureBasic\\";
+    editorFolderWasThere = GetFileAttributesA(editorFolder.c_str()) != INVALID_FILE_ATTRIBUTES;
   }
   void TearDown() override {
-    deleteChain(ntKey);
-    deleteChain(classicKey);
-    if (savedNt.present) setCommand(ntKey, savedNt.bytes, savedNt.type);
-    if (savedClassic.present) setCommand(classicKey, savedClassic.bytes, savedClassic.type);
+    for (int i = 0; i < 3; ++i) {
+      deleteChain(*allKeys[i]);
+      if (saved[i].present) setCommand(*allKeys[i], saved[i].bytes, saved[i].type);
+    }
+    if (!editorFolderWasThere) {
+      DeleteFileA((editorFolder + "Tools.prefs").c_str());
+      RemoveDirectoryA(editorFolder.c_str());
+    }
+  }
+
+  // The user's application data, where PureBasic's editor keeps its folder.
+  static std::string appData() {
+    char path[MAX_PATH] = "";
+    EXPECT_TRUE(SHGetSpecialFolderPathA(nullptr, path, CSIDL_APPDATA, TRUE));
+    std::string s = path;
+    if (!s.empty() && s.back() != '\\') s += '\\';
+    return s;
   }
 
   struct Folders {
-    std::string pb, lw;
+    std::string pb, lw, tools;
   };
-  // Runs the family's folder_probe with these options and reads back both folders.
+  // Runs the family's folder_probe with these options and reads back both folders and the file.
   Folders probe(const Family& f, const std::string& options) {
     std::string out = folder + "folders-" + f.name + ".txt";
     DeleteFileA(out.c_str());
@@ -107,41 +130,130 @@ class FolderSearch : public testing::Test {
                        "\"" + out + "\"" + (options.empty() ? "" : " " + options));
     EXPECT_EQ(wintest::waitExit(p), 0u);
     std::string text = wintest::readFile(out);
-    Folders r;
-    std::size_t pbAt = text.find("pb="), lwAt = text.find("\r\nlw=");
-    EXPECT_TRUE(pbAt == 0 && lwAt != std::string::npos) << text;
-    if (pbAt != 0 || lwAt == std::string::npos) return r;
-    r.pb = text.substr(3, lwAt - 3);
-    r.lw = text.substr(lwAt + 5, text.size() - lwAt - 7);
-    return r;
+    auto field = [&](const std::string& key) {
+      std::size_t at = text.find("\n" + key + "=");
+      at = text.rfind(key + "=", 0) == 0 ? 0 : (at == std::string::npos ? at : at + 1);
+      EXPECT_NE(at, std::string::npos) << key << " in " << text;
+      if (at == std::string::npos) return std::string();
+      std::size_t from = at + key.size() + 1;
+      return text.substr(from, text.find("\r\n", from) - from);
+    };
+    return {field("pb"), field("lw"), field("tools")};
   }
 
-  Saved savedNt, savedClassic;
+  Saved saved[3];
   std::string folder;
+  std::string editorFolder;
+  bool editorFolderWasThere = false;
 };
 
 const std::string quoted = std::string("\"C:\\PB\\PureBasic.exe\" \"%1\"");
 
 }  // namespace
 
-TEST_F(FolderSearch, EachFamilyReadsOnlyItsOwnKey) {
+TEST_F(FolderSearch, EachFamilyReadsItsOwnKeyFirstThenTheUsersThenTheOthers) {
+  const std::string nt = folder + "NT\\", classic = folder + "Classic\\", user = folder + "User\\";
+  for (const std::string& f : {nt, classic, user}) CreateDirectoryA(f.c_str(), nullptr);
+  auto value = [](const std::string& pb) { return "\"" + pb + "PureBasic.exe\" \"%1\""; };
   struct Case {
     const char* name;
-    bool setNt, setClassic;
+    std::string ntValue, classicValue, userValue;  // empty: the key is not there
+    std::string ntFinds, classicFinds;              // "" : no folder
   };
-  const Case cases[] = {{"NT key only", true, false}, {"95 key only", false, true}};
+  const Case cases[] = {
+      {"all three: each family its own", value(nt), value(classic), value(user), nt, classic},
+      {"only the user's", "", "", value(user), user, user},
+      {"only the NT key", value(nt), "", "", nt, nt},
+      {"only the 95 key", "", value(classic), "", classic, classic},
+      {"own key names a folder that is gone", value(folder + "Gone\\"),
+       value(folder + "Gone\\"), value(user), user, user},
+      {"none exists: the first one read", value(folder + "Gone1\\"), value(folder + "Gone2\\"),
+       "", folder + "Gone1\\", folder + "Gone2\\"},
+      {"nothing", "", "", "", "", ""},
+  };
   for (const Case& c : cases) {
-    deleteChain(ntKey);
-    deleteChain(classicKey);
-    if (c.setNt) setCommand(ntKey, quoted + '\0');
-    if (c.setClassic) setCommand(classicKey, quoted + '\0');
+    for (const KeyPlace* k : allKeys) deleteChain(*k);
+    if (!c.ntValue.empty()) setCommand(ntKey, c.ntValue + '\0');
+    if (!c.classicValue.empty()) setCommand(classicKey, c.classicValue + '\0');
+    if (!c.userValue.empty()) setCommand(userKey, c.userValue + '\0');
     for (const Family& f : families) {
       SCOPED_TRACE(std::string(c.name) + " on " + f.name);
-      bool found = f.nt ? c.setNt : c.setClassic;
+      std::string found = f.nt ? c.ntFinds : c.classicFinds;
       Folders got = probe(f, "");
-      EXPECT_EQ(got.pb, found ? "C:\\PB\\" : "");
-      EXPECT_EQ(got.lw, found ? "C:\\PB\\LibWeave\\" : "LibWeave\\");
+      EXPECT_EQ(got.pb, found);
+      EXPECT_EQ(got.lw, found + "LibWeave\\");
     }
+  }
+}
+
+// Association values as older installers and as PureBasic's editor write them, under each key
+// and on the families that read it: the folder found and the tools file chosen.
+TEST_F(FolderSearch, AssociationValuesGiveTheFolderAndTheToolsFile) {
+  const std::string pb = folder + "Pure Basic\\";
+  CreateDirectoryA(pb.c_str(), nullptr);
+  const std::string prefs = folder + "Roaming\\PureBasic\\";
+  // Long preference paths, as in a deep profile folder: the value is well over 522 bytes.
+  const std::string deep = folder + std::string(120, 'd') + "\\";
+  const std::string ide = "\"" + pb + "PureBasic.exe\" \"%1\" /P \"" + prefs +
+                          "PureBasic.prefs\" /T \"" + prefs + "Templates.prefs\" /A \"" + prefs +
+                          "Tools.prefs\" /H \"" + prefs + "History.prefs\"";
+  const std::string ideDeep = "\"" + pb + "PureBasic.exe\" \"%1\" /P \"" + deep +
+                              "PureBasic.prefs\" /T \"" + deep + "Templates.prefs\" /A \"" + deep +
+                              "Tools.prefs\" /H \"" + deep + "History.prefs\"";
+  ASSERT_GT(ideDeep.size() + 1, 522u);
+  struct Case {
+    const char* name;
+    std::string value;
+    std::string pb, tools;
+  };
+  const Case cases[] = {
+      {"the short form", "\"" + pb + "PureBasic.exe\" \"%1\"", pb, pb + "Tools.prefs"},
+      {"the editor's long form", ide, pb, prefs + "Tools.prefs"},
+      // Unquoted, the program runs to the first blank.
+      {"an unquoted program path", "C:\\PB\\PureBasic.exe %1 /A C:\\PB\\T.prefs", "C:\\PB\\",
+       "C:\\PB\\T.prefs"},
+      {"longer than 522 bytes", ideDeep, pb, deep + "Tools.prefs"},
+  };
+  struct Place {
+    const KeyPlace* key;
+    const char* name;
+    std::vector<Family> families;
+  };
+  const Place places[] = {
+      {&ntKey, "HKCR Applications", {families[3], families[5], families[6]}},
+      {&classicKey, "HKLM Software\\Classes", {families[0], families[2], families[4]}},
+      {&userKey, "HKCU Software\\Classes", {families[1], families[5], families[6]}},
+  };
+  for (const Place& place : places) {
+    for (const Case& c : cases) {
+      for (const KeyPlace* k : allKeys) deleteChain(*k);
+      setCommand(*place.key, c.value + '\0');
+      for (const Family& f : place.families) {
+        SCOPED_TRACE(std::string(c.name) + " under " + place.name + " on " + f.name);
+        Folders got = probe(f, "");
+        EXPECT_EQ(got.pb, c.pb);
+        EXPECT_EQ(got.tools, c.tools);
+      }
+    }
+  }
+}
+
+// Without an association naming one, the tools file is the one beside PureBasic.exe when it is
+// there (the editor started with /PORTABLE or /LOCAL), else the editor's own in the user's
+// application data when the editor's folder is there, else beside PureBasic.exe.
+TEST_F(FolderSearch, ToolsFileWithoutAnAssociation) {
+  const std::string pb = folder + "Portable\\";
+  CreateDirectoryA(pb.c_str(), nullptr);
+  const std::string options = "\"/PBFOLDER:" + pb + "\"";
+  for (const Family& f : {families[0], families[5]}) {
+    SCOPED_TRACE(f.name);
+    RemoveDirectoryA(editorFolder.c_str());
+    DeleteFileA((pb + "Tools.prefs").c_str());
+    EXPECT_EQ(probe(f, options).tools, pb + "Tools.prefs");
+    ASSERT_TRUE(CreateDirectoryA(editorFolder.c_str(), nullptr) || editorFolderWasThere);
+    EXPECT_EQ(probe(f, options).tools, editorFolder + "Tools.prefs");
+    ASSERT_TRUE(wintest::writeFile(pb + "Tools.prefs", "[ToolsInfo]\r\nToolCount = 0\r\n"));
+    EXPECT_EQ(probe(f, options).tools, pb + "Tools.prefs");
   }
 }
 
@@ -160,14 +272,13 @@ TEST_F(FolderSearch, RegistryValueRule) {
       {"quoted", quoted + '\0', REG_SZ, "C:\\PB\\"},
       {"quoted, stored without terminator", quoted, REG_SZ, "C:\\PB\\"},
       {"type not looked at", quoted + '\0', REG_EXPAND_SZ, "C:\\PB\\"},
-      {"unquoted loses its first character", "C:\\PB\\PureBasic.exe \"%1\"" + std::string(1, '\0'),
-       REG_SZ, ":\\PB\\"},
-      {"seven characters", std::string("\"C:\\\"%1\0", 8), REG_SZ, ""},
-      {"eight characters", std::string("\"\\PB.exe\0", 9), REG_SZ, "\\"},
+      {"unquoted keeps its drive", "C:\\PB\\PureBasic.exe \"%1\"" + std::string(1, '\0'), REG_SZ,
+       "C:\\PB\\"},
+      {"a short quoted folder", std::string("\"C:\\\"%1\0", 8), REG_SZ, "C:\\"},
       {"no backslash", std::string("\"PureBasic.exe\" \"%1\"\0", 21), REG_SZ, ""},
-      {"522 bytes fit", fits + '\0', REG_SZ, longFolder},
-      {"523 bytes do not", "\"" + longFolder + "PureBasicX.exe\" \"%1\"" + std::string(1, '\0'),
-       REG_SZ, ""},
+      {"522 bytes", fits + '\0', REG_SZ, longFolder},
+      {"523 bytes fit as well", "\"" + longFolder + "PureBasicX.exe\" \"%1\"" + std::string(1, '\0'),
+       REG_SZ, longFolder},
       {"empty", std::string(1, '\0'), REG_SZ, ""},
   };
   for (const Case& c : cases) {
@@ -320,4 +431,155 @@ TEST_F(FolderSearch, UnattendedInstallFromTheRegistryAndOverAnEarlierOne) {
   EXPECT_NE(GetFileAttributesA((earlier + "LibWeave.exe").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetFileAttributesA((folder + "Ignored").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(wintest::readFile(pb + "Tools.prefs"), recorded);
+}
+
+namespace {
+// A group as PureBasic's editor writes it: all thirteen keys, two comment lines before it.
+std::string ideTool(int n, const std::string& name, const std::string& command) {
+  return ";\r\n;\r\n[Tool_" + std::to_string(n) + "]\r\nCommand = " + command +
+         "\r\nArguments = \r\nWorkingDir = \r\nMenuItemName = " + name +
+         "\r\nShortcut = \r\nConfigLine = \r\nTrigger = 0\r\nFlags = 0\r\nReloadSource = 0\r\n"
+         "HideEditor = 0\r\nHideFromMenu = 0\r\nSourceSpecific = 0\r\nDeactivate = 0\r\n";
+}
+std::string ideHead(int count) {
+  return "\xEF\xBB\xBF; PureBasic IDE Tools configuration\r\n;\r\n[ToolsInfo]\r\nToolCount = " +
+         std::to_string(count) + "\r\n";
+}
+const std::string ideTools = ideTool(0, "Notepad", "C:\\Windows\\notepad.exe") +
+                             ideTool(1, "Calculator", "C:\\Windows\\calc.exe");
+
+// The tools file as PureBasic's editor reads it: ToolCount, then Tool_0 .. Tool_<count - 1>; the
+// commands of the groups, "" for a group it does not find (a blank tool).
+struct EditorView {
+  int count = 0;
+  int missing = 0;
+  std::vector<std::string> commands;
+};
+EditorView readAsTheEditor(const std::string& file) {
+  ScannedPreferences prefs(file);
+  EditorView v;
+  prefs.selectGroup("ToolsInfo");
+  v.count = prefs.readNumber("ToolCount", 0);
+  for (int n = 0; n < v.count && n < 1000; ++n) {
+    if (!prefs.selectGroup("Tool_" + std::to_string(n))) ++v.missing;
+    v.commands.emplace_back(prefs.readText("Command", "").view());
+  }
+  return v;
+}
+
+std::wstring wide(const std::string& s, UINT codePage) {
+  std::wstring w(s.size() + 1, L'\0');
+  int n = MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), w.data(),
+                              static_cast<int>(w.size()));
+  w.resize(n > 0 ? n : 0);
+  return w;
+}
+}  // namespace
+
+// The editor's association names its own tools file (/A); an unattended install without folder
+// options finds PureBasic through it, installs into its folder and adds exactly one entry where
+// the editor reads it, changing nothing else. Again: nothing changes. An earlier installation
+// recorded there decides the installation folder.
+TEST_F(FolderSearch, UnattendedInstallIntoTheEditorsToolsFile) {
+  const std::string pb = folder + "PureBasic\\", roaming = folder + "Roaming\\";
+  const std::string prefs = roaming + "PureBasic\\", tools = prefs + "Tools.prefs";
+  for (const std::string& f : {pb, roaming, prefs}) CreateDirectoryA(f.c_str(), nullptr);
+  setCommand(userKey, "\"" + pb + "PureBasic.exe\" \"%1\" /P \"" + prefs +
+                          "PureBasic.prefs\" /T \"" + prefs + "Templates.prefs\" /A \"" + tools +
+                          "\" /H \"" + prefs + "History.prefs\"" + std::string(1, '\0'));
+  const std::string before = ideHead(2) + ideTools;
+  ASSERT_TRUE(wintest::writeFile(tools, before));
+  const std::string setup = wintest::besideMe("LibWeaveSetup.exe");
+  const std::string lw = pb + "LibWeave\\";
+
+  wintest::Process first = wintest::start(setup, "/AUTOINSTA");
+  ASSERT_EQ(wintest::waitExit(first, 60000), 0u);
+  EXPECT_NE(GetFileAttributesA((lw + "LibWeave.exe").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA((pb + "Tools.prefs").c_str()), INVALID_FILE_ATTRIBUTES);
+  std::string after = wintest::readFile(tools);
+  EditorView v = readAsTheEditor(after);
+  EXPECT_EQ(v.count, 3);
+  EXPECT_EQ(v.missing, 0);
+  EXPECT_EQ(v.commands, (std::vector<std::string>{"C:\\Windows\\notepad.exe",
+                                                  "C:\\Windows\\calc.exe", lw + "LibWeave.exe"}));
+  // Only the count's digit changed in what was there; the entry follows it.
+  std::string expectedStart = ideHead(3) + ideTools;
+  EXPECT_EQ(after.substr(0, expectedStart.size()), expectedStart);
+
+  wintest::Process again = wintest::start(setup, "/AUTOINSTA");
+  EXPECT_EQ(wintest::waitExit(again, 60000), 0u);
+  EXPECT_EQ(wintest::readFile(tools), after);
+
+  const std::string earlier = folder + "Earlier\\";
+  const std::string recorded =
+      ideHead(3) + ideTools + ideTool(2, "LibWeave", earlier + "LibWeave.exe");
+  ASSERT_TRUE(wintest::writeFile(tools, recorded));
+  wintest::Process third = wintest::start(setup, "/AUTOINSTA /LWFOLDER:" + folder + "Ignored\\");
+  EXPECT_EQ(wintest::waitExit(third, 60000), 0u);
+  EXPECT_NE(GetFileAttributesA((earlier + "LibWeave.exe").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA((folder + "Ignored").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(wintest::readFile(tools), recorded);
+}
+
+// The editor reads its tools file as UTF-8: an installation folder outside ASCII reads back as
+// that folder, and the next run finds it there again.
+TEST_F(FolderSearch, AFolderOutsideAsciiReadsBackInTheEditorsEncoding) {
+  const std::string pb = folder + "PB\\", prefs = folder + "Prefs\\", tools = prefs + "Tools.prefs";
+  for (const std::string& f : {pb, prefs}) CreateDirectoryA(f.c_str(), nullptr);
+  setCommand(userKey, "\"" + pb + "PureBasic.exe\" \"%1\" /A \"" + tools + "\"" +
+                          std::string(1, '\0'));
+  ASSERT_TRUE(wintest::writeFile(tools, ideHead(2) + ideTools));
+  const std::string lw = folder + "Biblioth\xE8que\\";  // code page 1252
+  wintest::Process p =
+      wintest::start(wintest::besideMe("LibWeaveSetup.exe"), "\"/LWFOLDER:" + lw + "\" /AUTOINSTA");
+  ASSERT_EQ(wintest::waitExit(p, 60000), 0u);
+  EXPECT_NE(GetFileAttributesA((lw + "LibWeave.exe").c_str()), INVALID_FILE_ATTRIBUTES);
+  EditorView v = readAsTheEditor(wintest::readFile(tools));
+  ASSERT_EQ(v.commands.size(), 3u);
+  EXPECT_EQ(wide(v.commands[2], CP_UTF8), wide(lw + "LibWeave.exe", CP_ACP));
+  Folders found = probe(families[6], "");
+  EXPECT_EQ(found.lw, lw);
+}
+
+// Tools files that earlier installers edited keep working: one numbered from 1 is found and not
+// doubled; a LibWeave group put after the editor's last one, where it does not read it, moves into
+// the gap.
+TEST_F(FolderSearch, ToolsFilesOfEarlierInstallers) {
+  const std::string setup = wintest::besideMe("LibWeaveSetup.exe");
+  {
+    SCOPED_TRACE("numbered from 1, beside PureBasic.exe");
+    const std::string pb = folder + "Old\\", lw = pb + "LibWeave\\";
+    CreateDirectoryA(pb.c_str(), nullptr);
+    const std::string file =
+        "; PureBasic IDE ToolsMenu Configuration\r\n;\r\n[ToolsInfo]\r\nToolCount = 2\r\n;\r\n;\r\n"
+        "[Tool_1]\r\nCommand = C:\\T.exe\r\nMenuItemName = T\r\n;\r\n;\r\n[Tool_2]\r\nCommand = " +
+        lw + "LibWeave.exe\r\nMenuItemName = LibWeave\r\n";
+    ASSERT_TRUE(wintest::writeFile(pb + "Tools.prefs", file));
+    wintest::Process p = wintest::start(setup, "\"/PBFOLDER:" + pb + "\" /AUTOINSTA");
+    ASSERT_EQ(wintest::waitExit(p, 60000), 0u);
+    EXPECT_NE(GetFileAttributesA((lw + "LibWeave.exe").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(wintest::readFile(pb + "Tools.prefs"), file);
+  }
+  {
+    SCOPED_TRACE("misplaced group in the editor's file");
+    const std::string pb = folder + "Misplaced\\", prefs = folder + "MisplacedPrefs\\";
+    const std::string tools = prefs + "Tools.prefs", lw = folder + "Recorded\\";
+    for (const std::string& f : {pb, prefs}) CreateDirectoryA(f.c_str(), nullptr);
+    setCommand(userKey, "\"" + pb + "PureBasic.exe\" \"%1\" /A \"" + tools + "\"" +
+                            std::string(1, '\0'));
+    const std::string entry = "]\r\nCommand = " + lw +
+                              "LibWeave.exe\r\nArguments = \"%FILE\"\r\nWorkingDir = \r\n"
+                              "MenuItemName = LibWeave\r\n";
+    ASSERT_TRUE(
+        wintest::writeFile(tools, ideHead(3) + ideTools + ";\r\n;\r\n[Tool_3" + entry));
+    wintest::Process p = wintest::start(setup, "/AUTOINSTA");
+    ASSERT_EQ(wintest::waitExit(p, 60000), 0u);
+    EXPECT_NE(GetFileAttributesA((lw + "LibWeave.exe").c_str()), INVALID_FILE_ATTRIBUTES);
+    std::string after = wintest::readFile(tools);
+    EXPECT_EQ(after, ideHead(3) + ideTools + ";\r\n;\r\n[Tool_2" + entry);
+    EditorView v = readAsTheEditor(after);
+    EXPECT_EQ(v.missing, 0);
+    ASSERT_EQ(v.commands.size(), 3u);
+    EXPECT_EQ(v.commands[2], lw + "LibWeave.exe");
+  }
 }

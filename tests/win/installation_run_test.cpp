@@ -140,7 +140,7 @@ TEST_F(Run, WritesTheTreeInPackOrderAndIntegrates) {
       {pb + "Residents\\LibWeave.res", "resident"},
       {pb + "PureLibraries\\UserLibraries\\Other.RES", "upper RES"},
       {pb + "PureLibraries\\UserLibraries\\LibWeaveLib", "user library"},
-      {pb + "Tools.prefs", fixture::toolsHead() + "ToolCount = 1\r\n" + fixture::toolEntry(1, lw)},
+      {pb + "Tools.prefs", fixture::toolsHead() + "ToolCount = 1\r\n" + fixture::toolEntry(0, lw)},
       {lw + "LibWeave.prefs",
        fixture::settings(pb, lw, lw + "Library sources\\", "", "0", "2.0 test")},
   };
@@ -175,7 +175,7 @@ TEST_F(Run, SecondRunAppendsTheHelpFilesAgain) {
             (std::vector<std::string>{"LibWeave English.chm", "LibWeave English.chm"}));
   // Installing again into the same folder adds no second tool entry.
   EXPECT_EQ(readFile(pb + "Tools.prefs"),
-            fixture::toolsHead() + "ToolCount = 1\r\n" + fixture::toolEntry(1, lw));
+            fixture::toolsHead() + "ToolCount = 1\r\n" + fixture::toolEntry(0, lw));
 }
 
 // The four failures and the sound behaviours: message, what is written and what is not.

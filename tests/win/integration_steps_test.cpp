@@ -67,7 +67,12 @@ TEST_F(Steps, ToolsFile) {
     std::string after;
   };
   const Case cases[] = {
-      {"created from nothing", absent, head + "ToolCount = 1\r\n@ENTRY1@"},
+      {"created from nothing", absent, head + "ToolCount = 1\r\n@ENTRY0@"},
+      {"the editor's numbering from 0", head + "ToolCount = 2\r\n" + tools(0, 1),
+       head + "ToolCount = 3\r\n" + tools(0, 1) + "@ENTRY2@"},
+      {"an earlier installer's group where the editor does not read it",
+       head + "ToolCount = 3\r\n" + tools(0, 1) + "@ENTRY3@",
+       head + "ToolCount = 3\r\n" + tools(0, 1) + "@ENTRY2@"},
       {"3 to 4", head + "ToolCount = 3\r\n" + tools(1, 3),
        head + "ToolCount = 4\r\n" + tools(1, 3) + "@ENTRY4@"},
       {"9 to 10 moves the rest unchanged", head + "ToolCount = 9\r\n" + tools(1, 9),
@@ -121,6 +126,36 @@ TEST_F(Steps, ToolsFile) {
   }
 }
 
+// A tools file that PureBasic's editor wrote (UTF-8, with a byte-order mark) gets the folder in
+// UTF-8; one without the mark gets the code page's bytes. The code page here is 1252.
+TEST_F(Steps, ToolsFileEncoding) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::string mark;
+    std::string folderInFile;  // "Biblioth\xE8que" as the file must hold it
+  };
+  const Case cases[] = {
+      {"with a byte-order mark", bom, "Biblioth\xC3\xA8que"},
+      {"without", "", "Biblioth\xE8que"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh(c.mark.empty() ? "plain" : "mark");
+    std::string root = lw.substr(0, lw.size() - 9);  // without "LibWeave\"
+    installer.lwFolder = root + "Biblioth\xE8que\\";
+    std::string before = c.mark + fixture::toolsHead() + "ToolCount = 0\r\n";
+    ASSERT_TRUE(writeFile(pb + "Tools.prefs", before));
+    registerTool();
+    std::string after = readFile(pb + "Tools.prefs");
+    EXPECT_EQ(after, c.mark + fixture::toolsHead() + "ToolCount = 1\r\n" +
+                         fixture::toolEntry(0, root + c.folderInFile + "\\"));
+    // Installing again recognises the entry in either encoding.
+    registerTool();
+    EXPECT_EQ(readFile(pb + "Tools.prefs"), after);
+  }
+}
+
 // The documented example of a first registration, as literal bytes.
 TEST_F(Steps, ToolsFileExample) {
   fresh("example");
@@ -128,7 +163,7 @@ TEST_F(Steps, ToolsFileExample) {
   EXPECT_EQ(
       readFile(pb + "Tools.prefs"),
       "; PureBasic IDE ToolsMenu Configuration\r\n;\r\n[ToolsInfo]\r\nToolCount = 1\r\n;\r\n;\r\n"
-      "[Tool_1]\r\nCommand = " +
+      "[Tool_0]\r\nCommand = " +
           lw +
           "LibWeave.exe\r\nArguments = \"%FILE\"\r\nWorkingDir = \r\nMenuItemName = LibWeave\r\n"
           "Shortcut = \r\nFlags = 0\r\nReloadSource = 0\r\nHideEditor = 0\r\n");

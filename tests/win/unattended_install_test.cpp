@@ -192,7 +192,7 @@ TEST(UnattendedInstall, InstallsTheSampleAddOnAndActsAfterwards) {
   }
 
   EXPECT_EQ(readFile(t.pb + "Tools.prefs"),
-            fixture::toolsHead() + "ToolCount = 1\r\n" + fixture::toolEntry(1, t.lw));
+            fixture::toolsHead() + "ToolCount = 1\r\n" + fixture::toolEntry(0, t.lw));
   EXPECT_EQ(readFile(t.lw + "LibWeave.prefs"),
             fixture::settings(t.pb, t.lw, t.lw + "Library sources\\", "", "0", "1.0 PR 1.0"));
   std::string apiList = readFile(t.lw + "APILIST.TXT");
