@@ -48,13 +48,33 @@ const AssociationKey* associationKeys(bool ntFamily) {
   return ntFamily ? ntOrder : classicOrder;
 }
 
+namespace {
+// An unquoted program path may hold blanks ("C:\Program Files\PureBasic\PureBasic.exe %1"), as
+// Windows reads such a command: it then runs to the first ".exe" that a blank or the end follows,
+// before any quoted argument.
+bool unquotedProgram(std::string_view line, std::size_t& pos, std::string_view& program) {
+  while (pos < line.size() && isBlank(line[pos])) ++pos;
+  if (pos >= line.size() || line[pos] == '"') return false;
+  std::size_t end = line.find('"', pos);
+  if (end == std::string_view::npos) end = line.size();
+  for (std::size_t at = pos; at + 4 <= end; ++at) {
+    if (!PreferenceScan::sameName(line.substr(at, 4), ".exe")) continue;
+    if (at + 4 < line.size() && !isBlank(line[at + 4])) continue;
+    program = line.substr(pos, at + 4 - pos);
+    pos = at + 4;
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
 void readAssociation(Association& out, std::string_view valueBytes) {
   out.folder.clear();
   out.toolsFile.clear();
   std::string_view line = valueBytes.substr(0, valueBytes.find('\0'));
   std::size_t pos = 0;
   std::string_view argument;
-  if (!nextArgument(line, pos, argument)) return;
+  if (!unquotedProgram(line, pos, argument) && !nextArgument(line, pos, argument)) return;
   out.folder = pathPart(argument);
   while (nextArgument(line, pos, argument)) {
     if (!PreferenceScan::sameName(argument, toolsFileOption)) continue;

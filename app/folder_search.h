@@ -7,8 +7,10 @@
 // /A "<tools file>" /H "<history>" (older releases and installers wrote only "<path>" "%1").
 // readAssociation takes the value as text up to its first zero byte (or its end) and as a command
 // line: arguments are separated by blanks and tabs, an argument that begins with a double quote
-// runs to the next one (or the end) without the quotes; the program is the first argument and the
-// folder its path part, with its backslash (empty without a backslash); the tools file is the
+// runs to the next one (or the end) without the quotes; the program is the first argument (an
+// unquoted one runs, as Windows reads it, to the first ".exe" followed by a blank or the end,
+// blanks in its folders included) and the folder its path part, with its backslash (empty
+// without a backslash); the tools file is the
 // argument after the first "/A" (ASCII case ignored), when there is one. associationKeys gives the
 // keys in the order they are read: the family's own first (HKCR "Applications\..." on the NT
 // family, HKLM "Software\Classes\..." on the 95 family), then the user's own HKCU
