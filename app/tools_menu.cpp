@@ -156,6 +156,33 @@ void entryBlock(Text& out, std::int32_t number, std::string_view lwFolder) {
   keyLine(out, "HideEditor", "0");
 }
 
+namespace {
+// Where the digits of toolCount begin: 12 bytes into the line after the first exact line
+// "[ToolsInfo]", when that line begins with "ToolCount = " and exactly the count's digits,
+// followed by no further digit; false otherwise.
+bool countDigitsAt(std::string_view file, std::int32_t toolCount, std::size_t& digitsAt) {
+  std::size_t pos = textStart(file);
+  bool found = false;
+  while (pos < file.size()) {
+    if (readLineAt(file, pos) == infoHeader) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) return false;
+  Text digits;
+  digits.appendNumber(toolCount);
+  std::string_view prefix = countPrefix;
+  std::string_view rest = file.substr(pos);
+  if (rest.substr(0, prefix.size()) != prefix) return false;
+  rest.remove_prefix(prefix.size());
+  if (rest.substr(0, digits.size()) != digits.view()) return false;
+  if (rest.size() > digits.size() && isDigit(rest[digits.size()])) return false;
+  digitsAt = pos + prefix.size();
+  return true;
+}
+}  // namespace
+
 void planEdit(ToolsEdit& edit, std::string_view file, std::int32_t toolCount,
               std::string_view lwFolder) {
   edit.apply = false;
@@ -168,30 +195,14 @@ void planEdit(ToolsEdit& edit, std::string_view file, std::int32_t toolCount,
   // The channel positions are 32-bit.
   if (file.size() > 0x7FFFFFFFu) return;
 
-  std::size_t pos = textStart(file);
-  bool found = false;
-  while (pos < file.size()) {
-    if (readLineAt(file, pos) == infoHeader) {
-      found = true;
-      break;
-    }
-  }
-  if (!found) return;
-
-  Text oldDigits;
-  oldDigits.appendNumber(toolCount);
-  std::string_view prefix = countPrefix;
-  std::string_view rest = file.substr(pos);
-  if (rest.substr(0, prefix.size()) != prefix) return;
-  rest.remove_prefix(prefix.size());
-  if (rest.substr(0, oldDigits.size()) != oldDigits.view()) return;
-  if (rest.size() > oldDigits.size() && isDigit(rest[oldDigits.size()])) return;
+  std::size_t digitsAt = 0;
+  if (!countDigitsAt(file, toolCount, digitsAt)) return;
 
   std::int32_t newCount = toolCount + 1;
-  edit.digitsOffset = static_cast<std::uint32_t>(pos + prefix.size());
-  edit.oldDigits = static_cast<std::uint32_t>(oldDigits.size());
+  edit.digitsOffset = static_cast<std::uint32_t>(digitsAt);
+  edit.oldDigits = static_cast<std::uint32_t>(decimalDigits(static_cast<std::uint32_t>(toolCount)));
   edit.newDigits.appendNumber(newCount);
-  edit.shift = edit.newDigits.size() > oldDigits.size();
+  edit.shift = edit.newDigits.size() > edit.oldDigits;
   edit.lineEndFirst = file.back() != '\n';
   entryBlock(edit.entry, numberedFromZero(file) ? toolCount : newCount, lwFolder);
   edit.apply = true;
@@ -254,6 +265,121 @@ bool registration(Text& out, std::string_view file, bool exists, std::string_vie
   planEdit(edit, file, toolCount, lwFolder);
   if (!edit.apply && exists) return false;
   applyEdit(out, file, edit);
+  return true;
+}
+
+namespace {
+bool isSeparatorLine(std::string_view file, std::size_t lineStart, std::size_t lineEndAt) {
+  std::string_view line = file.substr(lineStart, lineEndAt - lineStart);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line == separatorLine;
+}
+
+// The start of the run of ";" lines that directly precede the line at lineStart (the comment
+// lines the editor and the registration write before each group).
+std::size_t separatorsBefore(std::string_view file, std::size_t lineStart, std::size_t floor) {
+  while (lineStart > floor) {
+    std::size_t previousEnd = lineStart - 1;  // its LF
+    if (file[previousEnd] != '\n') break;
+    std::size_t previousStart = file.rfind('\n', previousEnd == 0 ? 0 : previousEnd - 1);
+    previousStart = previousStart == std::string_view::npos || previousStart < floor
+                        ? floor
+                        : previousStart + 1;
+    if (previousStart >= previousEnd + 1 || !isSeparatorLine(file, previousStart, previousEnd))
+      break;
+    lineStart = previousStart;
+  }
+  return lineStart;
+}
+
+// Copies file into out while applying edits in file order: splice(at, length, replacement).
+class Splicer {
+ public:
+  Splicer(Text& out, std::string_view file) : out_(out), file_(file) { out_.clear(); }
+  void replace(std::size_t at, std::size_t length, std::string_view with) {
+    out_.append(file_.substr(pos_, at - pos_));
+    out_.append(with);
+    pos_ = at + length;
+  }
+  void finish() { out_.append(file_.substr(pos_)); }
+  std::size_t position() const { return pos_; }
+
+ private:
+  Text& out_;
+  std::string_view file_;
+  std::size_t pos_ = 0;
+};
+}  // namespace
+
+bool unregistration(Text& out, std::string_view file, std::string_view command) {
+  ScannedPreferences prefs(file);
+  std::int32_t count = prefs.selectGroup(infoGroup) ? registeredCount(prefs) : 0;
+  if (count < 1) return false;
+  std::int32_t number = registeredNumber(file, count, command);
+  std::size_t digitsAt = 0;
+  if (number == noGroup || !countDigitsAt(file, count, digitsAt)) return false;
+
+  const std::size_t base = textStart(file);
+  const std::string_view text = PreferenceScan::textOf(file);
+  // The group's lines: its header (the first one of its name) up to the next line that begins
+  // with '[', with the ";" lines before each of the two.
+  std::size_t pos = 0, at = 0;
+  std::int32_t n = nextToolHeader(text, pos, anyNumber, at);
+  while (n != noGroup && n != number) n = nextToolHeader(text, pos, anyNumber, at);
+  if (n == noGroup) return false;
+  std::size_t blockStart = separatorsBefore(file, base + at, base);
+  std::size_t nextHeader = base + text.size();
+  for (std::size_t line = pos; line < text.size();) {
+    if (text[line] == '[') {
+      nextHeader = base + line;
+      break;
+    }
+    std::size_t lf = text.find('\n', line);
+    line = lf == std::string_view::npos ? text.size() : lf + 1;
+  }
+  std::size_t blockEnd =
+      nextHeader == base + text.size() ? file.size() : separatorsBefore(file, nextHeader, base + at);
+  if (digitsAt >= blockStart && digitsAt < blockEnd) return false;
+
+  // The last group the count covers: "Tool_<count - 1>" where groups start at 0, else "Tool_<count>".
+  const std::int32_t lastCounted = numberedFromZero(file) ? count - 1 : count;
+  Splicer splice(out, file);
+  Text digits;
+  bool countDone = false, blockDone = false;
+  auto pendingBefore = [&](std::size_t offset) {
+    for (;;) {
+      std::size_t next = file.size() + 1;
+      if (!countDone) next = digitsAt;
+      if (!blockDone && blockStart < next) next = blockStart;
+      if (next >= offset) return;
+      if (next == digitsAt && !countDone) {
+        digits.clear();
+        digits.appendNumber(count - 1);
+        splice.replace(digitsAt, static_cast<std::size_t>(decimalDigits(
+                                      static_cast<std::uint32_t>(count))),
+                       digits);
+        countDone = true;
+      } else {
+        splice.replace(blockStart, blockEnd - blockStart, {});
+        blockDone = true;
+      }
+    }
+  };
+  pos = 0;
+  for (n = nextToolHeader(text, pos, anyNumber, at); n != noGroup;
+       n = nextToolHeader(text, pos, anyNumber, at)) {
+    std::size_t header = base + at;
+    pendingBefore(header + 1);
+    // Removed already, or not among the groups after ours that the count covers.
+    if (header < splice.position() || n <= number || n > lastCounted) continue;
+    std::size_t numberAt = header + 1 + (sizeof groupPrefix - 1);
+    digits.clear();
+    digits.appendNumber(n - 1);
+    splice.replace(numberAt, static_cast<std::size_t>(decimalDigits(static_cast<std::uint32_t>(n))),
+                   digits);
+  }
+  pendingBefore(file.size() + 1);
+  splice.finish();
   return true;
 }
 

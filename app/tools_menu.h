@@ -83,6 +83,15 @@ void entryBlock(Text& out, std::int32_t number, std::string_view lwFolder);
 // yet) and lwFolder in the file's encoding; false when the file stays as it is.
 bool registration(Text& out, std::string_view file, bool exists, std::string_view lwFolder);
 
+// The inverse of the registration, for removing the add-on: the first group of "Tool_0" ..
+// "Tool_<ToolCount>" whose Command is exactly command goes, with the ";" lines directly before it,
+// up to the ";" lines before the next group; every later "Tool_<n>" header that the count covers
+// (up to "Tool_<ToolCount - 1>" in a file numbered from 0, "Tool_<ToolCount>" in one numbered
+// from 1) becomes "Tool_<n - 1>" and the count line's digits become ToolCount - 1; no other byte
+// changes. False (the file stays)
+// when there is no such group or the count line is not in the form the registration edits.
+bool unregistration(Text& out, std::string_view file, std::string_view command);
+
 }  // namespace ToolsMenu
 
 // Win32: the registration step of the installation run.

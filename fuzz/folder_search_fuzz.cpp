@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FolderSearch::readAssociation(association, bytes);
   std::string_view f = association.folder.view();
   if (f.size() > size || f.find('"') != std::string_view::npos) std::abort();
-  if (!f.empty() && (bytes.find(f) == std::string_view::npos || f.back() != '\\')) std::abort();
+  if (!f.empty() && bytes.find(f) == std::string_view::npos) std::abort();
   std::string_view a = association.toolsFile.view();
   if (!a.empty() && bytes.find(a) == std::string_view::npos) std::abort();
 

@@ -2,7 +2,8 @@
 // as it was, or exactly the count's digits change (the rest moving back by the added digits) and
 // the entry block is appended; nothing is written at an offset outside the file. The search for
 // tool groups ends and gives only numbers from 0 to the count. The whole registration either
-// leaves the file alone or keeps its bytes up to the count line.
+// leaves the file alone or keeps its bytes up to the count line, and its removal gives the file
+// back; a removal always makes the file shorter.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,32 @@
 #include <string_view>
 
 #include "app/tools_menu.h"
+#include "pack/decimal.h"
+#include "runtime/scanned_preferences.h"
+
+namespace {
+bool holdsIgnoringCase(std::string_view text, std::string_view what) {
+  for (std::size_t i = 0; i + what.size() <= text.size(); ++i) {
+    std::size_t k = 0;
+    while (k < what.size() && (text[i + k] | 0x20) == (what[k] | 0x20)) ++k;
+    if (k == what.size()) return true;
+  }
+  return false;
+}
+// The count as the preference reader reads it.
+std::int64_t countOf(std::string_view file) {
+  ScannedPreferences prefs(file);
+  if (!prefs.selectGroup("ToolsInfo")) return -1;
+  return readDecimal(prefs.readText("ToolCount", ""));
+}
+
+// Every CR is part of a CR LF.
+bool plainLineEnds(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) return false;
+  return true;
+}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
@@ -56,6 +83,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Only a group header is renamed (the bytes around it stay) or the count line and the end
     // change: either way the file's first byte and its size up to a few bytes stay.
     if (r.size() + 1 < file.size() || (!file.empty() && r[0] != file[0])) std::abort();
+    // An entry appended to a file that held none is taken away again, byte for byte, unless its
+    // number was taken already (a count below the file's own groups) or the file's lines end
+    // where the count line's reader and the preference reader disagree (a CR alone, a second
+    // ToolsInfo group that the reader takes first).
+    Text removed;
+    std::string_view header = r.substr(r.rfind("[Tool_"));
+    header = header.substr(0, header.find(']'));  // "[Tool_<n>", however the file ends it
+    bool appended = r.size() > file.size() && !file.empty() && file.back() == '\n' &&
+                    file.find("LibWeave.exe") == std::string_view::npos &&
+                    file.find('\0') == std::string_view::npos && plainLineEnds(file) &&
+                    !holdsIgnoringCase(file, header) && countOf(r) == countOf(file) + 1;
+    if (appended && (!ToolsMenu::unregistration(removed, r, "C:\\LW\\LibWeave.exe") ||
+                     removed.view() != file))
+      std::abort();
   }
+  Text removed;
+  if (ToolsMenu::unregistration(removed, file, "C:\\LW\\LibWeave.exe") &&
+      removed.size() >= file.size())
+    std::abort();
   return 0;
 }

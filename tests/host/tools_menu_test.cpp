@@ -318,3 +318,71 @@ TEST(ToolsMenu, NumberedFromZero) {
   };
   for (const Case& c : cases) EXPECT_EQ(ToolsMenu::numberedFromZero(c.file), c.fromZero) << c.file;
 }
+
+namespace {
+std::string unregistered(const std::string& file, const std::string& command) {
+  Text out;
+  if (!ToolsMenu::unregistration(out, file, command)) return file;
+  return std::string(out.view());
+}
+}  // namespace
+
+// Removing the entry is the registration's inverse: every file a registration edited comes back
+// byte for byte.
+TEST(ToolsMenu, UnregistrationUndoesTheRegistration) {
+  const std::string lw = "C:\\LW\\";
+  const std::string two = ideTool(0, "A", "C:\\A.exe") + ideTool(1, "B", "C:\\B.exe");
+  const std::string files[] = {
+      head + "ToolCount = 0\r\n",
+      ideHead + "ToolCount = 2\r\n" + two,
+      head + "ToolCount = 3\r\n" + otherTools(1, 3),
+      head + "ToolCount = 9\r\n" + otherTools(1, 9),
+      head + "ToolCount = 99\r\n" + otherTools(0, 98),
+      "[ToolsInfo]\nToolCount = 2\n[Tool_1]\n",
+  };
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    std::string installed = registered(file, true, lw);
+    ASSERT_NE(installed, file);
+    EXPECT_EQ(unregistered(installed, lw + "LibWeave.exe"), file);
+  }
+}
+
+TEST(ToolsMenu, UnregistrationByteForByte) {
+  const std::string lw = "C:\\LW\\";
+  const std::string ours = lw + "LibWeave.exe";
+  const std::string a = ideTool(0, "A", "C:\\A.exe");
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string expected;  // the file itself when nothing may change
+  };
+  const Case cases[] = {
+      {"a later tool moves down, its bytes otherwise unchanged",
+       ideHead + "ToolCount = 3\r\n" + a + ideTool(1, "LibWeave", ours) + ideTool(2, "C", "C:\\C"),
+       ideHead + "ToolCount = 2\r\n" + a + ideTool(1, "C", "C:\\C")},
+      {"later tools across a digit", head + "ToolCount = 11\r\n" + otherTools(0, 8) +
+       entry(9, lw) + otherTools(10, 10),
+       head + "ToolCount = 10\r\n" + otherTools(0, 8) +
+           "[Tool_9]\r\nCommand = C:\\T10.exe\r\nMenuItemName = T\r\n"},
+      {"first of the file", ideHead + "ToolCount = 2\r\n" + ideTool(0, "LibWeave", ours) +
+       ideTool(1, "B", "C:\\B"),
+       ideHead + "ToolCount = 1\r\n" + ideTool(0, "B", "C:\\B")},
+      {"last group without a final line end", head + "ToolCount = 2\r\n" + a +
+       ";\r\n;\r\n[Tool_1]\r\nCommand = " + ours,
+       head + "ToolCount = 1\r\n" + a},
+      {"not there", ideHead + "ToolCount = 1\r\n" + a, ideHead + "ToolCount = 1\r\n" + a},
+      {"another folder's entry stays", ideHead + "ToolCount = 1\r\n" +
+       ideTool(0, "LibWeave", "D:\\LibWeave.exe"),
+       ideHead + "ToolCount = 1\r\n" + ideTool(0, "LibWeave", "D:\\LibWeave.exe")},
+      {"count line in another form stays", "[ToolsInfo]\r\nToolCount=1\r\n" + entry(0, lw),
+       "[ToolsInfo]\r\nToolCount=1\r\n" + entry(0, lw)},
+      {"groups of other names are no tools", head + "ToolCount = 1\r\n" + entry(0, lw) +
+       "[Other]\r\nx = 1\r\n",
+       head + "ToolCount = 0\r\n[Other]\r\nx = 1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(unregistered(c.file, ours), c.expected);
+  }
+}
