@@ -1,0 +1,174 @@
+#include "app/install_record.h"
+
+#include "pack/payload_seal.h"
+#include "runtime/preference_scan.h"
+
+namespace InstallRecord {
+
+namespace {
+constexpr std::string_view lineEnd = "\r\n";
+constexpr char hexDigits[] = "0123456789ABCDEF";
+
+bool nextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
+  if (pos >= text.size()) return false;
+  std::size_t end = text.find(lineEnd, pos);
+  if (end == std::string_view::npos) end = text.size();
+  line = text.substr(pos, end - pos);
+  pos = end == text.size() ? end : end + lineEnd.size();
+  return true;
+}
+
+void appendHex(Text& out, std::uint32_t value) {
+  for (int shift = 28; shift >= 0; shift -= 4) out.append(hexDigits[(value >> shift) & 0xF]);
+}
+
+// Eight upper-case hexadecimal digits.
+bool readHex(std::string_view s, std::uint32_t& value) {
+  if (s.size() != 8) return false;
+  value = 0;
+  for (char c : s) {
+    std::uint32_t d;
+    if (c >= '0' && c <= '9')
+      d = static_cast<std::uint32_t>(c - '0');
+    else if (c >= 'A' && c <= 'F')
+      d = static_cast<std::uint32_t>(c - 'A' + 10);
+    else
+      return false;
+    value = value << 4 | d;
+  }
+  return true;
+}
+
+// Decimal digits without a sign or leading zeros, at most 2^32 - 1.
+bool readSize(std::string_view s, std::uint32_t& value) {
+  if (s.empty() || s.size() > 10 || (s[0] == '0' && s.size() > 1)) return false;
+  std::uint64_t n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (n > 0xFFFFFFFFu) return false;
+  value = static_cast<std::uint32_t>(n);
+  return true;
+}
+
+bool isFileKind(char c) {
+  return c == fileLine || c == leftOverLine || c == helperLine || c == movedHelpLine;
+}
+bool isTextKind(char c) {
+  return c == versionLine || c == pbFolderLine || c == toolsFileLine || c == commandLine ||
+         c == folderLine;
+}
+
+// One line of a known kind and form; the check line is not one of them.
+bool parseLine(std::string_view line, RecordLine& out) {
+  out = RecordLine{};
+  if (line.empty()) return false;
+  out.kind = line[0];
+  if (line.size() == 1) return out.kind == toolsCreatedLine || out.kind == versionLine;
+  if (line[1] != ' ') return false;
+  std::string_view rest = line.substr(2);
+  if (isTextKind(out.kind)) {
+    out.text = rest;
+    return !rest.empty() || out.kind == versionLine;
+  }
+  if (!isFileKind(out.kind)) return false;
+  std::size_t a = rest.find(' ');
+  if (a == std::string_view::npos || !readSize(rest.substr(0, a), out.size)) return false;
+  rest.remove_prefix(a + 1);
+  std::size_t b = rest.find(' ');
+  if (b == std::string_view::npos || !readHex(rest.substr(0, b), out.crc)) return false;
+  out.text = rest.substr(b + 1);
+  return !out.text.empty();
+}
+
+std::uint32_t crcOf(std::string_view bytes) {
+  return crc32Update(0, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+bool listsFile(std::string_view record, std::string_view path) {
+  std::size_t pos = 0;
+  RecordLine line;
+  while (nextRecordLine(record, pos, line))
+    if ((line.kind == fileLine || line.kind == leftOverLine) &&
+        PreferenceScan::sameName(line.text, path))
+      return true;
+  return false;
+}
+}  // namespace
+
+void startRecord(Text& record) {
+  record.assign(recordHead);
+  record.append(lineEnd);
+}
+
+void appendText(Text& record, char kind, std::string_view text) {
+  record.append(kind);
+  if (!text.empty()) {
+    record.append(' ');
+    record.append(text);
+  }
+  record.append(lineEnd);
+}
+
+void appendFile(Text& record, char kind, std::uint32_t size, std::uint32_t crc,
+                std::string_view path) {
+  record.append(kind);
+  record.append(' ');
+  record.appendNumber(size);
+  record.append(' ');
+  appendHex(record, crc);
+  record.append(' ');
+  record.append(path);
+  record.append(lineEnd);
+}
+
+void sealRecord(Text& record) {
+  std::uint32_t crc = crcOf(record.view());
+  record.append(checkLine);
+  record.append(' ');
+  appendHex(record, crc);
+  record.append(lineEnd);
+}
+
+bool readRecord(std::string_view record) {
+  std::size_t pos = 0;
+  std::string_view line;
+  if (!nextLine(record, pos, line) || line != recordHead) return false;
+  if (record.size() < lineEnd.size() || record.substr(record.size() - lineEnd.size()) != lineEnd)
+    return false;
+  RecordLine parsed;
+  for (;;) {
+    std::size_t start = pos;
+    if (!nextLine(record, pos, line)) return false;  // no check line
+    if (!line.empty() && line[0] == checkLine) {
+      std::uint32_t crc = 0;
+      return pos == record.size() && line.size() == 10 && line[1] == ' ' &&
+             readHex(line.substr(2), crc) && crc == crcOf(record.substr(0, start));
+    }
+    if (!parseLine(line, parsed)) return false;
+  }
+}
+
+bool nextRecordLine(std::string_view record, std::size_t& pos, RecordLine& line) {
+  std::string_view text;
+  if (pos == 0 && !nextLine(record, pos, text)) return false;  // the head line
+  while (nextLine(record, pos, text)) {
+    if (!text.empty() && text[0] == checkLine) return false;
+    if (parseLine(text, line)) return true;
+  }
+  return false;
+}
+
+void carryLeftOvers(Text& record, std::string_view olderRecord) {
+  if (!readRecord(olderRecord)) return;
+  std::size_t pos = 0;
+  RecordLine line;
+  while (nextRecordLine(olderRecord, pos, line)) {
+    if (line.kind != fileLine && line.kind != leftOverLine) continue;
+    if (listsFile(record.view(), line.text)) continue;
+    appendFile(record, leftOverLine, line.size, line.crc, line.text);
+  }
+}
+
+}  // namespace InstallRecord

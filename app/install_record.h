@@ -1,0 +1,72 @@
+// The installation record: what a successful run put where, kept in lwFolder +
+// "LibWeave.record", so that the add-on can be removed again exactly, and only as far as nothing
+// was changed since. One line per fact, each ending in CR LF, after the head line:
+//   "V <version text>"                 the add-on's version
+//   "P <folder>"                       the PureBasic folder the run integrated with
+//   "T <file>"                         the tools file the registration edited
+//   "C <command>"                      the tool entry's Command, as written into that file
+//   "N"                                the run created the tools file
+//   "D <folder>"                       a folder the run created (relative to lwFolder)
+//   "F <size> <crc> <file>"            a file the run wrote (relative to lwFolder)
+//   "L <size> <crc> <file>"            a file of an older version the new one no longer has
+//   "H <size> <crc> <file>"            a helper library copied into PureBasic (relative to P)
+//   "M <size> <crc> <file>"            the help file moved into PureBasic (relative to P)
+//   "K <crc>"                          the last line: the CRC-32 of every byte before it
+// Sizes are decimal, CRCs eight upper-case hexadecimal digits.
+//
+// readRecord checks a whole text: the head line, every line of a known kind and form, and the
+// closing check over the bytes before it; anything else (a cut, a flipped bit, a line added by
+// hand) gives false, so a damaged record never leads to removing a file. nextRecordLine walks the
+// lines of a record that readRecord accepted. carryLeftOvers appends to a new record, as "L"
+// lines, the files ("F" and "L") of an older record whose names the new one does not list (ASCII
+// case ignored, as Windows compares names), so that removing the new version also removes what
+// the old one left. Pure; any bytes are accepted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/text.h"
+
+namespace InstallRecord {
+
+inline constexpr const char fileName[] = "LibWeave.record";
+inline constexpr const char recordHead[] = "LibWeave installation record 1";
+
+inline constexpr char versionLine = 'V';
+inline constexpr char pbFolderLine = 'P';
+inline constexpr char toolsFileLine = 'T';
+inline constexpr char commandLine = 'C';
+inline constexpr char toolsCreatedLine = 'N';
+inline constexpr char folderLine = 'D';
+inline constexpr char fileLine = 'F';
+inline constexpr char leftOverLine = 'L';
+inline constexpr char helperLine = 'H';
+inline constexpr char movedHelpLine = 'M';
+inline constexpr char checkLine = 'K';
+
+struct RecordLine {
+  char kind = 0;
+  std::uint32_t size = 0;  // files only
+  std::uint32_t crc = 0;   // files only
+  std::string_view text;   // the path, folder, version or command; empty for "N"
+};
+
+void startRecord(Text& record);
+// "<kind> <text>" (or "<kind>" alone for an empty text).
+void appendText(Text& record, char kind, std::string_view text);
+// "<kind> <size> <crc> <path>".
+void appendFile(Text& record, char kind, std::uint32_t size, std::uint32_t crc,
+                std::string_view path);
+// The closing "K" line.
+void sealRecord(Text& record);
+
+bool readRecord(std::string_view record);
+// The lines one by one from pos (start at 0), the head and the check left out; false after the
+// last one.
+bool nextRecordLine(std::string_view record, std::size_t& pos, RecordLine& line);
+
+void carryLeftOvers(Text& record, std::string_view olderRecord);
+
+}  // namespace InstallRecord

@@ -1,0 +1,135 @@
+#include "app/install_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pack/payload_seal.h"
+
+using namespace InstallRecord;
+
+namespace {
+std::string sample() {
+  Text r;
+  startRecord(r);
+  appendText(r, versionLine, "1.0 PR 1.0");
+  appendText(r, pbFolderLine, "C:\\PureBasic\\");
+  appendText(r, toolsFileLine, "C:\\Users\\u\\AppData\\Roaming\\PureBasic\\Tools.prefs");
+  appendText(r, commandLine, "C:\\PureBasic\\LibWeave\\LibWeave.exe");
+  appendText(r, toolsCreatedLine, "");
+  appendText(r, folderLine, "Examples\\");
+  appendFile(r, fileLine, 1234, 0x89ABCDEF, "LibWeave.exe");
+  appendFile(r, fileLine, 0, 0, "Examples\\Empty.pb");
+  appendFile(r, helperLine, 77, 0x00000001, "Residents\\LibWeave.res");
+  appendFile(r, movedHelpLine, 5, 0xFFFFFFFF, "Help\\LibWeave.chm");
+  sealRecord(r);
+  return std::string(r.view());
+}
+
+std::vector<std::string> linesOf(const std::string& record) {
+  std::vector<std::string> out;
+  std::size_t pos = 0;
+  RecordLine line;
+  while (nextRecordLine(record, pos, line))
+    out.push_back(std::string(1, line.kind) + "|" + std::to_string(line.size) + "|" +
+                  std::to_string(line.crc) + "|" + std::string(line.text));
+  return out;
+}
+}  // namespace
+
+TEST(InstallRecord, WrittenAsDocumented) {
+  std::string r = sample();
+  std::string body =
+      "LibWeave installation record 1\r\nV 1.0 PR 1.0\r\nP C:\\PureBasic\\\r\n"
+      "T C:\\Users\\u\\AppData\\Roaming\\PureBasic\\Tools.prefs\r\n"
+      "C C:\\PureBasic\\LibWeave\\LibWeave.exe\r\nN\r\nD Examples\\\r\n"
+      "F 1234 89ABCDEF LibWeave.exe\r\nF 0 00000000 Examples\\Empty.pb\r\n"
+      "H 77 00000001 Residents\\LibWeave.res\r\nM 5 FFFFFFFF Help\\LibWeave.chm\r\n";
+  ASSERT_EQ(r.substr(0, body.size()), body);
+  char check[16];
+  std::snprintf(check, sizeof check, "K %08X\r\n",
+                crc32Update(0, reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+  EXPECT_EQ(r.substr(body.size()), check);
+  EXPECT_TRUE(readRecord(r));
+  EXPECT_EQ(linesOf(r), (std::vector<std::string>{
+                            "V|0|0|1.0 PR 1.0", "P|0|0|C:\\PureBasic\\",
+                            "T|0|0|C:\\Users\\u\\AppData\\Roaming\\PureBasic\\Tools.prefs",
+                            "C|0|0|C:\\PureBasic\\LibWeave\\LibWeave.exe", "N|0|0|",
+                            "D|0|0|Examples\\", "F|1234|2309737967|LibWeave.exe",
+                            "F|0|0|Examples\\Empty.pb", "H|77|1|Residents\\LibWeave.res",
+                            "M|5|4294967295|Help\\LibWeave.chm"}));
+}
+
+// A record that is not exactly what a run wrote is never acted upon.
+TEST(InstallRecord, DamagedRecordsAreRefused) {
+  const std::string good = sample();
+  auto flipped = [&](std::size_t at) {
+    std::string s = good;
+    s[at] ^= 0x01;
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::string record;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"cut in the middle", good.substr(0, good.size() / 2)},
+      {"check line missing", good.substr(0, good.rfind("K "))},
+      {"last line end missing", good.substr(0, good.size() - 2)},
+      {"a bit flipped in a path", flipped(good.find("LibWeave.exe\r\nF"))},
+      {"a bit flipped in a size", flipped(good.find("1234"))},
+      {"a bit flipped in the check", flipped(good.size() - 4)},
+      {"another head", "LibWeave installation record 2" + good.substr(30)},
+      {"a line added after the check", good + "F 1 00000000 x\r\n"},
+      {"a line of no kind", "LibWeave installation record 1\r\nZ x\r\nK 00000000\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(readRecord(c.record)) << c.name;
+
+  // Lines that are well-formed only when each field is: a rebuilt record with any one of them
+  // added (and sealed) is refused.
+  const char* badLines[] = {"F 12 89abcdef x", "F -1 00000000 x", "F 01 00000000 x",
+                            "F 4294967296 00000000 x", "F 1 0000000 x", "F 1 00000000 ",
+                            "F 1 00000000", "D", "T", "P", "C", "Fx", "N x"};
+  for (const char* bad : badLines) {
+    Text r;
+    startRecord(r);
+    r.append(bad);
+    r.append("\r\n");
+    sealRecord(r);
+    EXPECT_FALSE(readRecord(r.view())) << bad;
+  }
+}
+
+TEST(InstallRecord, AnUpgradeKeepsTheOlderVersionsFilesAsLeftOvers) {
+  Text older;
+  startRecord(older);
+  appendFile(older, fileLine, 1, 0x11111111, "LibWeave.exe");
+  appendFile(older, fileLine, 2, 0x22222222, "Old\\Dropped.txt");
+  appendFile(older, fileLine, 3, 0x33333333, "Examples\\KEPT.pb");
+  appendFile(older, leftOverLine, 4, 0x44444444, "Older\\Still.txt");
+  appendFile(older, helperLine, 5, 0x55555555, "Residents\\Old.res");
+  sealRecord(older);
+
+  Text newer;
+  startRecord(newer);
+  appendFile(newer, fileLine, 10, 0xAAAAAAAA, "LibWeave.exe");
+  appendFile(newer, fileLine, 11, 0xBBBBBBBB, "Examples\\Kept.pb");
+  carryLeftOvers(newer, older.view());
+  sealRecord(newer);
+  ASSERT_TRUE(readRecord(newer.view()));
+  EXPECT_EQ(linesOf(std::string(newer.view())),
+            (std::vector<std::string>{"F|10|2863311530|LibWeave.exe",
+                                      "F|11|3149642683|Examples\\Kept.pb",
+                                      "L|2|572662306|Old\\Dropped.txt",
+                                      "L|4|1145324612|Older\\Still.txt"}));
+
+  // A damaged older record carries nothing.
+  Text again;
+  startRecord(again);
+  std::string damaged(older.view());
+  damaged[40] ^= 1;
+  carryLeftOvers(again, damaged);
+  EXPECT_EQ(std::string(again.view()), "LibWeave installation record 1\r\n");
+}
