@@ -110,7 +110,6 @@ inline void copyMatch(std::uint8_t* to, std::size_t distance, std::size_t length
   while (to < end) *to++ = *from++;
 }
 
-
 // The bit source of one block. The window is left-aligned: its next bit is bit 63. Past the last
 // word it is fed zero words, counted in phantom, so a token needs no bounds check per bit; a
 // token that consumed any of them ran past the block (ranPastEnd) and is rejected before it
@@ -224,9 +223,9 @@ enum class TokenKind : std::uint8_t {
 };
 
 struct Token {
-  DecodeStatus status;    // malformed: how
-  std::uint32_t value;    // byte: the byte; widthCode: the width; distanceWidth: the new width
-  std::uint32_t base;     // widthCode: the literal base
+  DecodeStatus status;     // malformed: how
+  std::uint32_t value;     // byte: the byte; widthCode: the width; distanceWidth: the new width
+  std::uint32_t base;      // widthCode: the literal base
   std::uint64_t distance;  // match, oneByteCopy
   std::uint64_t length;    // match
 };

@@ -159,8 +159,7 @@ void BestParse::offerRepeatsAndSingles(std::size_t i, std::uint32_t limit, int k
     if (p_[i] == 0)
       offer(i + 1, c + shortCodeBits, a.lastOffset, {Kind::zeroByte, 1, 0}, k, keep);
     else if (nearDistance)
-      offer(i + 1, c + shortCodeBits, a.lastOffset, {Kind::oneByteCopy, 1, nearDistance}, k,
-            keep);
+      offer(i + 1, c + shortCodeBits, a.lastOffset, {Kind::oneByteCopy, 1, nearDistance}, k, keep);
     // Raw runs from the cheapest arrival or continuing one: from the others they would
     // only crowd out the arrivals 256 bytes on that copies need.
     if (limit >= rawRunBytes && (k == 0 || a.token.kind == Kind::raw)) {
@@ -184,7 +183,8 @@ void BestParse::offerRepeatsAndSingles(std::size_t i, std::uint32_t limit, int k
 // Offers the tokens that start at i from its arrivals; returns where the parse goes on.
 std::size_t BestParse::expand(std::size_t i, const Match* matches, std::size_t count,
                               std::uint32_t pair, int keep) {
-  const std::uint32_t limit = static_cast<std::uint32_t>(std::min<std::size_t>(end_ - i, maxLength));
+  const std::uint32_t limit =
+      static_cast<std::uint32_t>(std::min<std::size_t>(end_ - i, maxLength));
   const std::uint32_t distanceBits = widthAt_[i];
   std::uint32_t longestRep = 0;
   offerRepeatsAndSingles(i, limit, keep, longestRep);
@@ -224,8 +224,8 @@ std::size_t BestParse::expand(std::size_t i, const Match* matches, std::size_t c
     const std::uint32_t dist = matches[count - 1].distance;
     std::uint32_t len = matchLength(p_ + i, p_ + i - dist, limit);
     if (len >= minLongLength(dist))
-      offer(i + len, c + longMatchBits(dist, len, distanceBits), dist,
-            {Kind::longMatch, len, dist}, 0, keep);
+      offer(i + len, c + longMatchBits(dist, len, distanceBits), dist, {Kind::longMatch, len, dist},
+            0, keep);
     full = std::max(full, len);
   }
   return i + full;

@@ -66,8 +66,7 @@ class FastParse {
 Token FastParse::singleByte(std::size_t i) const {
   std::uint32_t lit = literalBits(p_[i], cheap_);
   if (p_[i] == 0 && lit > shortCodeBits) return {Kind::zeroByte, 1, 0};
-  if (std::uint32_t d = nearCopy(p_, i); d && lit > shortCodeBits)
-    return {Kind::oneByteCopy, 1, d};
+  if (std::uint32_t d = nearCopy(p_, i); d && lit > shortCodeBits) return {Kind::oneByteCopy, 1, d};
   return {Kind::literal, 1, 0};
 }
 
@@ -117,7 +116,8 @@ Choice FastParse::bestAt(std::size_t i) {
   // 2-byte copies: short matches, or long matches without length bonus.
   if (limit >= 2) {
     std::int32_t cand = chains_.latest2(i);
-    if (cand >= 0 && i - cand < bonusZeroBelow) considerCopy(c, 2, static_cast<std::uint32_t>(i - cand));
+    if (cand >= 0 && i - cand < bonusZeroBelow)
+      considerCopy(c, 2, static_cast<std::uint32_t>(i - cand));
   }
   if (c.token.kind == Kind::literal) c = {singleByte(i), 0};
   return c;

@@ -22,7 +22,8 @@ void findSegment(TreeMatcher& matcher, std::int32_t* head2, std::span<const std:
       const std::int32_t cand = head2[key];
       head2[key] = static_cast<std::int32_t>(i);
       // A 2-byte copy is a short match or a long match without length bonus.
-      if (cand >= 0 && i - cand < JcFormat::bonusZeroBelow) out.pair[i - start] = static_cast<std::uint16_t>(i - cand);
+      if (cand >= 0 && i - cand < JcFormat::bonusZeroBelow)
+        out.pair[i - start] = static_cast<std::uint16_t>(i - cand);
     }
     std::size_t count = matcher.find(i, buffer);
     const std::size_t from = count > cachedPerPosition ? count - cachedPerPosition : 0;
@@ -30,6 +31,5 @@ void findSegment(TreeMatcher& matcher, std::int32_t* head2, std::span<const std:
   }
   out.first[end - start] = static_cast<std::uint32_t>(out.list.size());
 }
-
 
 }  // namespace JcEncoder

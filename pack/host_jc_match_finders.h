@@ -24,8 +24,8 @@ namespace JcEncoder {
 
 // The nearest distance 1..14 at which the byte at i repeats, 0 when none.
 inline std::uint32_t nearCopy(const std::uint8_t* p, std::size_t i) {
-  std::uint32_t top = static_cast<std::uint32_t>(
-      std::min<std::size_t>(JcFormat::maxOneByteCopyDistance, i));
+  std::uint32_t top =
+      static_cast<std::uint32_t>(std::min<std::size_t>(JcFormat::maxOneByteCopyDistance, i));
   for (std::uint32_t d = 1; d <= top; ++d)
     if (p[i - d] == p[i]) return d;
   return 0;

@@ -17,7 +17,15 @@ namespace JcEncoder {
 // Longer copies are split; the loss is a few bits.
 inline constexpr std::uint32_t maxLength = 65535;
 
-enum class Kind : std::uint8_t { literal, zeroByte, oneByteCopy, shortMatch, longMatch, repeat, raw };
+enum class Kind : std::uint8_t {
+  literal,
+  zeroByte,
+  oneByteCopy,
+  shortMatch,
+  longMatch,
+  repeat,
+  raw
+};
 
 struct Token {
   Kind kind;

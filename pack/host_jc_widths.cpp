@@ -143,7 +143,6 @@ std::vector<std::uint8_t> quickLiteralModes(const std::vector<std::uint8_t>& lit
   return modes;
 }
 
-
 // The literal bytes that a pre-pass found mostly inside one 128-value window get the 8-bit
 // price in the parse; the exact widths are chosen when the block is written.
 std::array<std::uint8_t, 256> cheapLiterals(const std::vector<std::uint32_t>& histogram) {

@@ -72,7 +72,8 @@ inline constexpr unsigned shortLengthBits = 2;
 inline constexpr std::uint32_t maxShortDistance = (1u << shortDistanceBits) - 1;
 inline constexpr std::uint32_t minShortLength = 2;
 inline constexpr std::uint32_t maxShortLength = minShortLength + (1u << shortLengthBits) - 1;
-inline constexpr unsigned shortMatchBits = shortMatchPrefixBits + shortDistanceBits + shortLengthBits;
+inline constexpr unsigned shortMatchBits =
+    shortMatchPrefixBits + shortDistanceBits + shortLengthBits;
 inline constexpr unsigned endCodeBits = shortMatchBits;  // all zero
 inline constexpr unsigned distanceWidthFieldBase = 3;    // the new width has k + 3 bits
 inline constexpr std::uint32_t minDistanceBits = 1;
