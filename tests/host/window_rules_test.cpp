@@ -167,22 +167,22 @@ TEST(WindowRules, SlotTableGrowsAndRefuses) {
   };
   SlotTable<Slot> table(0xFFFF);
   EXPECT_EQ(table.existing(0), nullptr);
-  EXPECT_EQ(table.slot(-1), nullptr);
-  EXPECT_EQ(table.slot(0x10000), nullptr);
-  Slot* s = table.slot(3);
+  EXPECT_EQ(table.growTo(-1), nullptr);
+  EXPECT_EQ(table.growTo(0x10000), nullptr);
+  Slot* s = table.growTo(3);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->value, 0);
   EXPECT_EQ(s->handle, nullptr);
   s->value = 33;
-  Slot* far = table.slot(1000);  // growing keeps what the slots held and zeroes the new ones
+  Slot* far = table.growTo(1000);  // growing keeps what the slots held and zeroes the new ones
   ASSERT_NE(far, nullptr);
   EXPECT_EQ(far->value, 0);
   EXPECT_EQ(table.existing(3)->value, 33);
   EXPECT_EQ(table.existing(999)->value, 0);
   EXPECT_GE(table.size(), 1001u);
-  EXPECT_NE(table.slot(0xFFFF), nullptr);
+  EXPECT_NE(table.growTo(0xFFFF), nullptr);
   EXPECT_EQ(table.existing(-5), nullptr);
   table.release();
   EXPECT_EQ(table.existing(3), nullptr);
-  EXPECT_EQ(table.slot(0)->value, 0);
+  EXPECT_EQ(table.growTo(0)->value, 0);
 }
