@@ -52,6 +52,75 @@ void putRawRunBytes(BitWriter& bits, const std::uint8_t* p) {
              32);
 }
 
+// Writes the tokens of one parse in order, with the decoder's state beside them: the literal
+// mode and the distanceBits in force, and how many literals and long matches came before.
+class TokenWriter {
+ public:
+  TokenWriter(BitWriter& bits, std::span<const std::uint8_t> data,
+              const std::vector<std::uint8_t>& modes, const std::vector<std::uint8_t>& widths)
+      : bits_(bits), data_(data), modes_(modes), widths_(widths) {}
+
+  // The token at pos; for a raw run, whether it opens a row of raw runs and whether another
+  // follows.
+  void put(const Token& t, std::size_t pos, bool rawRowStarts, bool rawRowGoesOn) {
+    switch (t.kind) {
+      case Kind::literal: putLiteral(data_[pos]); break;
+      case Kind::zeroByte: putShortCode(bits_, zeroByteValue); break;
+      case Kind::oneByteCopy: putShortCode(bits_, t.distance + oneByteCopyValueBias); break;
+      case Kind::shortMatch:
+        bits_.put(shortMatchPrefix, shortMatchPrefixBits);
+        bits_.put(t.distance, shortDistanceBits);
+        bits_.put(t.length - minShortLength, shortLengthBits);
+        break;
+      case Kind::longMatch: putLongMatch(t); break;
+      case Kind::repeat:
+        bits_.put(longMatchPrefix, longMatchPrefixBits);
+        bits_.gamma(repeatMatchGamma);
+        bits_.gamma(t.length);
+        break;
+      case Kind::raw:
+        if (rawRowStarts) {
+          putShortCode(bits_, escapeValue);
+          bits_.put(rawRunFlag, 1);
+        }
+        putRawRunBytes(bits_, data_.data() + pos);
+        bits_.put(rawRowGoesOn, 1);
+        break;
+    }
+  }
+
+ private:
+  void putLiteral(std::uint8_t byte) {
+    const int m = modes_[literal_++];
+    if (m != mode_) {
+      putWidthCode(bits_, m);
+      mode_ = m;
+    }
+    bits_.put(literalPrefix, literalPrefixBits);
+    bits_.put(static_cast<std::uint8_t>(byte - modeBase(m)),
+              m == 0 ? wideLiteralWidth : narrowLiteralWidth);
+  }
+  void putLongMatch(const Token& t) {
+    if (widths_[longMatch_] != distanceBits_) {
+      distanceBits_ = widths_[longMatch_];
+      putDistanceWidthChange(bits_, distanceBits_);
+    }
+    ++longMatch_;
+    bits_.put(longMatchPrefix, longMatchPrefixBits);
+    bits_.gamma((t.distance >> distanceBits_) + longMatchGammaBase);
+    bits_.put(t.distance & ((1u << distanceBits_) - 1), distanceBits_);
+    bits_.gamma(t.length - lengthBonus(t.distance));
+  }
+
+  BitWriter& bits_;
+  std::span<const std::uint8_t> data_;
+  const std::vector<std::uint8_t>& modes_;
+  const std::vector<std::uint8_t>& widths_;
+  std::uint32_t distanceBits_ = startDistanceBits;
+  int mode_ = -1;  // none before the first width code
+  std::size_t literal_ = 0, longMatch_ = 0;
+};
+
 }  // namespace
 
 // The tokens are valid with any distanceBits: they are written with the widths that suit their
@@ -59,77 +128,23 @@ void putRawRunBytes(BitWriter& bits, const std::uint8_t* p) {
 std::vector<std::uint8_t> writeBlock(std::span<const std::uint8_t> data,
                                      const std::vector<Token>& tokens,
                                      const std::uint8_t* quickModes) {
-  std::vector<std::uint8_t> literals;
-  std::vector<std::uint32_t> distances;
-  {
-    std::size_t pos = 0;
-    for (const Token& t : tokens) {
-      if (t.kind == Kind::literal) literals.push_back(data[pos]);
-      if (t.kind == Kind::longMatch) distances.push_back(t.distance);
-      pos += t.length;
-    }
-  }
-  const std::vector<std::uint8_t> widths = chooseDistanceWidths(distances);
-  const std::vector<std::uint8_t> modes =
-      quickModes ? quickLiteralModes(literals, quickModes) : chooseLiteralModes(literals);
+  const LiteralsAndDistances chosen = literalsAndDistances(data, tokens, 0);
+  const std::vector<std::uint8_t> widths = chooseDistanceWidths(chosen.distances);
+  const std::vector<std::uint8_t> modes = quickModes
+                                              ? quickLiteralModes(chosen.literals, quickModes)
+                                              : chooseLiteralModes(chosen.literals);
 
   std::vector<std::uint8_t> out;
   out.reserve(data.size() + data.size() / 8 + 64);
   putHeader(out, data);
   BitWriter bits(out);
-  std::uint32_t distanceBits = startDistanceBits;
-  std::size_t pos = 0, literal = 0, longMatch = 0;
-  int mode = -1;  // none before the first width code
+  TokenWriter writer(bits, data, modes, widths);
+  std::size_t pos = 0;
   for (std::size_t ti = 0; ti < tokens.size(); ++ti) {
-    const Token& t = tokens[ti];
-    switch (t.kind) {
-      case Kind::literal: {
-        const int m = modes[literal++];
-        if (m != mode) {
-          putWidthCode(bits, m);
-          mode = m;
-        }
-        bits.put(literalPrefix, literalPrefixBits);
-        bits.put(static_cast<std::uint8_t>(data[pos] - modeBase(m)),
-                 m == 0 ? wideLiteralWidth : narrowLiteralWidth);
-        break;
-      }
-      case Kind::zeroByte: putShortCode(bits, zeroByteValue); break;
-      case Kind::oneByteCopy: putShortCode(bits, t.distance + oneByteCopyValueBias); break;
-      case Kind::shortMatch:
-        bits.put(shortMatchPrefix, shortMatchPrefixBits);
-        bits.put(t.distance, shortDistanceBits);
-        bits.put(t.length - minShortLength, shortLengthBits);
-        break;
-      case Kind::longMatch:
-        if (widths[longMatch] != distanceBits) {
-          distanceBits = widths[longMatch];
-          putDistanceWidthChange(bits, distanceBits);
-        }
-        ++longMatch;
-        bits.put(longMatchPrefix, longMatchPrefixBits);
-        bits.gamma((t.distance >> distanceBits) + longMatchGammaBase);
-        bits.put(t.distance & ((1u << distanceBits) - 1), distanceBits);
-        bits.gamma(t.length - lengthBonus(t.distance));
-        break;
-      case Kind::repeat:
-        bits.put(longMatchPrefix, longMatchPrefixBits);
-        bits.gamma(repeatMatchGamma);
-        bits.gamma(t.length);
-        break;
-      case Kind::raw: {
-        const bool first = ti == 0 || tokens[ti - 1].kind != Kind::raw;
-        if (first) {
-          putShortCode(bits, escapeValue);
-          bits.put(rawRunFlag, 1);
-        }
-        putRawRunBytes(bits, data.data() + pos);
-        const bool more = ti + 1 < tokens.size() && tokens[ti + 1].kind == Kind::raw;
-        bits.put(more, 1);
-        break;
-      }
-    }
-    pos += t.length;
+    const bool rawRowStarts = ti == 0 || tokens[ti - 1].kind != Kind::raw;
+    const bool rawRowGoesOn = ti + 1 < tokens.size() && tokens[ti + 1].kind == Kind::raw;
+    writer.put(tokens[ti], pos, rawRowStarts, rawRowGoesOn);
+    pos += tokens[ti].length;
   }
   bits.put(0, endCodeBits);
   bits.finish();

@@ -13,6 +13,18 @@ inline std::uint32_t modeSwitchBits(int mode) {
 }
 }  // namespace
 
+LiteralsAndDistances literalsAndDistances(std::span<const std::uint8_t> data,
+                                          std::span<const Token> tokens, std::size_t start) {
+  LiteralsAndDistances out;
+  std::size_t pos = start;
+  for (const Token& t : tokens) {
+    if (t.kind == Kind::literal) out.literals.push_back(data[pos]);
+    if (t.kind == Kind::longMatch) out.distances.push_back(t.distance);
+    pos += t.length;
+  }
+  return out;
+}
+
 // For each literal (in order), the mode to use; a change of mode means a width code before it.
 std::vector<std::uint8_t> chooseLiteralModes(const std::vector<std::uint8_t>& literals) {
   const std::size_t n = literals.size();
@@ -98,16 +110,11 @@ std::vector<std::uint8_t> chooseDistanceWidths(const std::vector<std::uint32_t>&
 // force around it, else 9) and the distanceBits in force (that of the next long match).
 void guideFrom(std::span<const std::uint8_t> data, std::span<const Token> tokens, std::size_t start,
                std::uint8_t* literalPrices, std::uint8_t* widths) {
-  std::vector<std::uint8_t> literals;
-  std::vector<std::uint32_t> distances;
+  const LiteralsAndDistances chosen = literalsAndDistances(data, tokens, start);
   std::size_t pos = start;
-  for (const Token& t : tokens) {
-    if (t.kind == Kind::literal) literals.push_back(data[pos]);
-    if (t.kind == Kind::longMatch) distances.push_back(t.distance);
-    pos += t.length;
-  }
+  for (const Token& t : tokens) pos += t.length;
   const std::size_t end = pos;
-  const std::vector<std::uint8_t> modes = chooseLiteralModes(literals);
+  const std::vector<std::uint8_t> modes = chooseLiteralModes(chosen.literals);
   // Between two literals either one's window may be in force.
   int before = modes.empty() ? 0 : modes[0];
   std::size_t literal = 0;
@@ -120,12 +127,12 @@ void guideFrom(std::span<const std::uint8_t> data, std::span<const Token> tokens
     if (t.kind == Kind::literal) before = modes[literal++];
     pos += t.length;
   }
-  const std::vector<std::uint8_t> chosen = chooseDistanceWidths(distances);
-  std::size_t match = chosen.size();
-  std::uint8_t width = match ? chosen[match - 1] : 8;
+  const std::vector<std::uint8_t> widthAt = chooseDistanceWidths(chosen.distances);
+  std::size_t match = widthAt.size();
+  std::uint8_t width = match ? widthAt[match - 1] : 8;
   pos = end;
   for (std::size_t t = tokens.size(); t-- > 0;) {
-    if (tokens[t].kind == Kind::longMatch) width = chosen[--match];
+    if (tokens[t].kind == Kind::longMatch) width = widthAt[--match];
     for (std::size_t j = pos - tokens[t].length; j < pos; ++j) widths[j] = width;
     pos -= tokens[t].length;
   }

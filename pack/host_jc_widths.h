@@ -30,6 +30,15 @@ inline std::uint8_t modeBase(int mode) {
   return static_cast<std::uint8_t>(mode == 0 ? 0 : (mode - 1) * baseStep);
 }
 
+// What the width choices work on: the bytes of a parse's literals and the distances of its long
+// matches, in order, for tokens that cover data from start.
+struct LiteralsAndDistances {
+  std::vector<std::uint8_t> literals;
+  std::vector<std::uint32_t> distances;
+};
+LiteralsAndDistances literalsAndDistances(std::span<const std::uint8_t> data,
+                                          std::span<const Token> tokens, std::size_t start);
+
 // For each literal (in order), the mode that minimises literal bits and width codes.
 std::vector<std::uint8_t> chooseLiteralModes(const std::vector<std::uint8_t>& literals);
 
