@@ -6,8 +6,9 @@
 namespace FolderPage {
 
 namespace {
-// Wide arithmetic cut back to 32 bits: the conversion wraps like the window's own numbers would.
-std::int32_t cut(std::int64_t v) {
+// Wide arithmetic brought back to 32 bits: the conversion wraps like the window's own numbers
+// would.
+std::int32_t wrapTo32(std::int64_t v) {
   return static_cast<std::int32_t>(v);
 }
 
@@ -30,15 +31,15 @@ void endWithBackslash(Text& folder) {
 std::int32_t buttonWidthFor(std::int32_t installWidth, std::int32_t cancelWidth,
                             std::int32_t browseWidth) {
   std::int32_t widest = std::max({installWidth, cancelWidth, browseWidth});
-  return cut(std::int64_t{widest} + 4);
+  return wrapTo32(std::int64_t{widest} + 4);
 }
 
 ControlRect controlRect(int number, std::int32_t windowWidth, std::int32_t buttonWidth) {
   const std::int64_t w = windowWidth;
   const std::int64_t b = buttonWidth;
-  const std::int32_t fullWidth = cut(w - 2 * margin);
-  const std::int32_t fieldWidth = cut(w - b - 3 * margin);
-  const std::int32_t rightButtonX = cut(w - b - margin);
+  const std::int32_t fullWidth = wrapTo32(w - 2 * margin);
+  const std::int32_t fieldWidth = wrapTo32(w - b - 3 * margin);
+  const std::int32_t rightButtonX = wrapTo32(w - b - margin);
   switch (number) {
     case pbLabel: return {margin, pbLabelTop, fullWidth, rowHeight};
     case pbField: return {margin, pbRowTop, fieldWidth, rowHeight};
@@ -47,7 +48,7 @@ ControlRect controlRect(int number, std::int32_t windowWidth, std::int32_t butto
     case lwField: return {margin, lwRowTop, fieldWidth, rowHeight};
     case lwBrowse: return {rightButtonX, lwRowTop, buttonWidth, rowHeight};
     case installButton:
-      return {cut(w - 2 * b - 2 * margin), bottomRowTop, buttonWidth, bottomRowHeight};
+      return {wrapTo32(w - 2 * b - 2 * margin), bottomRowTop, buttonWidth, bottomRowHeight};
     case cancelButton: return {rightButtonX, bottomRowTop, buttonWidth, bottomRowHeight};
     default: return {};
   }

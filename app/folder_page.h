@@ -58,15 +58,11 @@ inline constexpr const char lwRequesterTitle[] = "Select LibWeave installation f
 inline constexpr const char* installSubfolder = FolderSearch::defaultSubfolder;
 inline constexpr const char installFolderTail[] = "\\LibWeave\\";
 
-// Title bar with system menu and minimise box, visible, centred on the screen.
-inline constexpr std::uint32_t windowFlags = 0xCA0001;
 inline constexpr int windowNumber = 0;
 
 // Auto-completion of the two fields, when the system has it.
 inline constexpr const char autoCompleteLibrary[] = "shlwapi.dll";
 inline constexpr const char autoCompleteFunction[] = "SHAutoComplete";
-// File-system paths, suggested in a drop-down and appended inline while typing.
-inline constexpr std::uint32_t autoCompleteFlags = 0x50000001;
 inline constexpr int autoCompleteSlot = 0;
 
 // The widest of the three measured button texts plus 4.

@@ -9,6 +9,12 @@
 
 #include "runtime/text.h"
 
+// The client size of the installer window, set at start-up.
+inline constexpr std::int32_t installerWindowWidth = 396;
+inline constexpr std::int32_t installerWindowHeight = 148;
+
+// The option flags (autoInstall, viewReadme, launchManager) and mainProgramWritten are 0 or 1
+// and are tested as truth values.
 struct InstallerState {
   Text pbFolder;
   Text lwFolder;
@@ -21,8 +27,8 @@ struct InstallerState {
   Text tempFolder;
   Text packPath;
   int mainProgramWritten = 0;
-  std::int32_t windowWidth = 0;   // 396 from start-up step 9
-  std::int32_t windowHeight = 0;  // 148 from start-up step 9
+  std::int32_t windowWidth = 0;   // installerWindowWidth from start-up
+  std::int32_t windowHeight = 0;  // installerWindowHeight from start-up
   std::int32_t buttonWidth = 0;   // measured by the folder page
 };
 

@@ -44,8 +44,8 @@ void startManager() {
 
 void run() {
   installHelpFile();
-  if (installer.viewReadme != 0) openReadme();
-  if (installer.launchManager != 0) startManager();
+  if (installer.viewReadme) openReadme();
+  if (installer.launchManager) startManager();
   endProgram();
 }
 

@@ -1,5 +1,7 @@
 #include <objbase.h>
 #include <windows.h>
+// Only for the auto-completion flags: the function itself is looked up at run time.
+#include <shlwapi.h>
 
 #include <cstdint>
 
@@ -18,6 +20,13 @@ namespace FolderPage {
 
 namespace {
 using AutoCompleteFunction = HRESULT(WINAPI*)(HWND, DWORD);
+
+// Title bar with system menu and minimise box, visible, centred on the screen.
+constexpr std::uint32_t windowFlags = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WindowCentreOnScreen;
+// File-system paths, suggested in a drop-down and appended inline while typing.
+constexpr DWORD autoCompleteFlags =
+    SHACF_FILESYSTEM | SHACF_AUTOSUGGEST_FORCE_ON | SHACF_AUTOAPPEND_FORCE_ON;
+static_assert(windowFlags == 0xCA0001 && autoCompleteFlags == 0x50000001);
 
 ControlRect place(int number) {
   return controlRect(number, installer.windowWidth, installer.buttonWidth);

@@ -4,6 +4,7 @@
 
 #include "app/completion_page.h"
 #include "app/error_box.h"
+#include "app/folder_page.h"
 #include "app/installation_run.h"
 #include "app/installer_state.h"
 #include "app/startup.h"
@@ -16,15 +17,18 @@ extern "C" const std::uint8_t packEnd[];
 void installationRun() {
   const char* failure = InstallationRun::perform(payloadStart, packEnd);
   if (failure) {
-    if (installer.autoInstall == 0) {
+    if (!installer.autoInstall) {
       removeControl(InstallationRun::installButton);
       removeControl(InstallationRun::cancelButton);
     }
     ErrorBox(failure);
-    if (installer.autoInstall != 0) endProgram(failedRunExitCode);
+    if (installer.autoInstall) endProgram(failedRunExitCode);
     return;
   }
-  for (int number = 0; number <= 6; ++number) removeControl(number);
+  // The folder page's labels, fields and Browse buttons go, and the status text in the Install
+  // button's place (the run removed Cancel).
+  for (int number = FolderPage::pbLabel; number <= InstallationRun::statusLabel; ++number)
+    removeControl(number);
   // The completion page in window mode; in automatic mode it goes straight to the actions.
   CompletionPage::run();
 }

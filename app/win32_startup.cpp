@@ -35,18 +35,19 @@ std::string_view nextProgramParameter() {
 }
 
 void startInstaller() {
-  setProgramFolderFromModule();                 // 1 (the state itself is zero-filled static data)
-  startRuntimeServices();                       // 2
-  installer.helpLanguages.clear();              // 3
-  readOptions(installer, processParameters());  // 4
-  terminateProcessByName(ProcessControl::managerProgram);                             // 5
-  claimInstanceMutex(ProcessControl::otherMutexNames, ProcessControl::ownMutexName);  // 6
-  CoInitialize(nullptr);                                                              // 7
-  completeInstallerFolders();                                                         // 8
-  installer.windowWidth = 396;                                                        // 9
-  installer.windowHeight = 148;
-  // 10: unattended when both folders are known; the run never comes back in that mode.
-  if (installer.autoInstall == 1 && !installer.pbFolder.empty() && !installer.lwFolder.empty())
+  setProgramFolderFromModule();  // the state itself is zero-filled static data
+  startRuntimeServices();
+  installer.helpLanguages.clear();
+  readOptions(installer, processParameters());
+  terminateProcessByName(ProcessControl::managerProgram);
+  // A second installer ends here without a word.
+  claimInstanceMutex(ProcessControl::otherMutexNames, ProcessControl::ownMutexName);
+  CoInitialize(nullptr);
+  completeInstallerFolders();
+  installer.windowWidth = installerWindowWidth;
+  installer.windowHeight = installerWindowHeight;
+  // Unattended when both folders are known; the run never comes back in that mode.
+  if (installer.autoInstall && !installer.pbFolder.empty() && !installer.lwFolder.empty())
     installationRun();
   // Otherwise the window; autoInstall keeps its value, so a run started there stays automatic.
   FolderPage::run();

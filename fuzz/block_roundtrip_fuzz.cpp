@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "pack/block_decoder.h"
@@ -12,11 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (EncodeLevel level : {EncodeLevel::fast, EncodeLevel::best}) {
     std::vector<std::uint8_t> block = encodeBlock(input, level);
     if (blockUnpackedSize(block.data(), block.size()) != size) std::abort();
-    std::vector<std::uint8_t> out(size + 1);
+    // Exactly `size` bytes (never null), so a write past the end is caught.
+    std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[size]);
     DecodeResult r =
-        BlockDecompressor::decodeBlockChecked(block.data(), block.size(), out.data(), size);
+        BlockDecompressor::decodeBlockChecked(block.data(), block.size(), out.get(), size);
     if (r.status != DecodeStatus::ok || r.written != size) std::abort();
-    if (size && std::memcmp(out.data(), data, size) != 0) std::abort();
+    if (size && std::memcmp(out.get(), data, size) != 0) std::abort();
   }
   return 0;
 }

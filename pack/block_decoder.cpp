@@ -1,13 +1,12 @@
 #include "pack/block_decoder.h"
 
-#include <cstring>
+#include <cassert>
+
+#include "pack/jc_format.h"
 
 namespace {
 
-constexpr std::size_t headerSize = 10;
-// A raw run is 256 bytes of 8 bits followed by its continuation bit.
-constexpr std::size_t rawRunBytes = 256;
-constexpr std::uint64_t rawRunBits = rawRunBytes * 8 + 1;
+using namespace JcFormat;
 
 inline std::uint32_t load32(const std::uint8_t* p) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -53,19 +52,12 @@ constexpr GammaTable makeGammaTable() {
 
 constexpr GammaTable gammaTable = makeGammaTable();
 
-inline std::uint64_t lengthBonus(std::uint64_t distance) {
-  if (distance < 128) return 4;
-  if (distance < 639) return 0;
-  if (distance < 14335) return 1;
-  if (distance < 65536) return 2;
-  return 3;
-}
-
 // Copies a match inside the destination in 16- or 8-byte chunks when the distance allows, never
 // writing past the match's last byte: bytes behind the output position stay the caller's, which
 // matters for the checksum when a stream ends early. The last chunk ends exactly at the match's
 // end and rewrites a few bytes with the values they already hold.
 inline void copyMatch(std::uint8_t* to, std::size_t distance, std::size_t length) {
+  assert(distance >= 1 && length >= 2);
   const std::uint8_t* from = to - distance;
   if (distance >= length && length <= 16) {
     // Source and target do not overlap: two loads that cover the run from both ends.
@@ -118,6 +110,196 @@ inline void copyMatch(std::uint8_t* to, std::size_t distance, std::size_t length
   while (to < end) *to++ = *from++;
 }
 
+// The bit source of one block. The window is left-aligned: its next bit is bit 63. Past the last
+// word it is fed zero words, counted in phantom, so a token needs no bounds check per bit; a
+// token that consumed any of them ran past the block (ranPastEnd) and is rejected before it
+// writes anything. Only whole words belong to the stream; a partial word at the end is never read.
+class BitReader {
+ public:
+  BitReader(const std::uint8_t* words, std::size_t wordCount)
+      : next_(words), end_(words + wordBytes * wordCount) {}
+
+  // Afterwards at least 33 bits are unread: enough for every token but long matches, whose
+  // distance bits get a refill of their own, and raw runs, which take a word at a time.
+  void refill() {
+    if (count_ <= wordBits) {
+      std::uint64_t w = 0;
+      if (next_ != end_) {
+        w = load32(next_);
+        next_ += wordBytes;
+      } else {
+        phantom_ += wordBits;
+      }
+      window_ |= w << (wordBits - count_);
+      count_ += wordBits;
+    }
+  }
+  std::uint32_t peek(unsigned n) const {
+    assert(n >= 1 && n <= wordBits && n <= count_);
+    return static_cast<std::uint32_t>(window_ >> (64 - n));
+  }
+  void skip(unsigned n) {
+    assert(n <= count_);
+    window_ <<= n;
+    count_ -= n;
+  }
+  std::uint32_t take(unsigned n) {
+    const std::uint32_t v = peek(n);
+    skip(n);
+    return v;
+  }
+  bool ranPastEnd() const { return count_ < phantom_; }
+  // Bits of the block not read yet (phantom bits do not count).
+  std::uint64_t bitsLeft() const {
+    if (ranPastEnd()) return 0;
+    return static_cast<std::uint64_t>(end_ - next_) * 8 + count_ - phantom_;
+  }
+
+  // Reads a gamma number. Results: ok; badGamma when it does not fit 32 bits; truncated when
+  // the bits that a bit-by-bit reader would have taken ran past the end. An ok read may still
+  // have run past the end: the token's reader checks ranPastEnd once it is whole.
+  DecodeStatus gamma(std::uint64_t& value) {
+    value = 1;
+    std::uint32_t dataBits = 0;
+    for (;;) {
+      if (count_ < 8) refill();
+      const GammaStep s = gammaTable.step[window_ >> 56];
+      value = value << s.pairs | s.data;
+      dataBits += s.pairs;
+      skip(2u * s.pairs);
+      if (dataBits >= wordBits) {
+        // A bit-by-bit reader stops at the 32nd data bit, so the pairs after it in this step
+        // do not count towards running past the end.
+        const std::uint32_t after = 2 * (dataBits - wordBits) + 1;
+        return count_ + after < phantom_ ? DecodeStatus::truncated : DecodeStatus::badGamma;
+      }
+      if (s.done) return DecodeStatus::ok;
+    }
+  }
+
+  // Copies one raw run of 256 bytes as they stand; the caller has made sure that the run and
+  // its continuation bit lie inside the block.
+  void takeRawRun(std::uint8_t* to) {
+    assert(bitsLeft() >= rawRunBits);
+    for (std::size_t i = 0; i < rawRunBytes; i += wordBytes) {
+      refill();
+      const std::uint32_t w = take(wordBits);
+      to[i] = static_cast<std::uint8_t>(w >> 24);
+      to[i + 1] = static_cast<std::uint8_t>(w >> 16);
+      to[i + 2] = static_cast<std::uint8_t>(w >> 8);
+      to[i + 3] = static_cast<std::uint8_t>(w);
+    }
+    refill();
+  }
+
+ private:
+  const std::uint8_t* next_;
+  const std::uint8_t* const end_;
+  std::uint64_t window_ = 0;
+  std::uint32_t count_ = 0;    // unread bits in the window, phantom ones included
+  std::uint32_t phantom_ = 0;  // zero bits fed in past the last word
+};
+
+// What the token loop keeps between tokens; literalWidth 0 means no width code yet.
+struct DecoderState {
+  std::uint32_t literalWidth = 0;
+  std::uint32_t literalBase = 0;
+  std::uint32_t distanceBits = startDistanceBits;
+  std::uint64_t lastOffset = startLastOffset;
+};
+
+// A token read whole: a literal or zero byte (its byte), a match (short, long or repeat: it
+// sets lastOffset), a one-byte copy (it does not), the start of raw runs, a width code, a
+// distance-width change or the end code.
+enum class TokenKind : std::uint8_t {
+  byte,
+  match,
+  oneByteCopy,
+  rawRuns,
+  widthCode,
+  distanceWidth,
+  end,
+  malformed
+};
+
+struct Token {
+  DecodeStatus status;     // malformed: how
+  std::uint32_t value;     // byte: the byte; widthCode: the width; distanceWidth: the new width
+  std::uint32_t base;      // widthCode: the literal base
+  std::uint64_t distance;  // match, oneByteCopy
+  std::uint64_t length;    // match
+};
+
+inline TokenKind malformed(Token& t, DecodeStatus status) {
+  t.status = status;
+  return TokenKind::malformed;
+}
+
+// Reads the next token whole and checks the reading once. The result is the token's kind, or
+// malformed with t.status saying how (truncated, badLiteral, badGamma, badDistanceBits). The
+// destination is not looked at here; the token loop checks distance and room before it writes.
+inline TokenKind readToken(BitReader& bits, const DecoderState& state, Token& t) {
+  TokenKind kind;
+  bits.refill();
+  if (bits.peek(literalPrefixBits) == literalPrefix) {
+    // A literal's prefix bit 1 cannot be a phantom bit, so the missing width code comes first.
+    if (!state.literalWidth) return malformed(t, DecodeStatus::badLiteral);
+    bits.skip(literalPrefixBits);
+    kind = TokenKind::byte;
+    t.value = static_cast<std::uint8_t>(bits.take(state.literalWidth) + state.literalBase);
+  } else if (bits.peek(longMatchPrefixBits) == longMatchPrefix) {
+    bits.skip(longMatchPrefixBits);
+    kind = TokenKind::match;
+    std::uint64_t g;
+    if ((t.status = bits.gamma(g)) != DecodeStatus::ok) return TokenKind::malformed;
+    if (g == repeatMatchGamma) {
+      t.distance = state.lastOffset;
+      if ((t.status = bits.gamma(t.length)) != DecodeStatus::ok) return TokenKind::malformed;
+    } else {
+      bits.refill();
+      const std::uint64_t low = bits.take(state.distanceBits);
+      t.distance = ((g - longMatchGammaBase) << state.distanceBits) + low;
+      if ((t.status = bits.gamma(t.length)) != DecodeStatus::ok) return TokenKind::malformed;
+      t.length += lengthBonus(t.distance);
+    }
+  } else if (bits.peek(shortCodePrefixBits) == shortCodePrefix) {
+    bits.skip(shortCodePrefixBits);
+    const std::uint32_t v = bits.take(shortCodeValueBits);
+    if (v == zeroByteValue) {
+      kind = TokenKind::byte;
+      t.value = 0;
+    } else if (v != escapeValue) {
+      kind = TokenKind::oneByteCopy;
+      t.distance = v - oneByteCopyValueBias;
+    } else if (bits.take(1) == rawRunFlag) {
+      kind = TokenKind::rawRuns;
+    } else {
+      kind = TokenKind::widthCode;
+      const bool wide = bits.take(1) == wideLiteralFlag;
+      t.value = wide ? wideLiteralWidth : narrowLiteralWidth;
+      t.base = wide ? 0 : bits.take(literalBaseBits);
+    }
+  } else {
+    bits.skip(shortMatchPrefixBits);
+    const std::uint32_t d = bits.take(shortDistanceBits);
+    const std::uint32_t k = bits.take(shortLengthBits);
+    if (d != 0) {
+      kind = TokenKind::match;
+      t.distance = d;
+      t.length = k + minShortLength;
+    } else if (k == 0) {
+      kind = TokenKind::end;
+    } else {
+      kind = TokenKind::distanceWidth;
+      t.value = bits.take(k + distanceWidthFieldBase);
+      if (!bits.ranPastEnd() && (t.value < minDistanceBits || t.value > maxDistanceBits))
+        return malformed(t, DecodeStatus::badDistanceBits);
+    }
+  }
+  if (bits.ranPastEnd()) return malformed(t, DecodeStatus::truncated);
+  return kind;
+}
+
 }  // namespace
 
 std::uint32_t blockChecksum(const std::uint8_t* data, std::size_t size) {
@@ -135,235 +317,87 @@ std::uint32_t blockChecksum(const std::uint8_t* data, std::size_t size) {
 
 std::uint32_t blockUnpackedSize(const std::uint8_t* source, std::size_t sourceSize) {
   if (!source || sourceSize < headerSize) return 0;
-  return load32(source + 2);
+  return load32(source + unpackedSizeAt);
 }
+
+namespace {
+
+// Runs the token loop over the stream into destination[0, limit). Every token is read whole and
+// checked before it writes, so *written counts the bytes of the tokens that completed.
+DecodeStatus decodeTokens(BitReader& bits, std::uint8_t* destination, std::size_t limit,
+                          std::size_t* written) {
+  assert(destination && written);
+  DecoderState state;
+  std::size_t out = 0;
+  Token t{};
+  auto stop = [&](DecodeStatus status) {
+    *written = out;
+    return status;
+  };
+  for (;;) {
+    switch (readToken(bits, state, t)) {
+      case TokenKind::byte:
+        if (out >= limit) return stop(DecodeStatus::overflow);
+        destination[out++] = static_cast<std::uint8_t>(t.value);
+        break;
+      case TokenKind::match:
+        assert(t.length >= minShortLength);
+        if (t.distance == 0 || t.distance > out) return stop(DecodeStatus::badDistance);
+        if (t.length > limit - out) return stop(DecodeStatus::overflow);
+        copyMatch(destination + out, static_cast<std::size_t>(t.distance),
+                  static_cast<std::size_t>(t.length));
+        out += static_cast<std::size_t>(t.length);
+        state.lastOffset = t.distance;
+        break;
+      case TokenKind::oneByteCopy:
+        if (t.distance > out) return stop(DecodeStatus::badDistance);
+        if (out >= limit) return stop(DecodeStatus::overflow);
+        destination[out] = destination[out - t.distance];
+        ++out;
+        break;
+      case TokenKind::rawRuns:
+        // Whole runs only, each checked for room and for its bits beforehand.
+        do {
+          if (limit - out < rawRunBytes) return stop(DecodeStatus::overflow);
+          if (bits.bitsLeft() < rawRunBits) return stop(DecodeStatus::truncated);
+          bits.takeRawRun(destination + out);
+          out += rawRunBytes;
+        } while (bits.take(1));
+        break;
+      case TokenKind::widthCode:
+        state.literalWidth = t.value;
+        state.literalBase = t.base;
+        break;
+      case TokenKind::distanceWidth: state.distanceBits = t.value; break;
+      case TokenKind::end: return stop(DecodeStatus::ok);
+      case TokenKind::malformed: return stop(t.status);
+    }
+  }
+}
+
+}  // namespace
 
 namespace BlockDecompressor {
 
 DecodeResult decodeBlockChecked(const std::uint8_t* source, std::size_t sourceSize,
                                 std::uint8_t* destination, std::size_t destinationSize) {
   if (!source || !destination) return {DecodeStatus::missingBuffer, 0};
-  if (sourceSize < headerSize || source[0] != 'J' || source[1] != 'C')
+  if (sourceSize < headerSize || source[0] != tag0 || source[1] != tag1)
     return {DecodeStatus::badTag, 0};
-  const std::uint32_t unpackedSize = load32(source + 2);
-  const std::uint32_t checksum = load32(source + 6);
+  const std::uint32_t unpackedSize = load32(source + unpackedSizeAt);
+  const std::uint32_t checksum = load32(source + checksumAt);
   // Writing past unpackedSize is as malformed as writing past the buffer.
   const std::size_t limit = destinationSize < unpackedSize ? destinationSize : unpackedSize;
 
-  // Only whole words belong to the stream; a partial word at the end is never read.
-  const std::uint8_t* const stream = source + headerSize;
-  const std::size_t words = (sourceSize - headerSize) / 4;
-  std::size_t nextWord = 0;
-  // The bit window is left-aligned: its next bit is bit 63. Past the last word it is fed zero
-  // words, counted in phantom, so a token never needs a bounds check per bit; a token that
-  // consumed any of them ran past the block and is rejected before it writes anything.
-  std::uint64_t window = 0;
-  std::uint32_t count = 0;
-  std::uint32_t phantom = 0;
-  auto refill = [&] {
-    if (count <= 32) {
-      std::uint64_t w = 0;
-      if (nextWord < words) {
-        w = load32(stream + 4 * nextWord);
-        ++nextWord;
-      } else {
-        phantom += 32;
-      }
-      window |= w << (32 - count);
-      count += 32;
-    }
-  };
-  auto take = [&](std::uint32_t n) -> std::uint32_t {  // 1 <= n <= 32, n <= count
-    std::uint32_t v = static_cast<std::uint32_t>(window >> (64 - n));
-    window <<= n;
-    count -= n;
-    return v;
-  };
-  auto ranPastEnd = [&] { return count < phantom; };
-
-  DecodeStatus status = DecodeStatus::ok;
-  // Reads a gamma number; false with status set when it does not fit 32 bits.
-  auto gamma = [&](std::uint64_t& value) -> bool {
-    value = 1;
-    std::uint32_t dataBits = 0;
-    for (;;) {
-      if (count < 8) refill();
-      const GammaStep s = gammaTable.step[window >> 56];
-      value = value << s.pairs | s.data;
-      dataBits += s.pairs;
-      window <<= 2 * s.pairs;
-      count -= 2 * s.pairs;
-      if (dataBits > 31) {
-        // Decide as a bit-by-bit reader would: it stops at the 32nd data bit, so the pairs
-        // after it in this step do not count towards running past the end.
-        const std::uint32_t after = 2 * (dataBits - 32) + 1;
-        status = count + after < phantom ? DecodeStatus::truncated : DecodeStatus::badGamma;
-        return false;
-      }
-      if (s.done) return true;
-    }
-  };
-
-  std::uint32_t literalWidth = 0;  // 0 until the first width code
-  std::uint32_t literalBase = 0;
-  std::uint32_t distanceBits = 8;
-  std::uint64_t lastOffset = 1;
+  BitReader bits(source + headerSize, (sourceSize - headerSize) / wordBytes);
   std::size_t out = 0;
-
-  for (;;) {
-    refill();  // at least 33 bits now: enough for every token but long matches and raw runs
-    if (window >> 63) {
-      if (!literalWidth) {
-        status = DecodeStatus::badLiteral;
-        break;
-      }
-      std::uint32_t v = static_cast<std::uint32_t>((window << 1) >> (64 - literalWidth));
-      window <<= 1 + literalWidth;
-      count -= 1 + literalWidth;
-      if (ranPastEnd()) {
-        status = DecodeStatus::truncated;
-        break;
-      }
-      if (out >= limit) {
-        status = DecodeStatus::overflow;
-        break;
-      }
-      destination[out++] = static_cast<std::uint8_t>(v + literalBase);
-      continue;
-    }
-    const std::uint32_t top3 = static_cast<std::uint32_t>(window >> 61);
-    std::uint64_t distance;
-    std::uint64_t length;
-    if (top3 >= 2) {  // 0 1: long match or repeat match
-      window <<= 2;
-      count -= 2;
-      std::uint64_t g;
-      if (!gamma(g)) break;
-      if (g == 2) {
-        if (!gamma(length)) break;
-        distance = lastOffset;
-      } else {
-        refill();
-        std::uint64_t low = take(distanceBits);
-        distance = ((g - 3) << distanceBits) + low;
-        if (!gamma(length)) break;
-        length += lengthBonus(distance);
-      }
-      if (ranPastEnd()) {
-        status = DecodeStatus::truncated;
-        break;
-      }
-      lastOffset = distance;
-    } else if (top3 == 1) {  // 0 0 1: short code
-      window <<= 3;
-      count -= 3;
-      std::uint32_t v = take(4);
-      if (v == 0) {
-        if (take(1)) {
-          // Raw runs: whole runs only, each checked for room and for its bits beforehand.
-          for (;;) {
-            if (limit - out < rawRunBytes) {
-              status = DecodeStatus::overflow;
-              break;
-            }
-            std::uint64_t realBits =
-                static_cast<std::uint64_t>(words - nextWord) * 32 + count - phantom;
-            if (count < phantom || realBits < rawRunBits) {
-              status = DecodeStatus::truncated;
-              break;
-            }
-            std::uint8_t* to = destination + out;
-            for (std::size_t i = 0; i < rawRunBytes; i += 4) {
-              refill();
-              std::uint32_t w = take(32);
-              to[i] = static_cast<std::uint8_t>(w >> 24);
-              to[i + 1] = static_cast<std::uint8_t>(w >> 16);
-              to[i + 2] = static_cast<std::uint8_t>(w >> 8);
-              to[i + 3] = static_cast<std::uint8_t>(w);
-            }
-            refill();
-            out += rawRunBytes;
-            if (!take(1)) break;
-          }
-          if (status != DecodeStatus::ok) break;
-          continue;
-        }
-        std::uint32_t wide = take(1);
-        std::uint32_t base = wide ? 0 : take(8);
-        if (ranPastEnd()) {
-          status = DecodeStatus::truncated;
-          break;
-        }
-        literalWidth = 7 + wide;
-        literalBase = base;
-        continue;
-      }
-      if (ranPastEnd()) {
-        status = DecodeStatus::truncated;
-        break;
-      }
-      if (v >= 2 && v - 1 > out) {
-        status = DecodeStatus::badDistance;
-        break;
-      }
-      if (out >= limit) {
-        status = DecodeStatus::overflow;
-        break;
-      }
-      destination[out] = v == 1 ? 0 : destination[out - (v - 1)];
-      ++out;
-      continue;
-    } else {  // 0 0 0: short match, distance-width change or end
-      window <<= 3;
-      count -= 3;
-      std::uint32_t d = take(7);
-      std::uint32_t k = take(2);
-      if (d == 0) {
-        if (k == 0) {
-          if (ranPastEnd()) status = DecodeStatus::truncated;
-          break;
-        }
-        std::uint32_t bits = take(k + 3);
-        if (ranPastEnd()) {
-          status = DecodeStatus::truncated;
-          break;
-        }
-        if (bits == 0 || bits > 31) {
-          status = DecodeStatus::badDistanceBits;
-          break;
-        }
-        distanceBits = bits;
-        continue;
-      }
-      if (ranPastEnd()) {
-        status = DecodeStatus::truncated;
-        break;
-      }
-      distance = d;
-      length = k + 2;
-      lastOffset = d;
-    }
-    // A match of distance and length, both checked before a byte is written.
-    if (distance == 0 || distance > out) {
-      status = DecodeStatus::badDistance;
-      break;
-    }
-    if (length > limit - out) {
-      status = DecodeStatus::overflow;
-      break;
-    }
-    copyMatch(destination + out, static_cast<std::size_t>(distance),
-              static_cast<std::size_t>(length));
-    out += static_cast<std::size_t>(length);
-  }
-
+  const DecodeStatus status = decodeTokens(bits, destination, limit, &out);
   const std::uint32_t written = static_cast<std::uint32_t>(out);
   if (status != DecodeStatus::ok) return {status, written};
-  if (checksum != 0) {
-    // The checksum covers unpackedSize bytes, which must all be inside the destination.
-    if (unpackedSize > destinationSize || blockChecksum(destination, unpackedSize) != checksum)
-      return {DecodeStatus::checksumMismatch, written};
-  }
+  // The checksum covers unpackedSize bytes, which must all be inside the destination.
+  if (checksum != 0 &&
+      (unpackedSize > destinationSize || blockChecksum(destination, unpackedSize) != checksum))
+    return {DecodeStatus::checksumMismatch, written};
   return {DecodeStatus::ok, written};
 }
 

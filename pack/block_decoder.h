@@ -1,4 +1,5 @@
-// JC blocks: decoding and the block checksum.
+// JC blocks: decoding and the block checksum. The format's numbers stand in pack/jc_format.h,
+// its description with examples in docs/jc_format.md.
 //
 // A JC block is "JC", unpackedSize (u32 LE), blockChecksum (u32 LE, 0 = none), then a bit stream
 // of 32-bit LE words read from bit 31 down. BlockDecompressor::decodeBlock decodes one block from

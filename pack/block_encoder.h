@@ -13,6 +13,8 @@
 // literal choices of the parse (on large inputs some 22 to 28 bytes per input byte in all), the
 // matches of two segments (a few MiB, at most 100 MiB) and some 40 MiB of fixed tables.
 // Thread-safe: every call keeps its own state, so entries may be encoded in parallel.
+// The stages (match finders, parses, raw runs, widths, bit writer) are the pack/host_jc_* files;
+// for the same input and level the block is always the same (tests/golden/jc).
 #pragma once
 
 #include <cstddef>

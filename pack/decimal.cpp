@@ -1,8 +1,16 @@
 #include "pack/decimal.h"
 
-std::int32_t readDecimal(std::string_view text) {
+namespace {
+bool isOneOf(char c, std::string_view set) {
+  for (char s : set)
+    if (c == s) return true;
+  return false;
+}
+}  // namespace
+
+std::int32_t readDecimal(std::string_view text, std::string_view skipped) {
   std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
+  while (i < text.size() && isOneOf(text[i], skipped)) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   std::uint32_t value = 0;

@@ -1,5 +1,7 @@
 #include "runtime/preference_scan.h"
 
+#include "pack/decimal.h"
+
 namespace PreferenceScan {
 namespace {
 constexpr std::size_t npos = std::string_view::npos;
@@ -74,17 +76,7 @@ bool findValue(std::string_view text, std::size_t cursor, std::string_view key,
 }
 
 std::int32_t valueNumber(std::string_view value) {
-  std::size_t i = 0;
-  while (i < value.size() &&
-         (value[i] == ' ' || value[i] == '\t' || value[i] == '\v' || value[i] == '\f'))
-    ++i;
-  bool negative = false;
-  if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
-  std::uint32_t n = 0;
-  for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
-    n = n * 10u + static_cast<std::uint32_t>(value[i] - '0');
-  if (negative) n = 0u - n;
-  return static_cast<std::int32_t>(n);
+  return readDecimal(value, valueBlanks);
 }
 
 }  // namespace PreferenceScan

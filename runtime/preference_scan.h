@@ -39,8 +39,10 @@ std::size_t findGroup(std::string_view text, std::string_view name);
 // key is empty or there is no cursor.
 bool findValue(std::string_view text, std::size_t cursor, std::string_view key,
                std::string_view& value);
-// The decimal number a value begins with: blanks, tabs, vertical tabs and form feeds skipped, an
-// optional sign, the digits up to the first other byte; no digits give 0. Wraps modulo 2^32.
+// The decimal number a value begins with: readDecimal (pack/decimal.h) with blanks, tabs,
+// vertical tabs and form feeds skipped, an optional sign, the digits up to the first other byte;
+// no digits give 0. Wraps modulo 2^32.
+inline constexpr std::string_view valueBlanks = " \t\v\f";
 std::int32_t valueNumber(std::string_view value);
 
 }  // namespace PreferenceScan

@@ -27,6 +27,24 @@ constexpr char openVerb[] = "Open";
 
 enum class ControlKind : int { none, label, field, button, checkBox, dropDown };
 
+// Control styles: every control is a visible child that starts a group; all but labels are tab
+// stops. Fields scroll sideways as text is typed; drop-downs are lists of texts with a border and
+// a scroll bar.
+constexpr DWORD controlStyle = WS_CHILD | WS_VISIBLE | WS_GROUP;
+constexpr DWORD labelStyle = controlStyle;
+constexpr DWORD fieldStyle = controlStyle | WS_TABSTOP | ES_AUTOHSCROLL;
+constexpr DWORD buttonStyle = controlStyle | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD checkBoxStyle = controlStyle | WS_TABSTOP | BS_AUTOCHECKBOX;
+constexpr DWORD dropDownStyle = controlStyle | WS_TABSTOP | WS_BORDER | WS_VSCROLL |
+                                CBS_DROPDOWNLIST | CBS_HASSTRINGS;
+// The style words the layer has always created its controls with.
+static_assert(labelStyle == 0x50020000 && fieldStyle == 0x50030080 &&
+              buttonStyle == 0x50030000 && checkBoxStyle == 0x50030003 &&
+              dropDownStyle == 0x50A30203);
+
+// The focus-order table of the active window holds this many descendants.
+constexpr int mostDescendants = 256;
+
 struct WindowSlot {
   HWND handle;
   HACCEL shortcuts;
@@ -60,8 +78,8 @@ HINSTANCE ownInstance() {
 }
 
 // A zero-terminated copy for the platform's calls; an allocation failure gives "".
-struct Zero {
-  explicit Zero(std::string_view s) : text(s) {}
+struct TerminatedCopy {
+  explicit TerminatedCopy(std::string_view s) : text(s) {}
   const char* c_str() const { return text.c_str(); }
   Text text;
 };
@@ -81,14 +99,14 @@ const WindowSlot* layerWindow(HWND handle) {
 
 // Descendants of the active window in EnumChildWindows order, for the focus moves.
 struct Descendants {
-  HWND handles[256];
-  bool candidates[256];
+  HWND handles[mostDescendants];
+  bool candidates[mostDescendants];
   int count;
 };
 
 BOOL CALLBACK collectDescendant(HWND child, LPARAM param) {
   Descendants* d = reinterpret_cast<Descendants*>(param);
-  if (d->count >= static_cast<int>(sizeof d->handles / sizeof d->handles[0])) return FALSE;
+  if (d->count >= mostDescendants) return FALSE;
   LONG style = GetWindowLongA(child, GWL_STYLE);
   d->handles[d->count] = child;
   d->candidates[d->count] =
@@ -177,7 +195,7 @@ ControlSlot* liveControl(int number) {
 
 HWND createControl(int number, ControlKind kind, DWORD extendedStyle, const char* windowClass,
                    DWORD style, const char* text, int x, int y, int width, int height) {
-  ControlSlot* slot = controls.slot(number);
+  ControlSlot* slot = controls.growTo(number);
   if (!slot) return nullptr;
   if (slot->handle) removeControl(number);
   HWND handle = CreateWindowExA(
@@ -226,7 +244,7 @@ void endWindowLayer() {
 
 HWND openWindow(int number, int x, int y, int innerWidth, int innerHeight, std::uint32_t flags,
                 std::string_view title) {
-  WindowSlot* slot = windows.slot(number);
+  WindowSlot* slot = windows.growTo(number);
   if (!slot) return nullptr;
   closeWindow(number);
   char name[32];
@@ -253,7 +271,7 @@ HWND openWindow(int number, int x, int y, int innerWidth, int innerHeight, std::
     y = WindowRules::centredOrigin(0, GetSystemMetrics(SM_CYSCREEN), outerHeight, false);
   }
 
-  Zero text(title);
+  TerminatedCopy text(title);
   HWND handle = CreateWindowExA(0, name, text.c_str(), style, x, y, outerWidth, outerHeight,
                                 nullptr, nullptr, ownInstance(), nullptr);
   slot = windows.existing(number);
@@ -301,31 +319,31 @@ int eventControlNumber() {
 }
 
 HWND createLabel(int number, int x, int y, int width, int height, std::string_view text) {
-  Zero z(text);
-  return createControl(number, ControlKind::label, 0, "STATIC", 0x50020000, z.c_str(), x, y, width,
+  TerminatedCopy z(text);
+  return createControl(number, ControlKind::label, 0, "STATIC", labelStyle, z.c_str(), x, y, width,
                        height);
 }
 
 HWND createField(int number, int x, int y, int width, int height, std::string_view text) {
-  Zero z(text);
-  return createControl(number, ControlKind::field, WS_EX_CLIENTEDGE, "EDIT", 0x50030080, z.c_str(),
+  TerminatedCopy z(text);
+  return createControl(number, ControlKind::field, WS_EX_CLIENTEDGE, "EDIT", fieldStyle, z.c_str(),
                        x, y, width, height);
 }
 
 HWND createButton(int number, int x, int y, int width, int height, std::string_view text) {
-  Zero z(text);
-  return createControl(number, ControlKind::button, 0, "BUTTON", 0x50030000, z.c_str(), x, y, width,
+  TerminatedCopy z(text);
+  return createControl(number, ControlKind::button, 0, "BUTTON", buttonStyle, z.c_str(), x, y, width,
                        height);
 }
 
 HWND createCheckBox(int number, int x, int y, int width, int height, std::string_view text) {
-  Zero z(text);
-  return createControl(number, ControlKind::checkBox, 0, "BUTTON", 0x50030003, z.c_str(), x, y,
+  TerminatedCopy z(text);
+  return createControl(number, ControlKind::checkBox, 0, "BUTTON", checkBoxStyle, z.c_str(), x, y,
                        width, height);
 }
 
 HWND createDropDown(int number, int x, int y, int width, int height) {
-  return createControl(number, ControlKind::dropDown, WS_EX_CLIENTEDGE, "COMBOBOX", 0x50A30203,
+  return createControl(number, ControlKind::dropDown, WS_EX_CLIENTEDGE, "COMBOBOX", dropDownStyle,
                        nullptr, x, y, width, height);
 }
 
@@ -358,7 +376,7 @@ Text getControlText(int number) {
 void setControlText(int number, std::string_view text) {
   ControlSlot* slot = liveControl(number);
   if (!slot || !hasText(slot->kind)) return;
-  Zero z(text);
+  TerminatedCopy z(text);
   SetWindowTextA(slot->handle, z.c_str());
 }
 
@@ -389,7 +407,7 @@ void setControlState(int number, int state) {
 void addControlItem(int number, int position, std::string_view text) {
   ControlSlot* slot = liveControl(number);
   if (!slot || slot->kind != ControlKind::dropDown) return;
-  Zero z(text);
+  TerminatedCopy z(text);
   SendMessageA(slot->handle, CB_INSERTSTRING, static_cast<WPARAM>(position),
                reinterpret_cast<LPARAM>(z.c_str()));
 }
@@ -423,8 +441,8 @@ Text chooseFolder(std::string_view title, std::string_view initialFolder) {
   Text result;
   HMODULE shell = LoadLibraryA(shellLibrary);
   if (!shell) return result;
-  Zero selection(WindowRules::requesterSelection(initialFolder));
-  Zero caption(title);
+  TerminatedCopy selection(WindowRules::requesterSelection(initialFolder));
+  TerminatedCopy caption(title);
   auto browse = reinterpret_cast<BrowseFunction>(
       reinterpret_cast<void*>(GetProcAddress(shell, browseFunction)));
   auto pathOf =
@@ -451,9 +469,9 @@ Text chooseFolder(std::string_view title, std::string_view initialFolder) {
 HANDLE startProgram(std::string_view file, std::string_view parameters,
                     std::string_view workingFolder, int flags) {
   if (file.empty()) return nullptr;
-  Zero fileText(file);
-  Zero parameterText(parameters);
-  Zero folderText(workingFolder.empty() ? WindowRules::defaultWorkingFolder(file) : workingFolder);
+  TerminatedCopy fileText(file);
+  TerminatedCopy parameterText(parameters);
+  TerminatedCopy folderText(workingFolder.empty() ? WindowRules::defaultWorkingFolder(file) : workingFolder);
   enterProgramFolder();
   SHELLEXECUTEINFOA info = {};
   info.cbSize = shellExecuteInfoSize;
@@ -470,10 +488,10 @@ HANDLE startProgram(std::string_view file, std::string_view parameters,
 }
 
 HMODULE openLibrary(int number, std::string_view fileName) {
-  LibrarySlot* slot = libraries.slot(number);
+  LibrarySlot* slot = libraries.growTo(number);
   if (!slot) return nullptr;
   closeLibrary(number);
-  Zero name(fileName);
+  TerminatedCopy name(fileName);
   slot->module = LoadLibraryA(name.c_str());
   return slot->module;
 }
@@ -481,7 +499,7 @@ HMODULE openLibrary(int number, std::string_view fileName) {
 FARPROC libraryFunction(int number, std::string_view name) {
   LibrarySlot* slot = libraries.existing(number);
   if (!slot || !slot->module || name.empty()) return nullptr;
-  Zero z(name);
+  TerminatedCopy z(name);
   return GetProcAddress(slot->module, z.c_str());
 }
 

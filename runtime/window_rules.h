@@ -61,8 +61,9 @@ class SlotTable {
   SlotTable& operator=(const SlotTable&) = delete;
   ~SlotTable() { release(); }
 
-  // The slot of number, grown into when needed; null for a refused number or no memory.
-  T* slot(int number);
+  // The slot of number, the table grown to hold it when needed; null for a refused number or no
+  // memory.
+  T* growTo(int number);
   // The slot when the table already holds it; null otherwise (never grows).
   T* existing(int number) const {
     return number >= 0 && static_cast<std::size_t>(number) < size_ ? items_ + number : nullptr;
@@ -77,7 +78,7 @@ class SlotTable {
 };
 
 template <typename T>
-T* SlotTable<T>::slot(int number) {
+T* SlotTable<T>::growTo(int number) {
   if (number < 0 || number > limit_) return nullptr;
   std::size_t wanted = static_cast<std::size_t>(number) + 1;
   if (wanted > size_) {

@@ -2,13 +2,13 @@
 
 namespace WorkArea {
 
-std::string_view cut(std::string_view text) {
+std::string_view clipToLimit(std::string_view text) {
   return text.size() > workAreaTextLimit ? text.substr(0, workAreaTextLimit) : text;
 }
 
 Text result(std::string_view text) {
   Text t;
-  t.assign(cut(text));
+  t.assign(clipToLimit(text));
   return t;
 }
 

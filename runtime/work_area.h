@@ -22,7 +22,7 @@ constexpr std::size_t workAreaTextLimit = workAreaSize - 1;
 
 namespace WorkArea {
 // The first workAreaTextLimit bytes of text (all of it when it fits).
-std::string_view cut(std::string_view text);
-// A Text holding cut(text); an empty Text when memory runs out.
+std::string_view clipToLimit(std::string_view text);
+// A Text holding clipToLimit(text); an empty Text when memory runs out.
 Text result(std::string_view text);
 }  // namespace WorkArea

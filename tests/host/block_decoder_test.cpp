@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,19 +22,23 @@ struct Decoded {
 // checks that they agree, and returns the result.
 Decoded decodeBoth(const Bytes& block, std::size_t destinationSize = SIZE_MAX) {
   if (destinationSize == SIZE_MAX) destinationSize = blockUnpackedSize(block.data(), block.size());
-  Bytes fast(destinationSize + 1), plain(destinationSize + 1);
-  DecodeResult f = BlockDecompressor::decodeBlockChecked(block.data(), block.size(), fast.data(),
+  // Destinations of exactly destinationSize bytes (never null), so that AddressSanitizer sees a
+  // write one byte past them.
+  std::unique_ptr<std::uint8_t[]> fast(new std::uint8_t[destinationSize]());
+  std::unique_ptr<std::uint8_t[]> plain(new std::uint8_t[destinationSize]());
+  DecodeResult f = BlockDecompressor::decodeBlockChecked(block.data(), block.size(), fast.get(),
                                                          destinationSize);
-  DecodeResult p = JcReference::decode(block.data(), block.size(), plain.data(), destinationSize);
+  DecodeResult p = JcReference::decode(block.data(), block.size(), plain.get(), destinationSize);
   EXPECT_EQ(f.status, p.status);
   EXPECT_EQ(f.written, p.written);
-  fast.resize(std::min<std::size_t>(f.written, destinationSize));
-  plain.resize(std::min<std::size_t>(p.written, destinationSize));
-  EXPECT_EQ(fast, plain);
+  const Bytes fastBytes(fast.get(), fast.get() + std::min<std::size_t>(f.written, destinationSize));
+  const Bytes plainBytes(plain.get(),
+                         plain.get() + std::min<std::size_t>(p.written, destinationSize));
+  EXPECT_EQ(fastBytes, plainBytes);
   std::uint32_t classic =
-      BlockDecompressor::decodeBlock(block.data(), block.size(), plain.data(), destinationSize);
+      BlockDecompressor::decodeBlock(block.data(), block.size(), plain.get(), destinationSize);
   EXPECT_EQ(classic, f.status == DecodeStatus::ok ? f.written : 0u);
-  return {f.status, fast};
+  return {f.status, fastBytes};
 }
 
 Bytes text(const std::string& s) {

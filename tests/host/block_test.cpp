@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -173,6 +175,40 @@ TEST(BlockEncoder, CompressesRedundantData) {
   EXPECT_LT(fast.size(), data.size() / 2);
   EXPECT_LE(best.size(), fast.size());
   EXPECT_LT(encodeBlock(Bytes(100000, 0)).size(), 40u);
+}
+
+namespace {
+Bytes readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), {});
+}
+}  // namespace
+
+// The encoder's output is fixed for a given input: saved blocks of both levels (tests/golden/jc,
+// made by an earlier encoder) decode to their input, and encoding that input again gives the
+// saved block byte for byte. Each input favours other tokens: width-7 literals (text), both
+// parse segments and the match thread (program), raw runs and repeat matches (noise), changes
+// of distanceBits and distances beyond 65535 (far-and-near), long copies (bitmap).
+TEST(BlockEncoder, SameBlocksAsSaved) {
+  const struct {
+    const char* name;
+    EncodeLevel level;
+  } cases[] = {
+      {"text.fast", EncodeLevel::fast},         {"text.best", EncodeLevel::best},
+      {"program.fast", EncodeLevel::fast},      {"program.best", EncodeLevel::best},
+      {"noise.fast", EncodeLevel::fast},        {"noise.best", EncodeLevel::best},
+      {"far-and-near.fast", EncodeLevel::fast}, {"far-and-near.best", EncodeLevel::best},
+      {"bitmap.fast", EncodeLevel::fast},       {"bitmap.best", EncodeLevel::best},
+      {"three-bytes.fast", EncodeLevel::fast},  {"three-bytes.best", EncodeLevel::best},
+      {"empty.fast", EncodeLevel::fast},        {"empty.best", EncodeLevel::best},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes saved = readFile(std::string(LW_SOURCE_DIR "/tests/golden/jc/") + c.name + ".jc");
+    ASSERT_GE(saved.size(), 14u);
+    const Bytes input = decodeAll(saved);
+    EXPECT_TRUE(encodeBlock(input, c.level) == saved);
+  }
 }
 
 namespace {

@@ -14,7 +14,7 @@ TEST(OsVersion, FamilyFromPackedVersion) {
       {0xFF00FFFFu, false},  // bits 16..23 clear, whatever else
       {0x05650004u, true},   // NT 4.0 build 1381
       {0x00010000u, true},   // one bit of the byte is enough
-      {0x00800000u, true},
+      {0x00800000u, true},   // the byte's top bit as well
       {0x1DB10106u, true},   // Windows 7 build 7601
   };
   for (const Case& c : cases) EXPECT_EQ(isNtFamilyOf(c.packed), c.nt) << std::hex << c.packed;

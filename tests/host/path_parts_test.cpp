@@ -81,7 +81,7 @@ TEST(WorkArea, CutsResultsThatDoNotFit) {
     std::string s(n, 'x');
     for (std::size_t i = 0; i < n; i += 997) s[i] = static_cast<char>('a' + i % 26);
     std::size_t kept = n < workAreaTextLimit ? n : workAreaTextLimit;
-    EXPECT_EQ(WorkArea::cut(s), std::string_view(s).substr(0, kept)) << n;
+    EXPECT_EQ(WorkArea::clipToLimit(s), std::string_view(s).substr(0, kept)) << n;
     Text t = WorkArea::result(s);
     ASSERT_EQ(t.size(), kept) << n;
     EXPECT_EQ(t.view(), std::string_view(s).substr(0, kept)) << n;

@@ -27,6 +27,8 @@ TEST(Payload, HeaderWalk) {
     std::string block;
     Read expected;
   };
+  // One row per layout, its fields as adjacent literals: kept as written.
+  // clang-format off
   const Case cases[] = {
       {"shipped layout", "1.0 PR 1.0\0"s "3\0"s "http://a\0http://b\0http://c\0"s "16\0"s "PACK", {"1.0 PR 1.0", "PACK"}},
       {"no locations", "v\0"s "0\0"s "2\0"s "PACK", {"v", "PACK"}},
@@ -44,6 +46,7 @@ TEST(Payload, HeaderWalk) {
       {"no zero at all", "version", {"version", ""}},
       {"empty block", "", {"", ""}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Read got = readBlock(c.block);

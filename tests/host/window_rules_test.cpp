@@ -42,12 +42,14 @@ TEST(WindowRules, CentredOrigin) {
       {0, 1024, 402, false, 311},  // 512 - 201
       {0, 1024, 403, false, 311},  // 512 - 201: halves rounded down separately
       {0, 1023, 403, false, 310},  // 511 - 201
-      {0, 1024, 1024, false, 0},   {0, 800, 1200, false, 0},  // larger than the screen: limited to
-                                                              // it
-      {100, 300, 200, false, 150},                            // inside another window
-      {-50, 100, 40, false, -20},  {-50, 100, 40, true, 0},  // above or left of the screen: 0 on an
-                                                             // active window
-      {-51, 101, 41, false, -21},  {0, 0, 0, false, 0},      {0, 0, 100, false, 0},
+      {0, 1024, 1024, false, 0},   // as large as the screen
+      {0, 800, 1200, false, 0},    // larger than the screen: limited to it
+      {100, 300, 200, false, 150},  // inside another window
+      {-50, 100, 40, false, -20},  // above or left of the screen
+      {-50, 100, 40, true, 0},     // the same on an active window: 0
+      {-51, 101, 41, false, -21},
+      {0, 0, 0, false, 0},
+      {0, 0, 100, false, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(centredOrigin(c.start, c.size, c.outer, c.clamp), c.origin)
@@ -167,22 +169,22 @@ TEST(WindowRules, SlotTableGrowsAndRefuses) {
   };
   SlotTable<Slot> table(0xFFFF);
   EXPECT_EQ(table.existing(0), nullptr);
-  EXPECT_EQ(table.slot(-1), nullptr);
-  EXPECT_EQ(table.slot(0x10000), nullptr);
-  Slot* s = table.slot(3);
+  EXPECT_EQ(table.growTo(-1), nullptr);
+  EXPECT_EQ(table.growTo(0x10000), nullptr);
+  Slot* s = table.growTo(3);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->value, 0);
   EXPECT_EQ(s->handle, nullptr);
   s->value = 33;
-  Slot* far = table.slot(1000);  // growing keeps what the slots held and zeroes the new ones
+  Slot* far = table.growTo(1000);  // growing keeps what the slots held and zeroes the new ones
   ASSERT_NE(far, nullptr);
   EXPECT_EQ(far->value, 0);
   EXPECT_EQ(table.existing(3)->value, 33);
   EXPECT_EQ(table.existing(999)->value, 0);
   EXPECT_GE(table.size(), 1001u);
-  EXPECT_NE(table.slot(0xFFFF), nullptr);
+  EXPECT_NE(table.growTo(0xFFFF), nullptr);
   EXPECT_EQ(table.existing(-5), nullptr);
   table.release();
   EXPECT_EQ(table.existing(3), nullptr);
-  EXPECT_EQ(table.slot(0)->value, 0);
+  EXPECT_EQ(table.growTo(0)->value, 0);
 }

@@ -138,38 +138,51 @@ TEST(CompletionPage, SaysThatARunningPureBasicMustBeRestarted) {
 TEST(CompletionPage, CheckBoxesStartFromTheOptionsAndDecideTheActions) {
   struct Case {
     const char* name;
-    const char* options;
-    int readmeChecked, managerChecked;  // as the page opens
-    std::vector<int> clicks;            // check boxes the user toggles
-    bool readmeGone;                    // Readme.txt deleted before the page ends
-    bool closeBox;                      // the page ends by the close box instead of Finish
-    bool readmeBox, managerRuns;        // what the actions then do
+    const char* options = "";
+    int readmeChecked = 0, managerChecked = 0;  // as the page opens
+    std::vector<int> clicks = {};               // check boxes the user toggles
+    bool readmeGone = false;                    // Readme.txt deleted before the page ends
+    bool closeBox = false;                      // the page ends by the close box instead of Finish
+    bool readmeBox = false, managerRuns = false;  // what the actions then do
   };
   const Case cases[] = {
-      {"both preset, README missing", "/VIEWREADM /LAUNCHLWM", 1, 1, {}, true, false, true, true},
-      {"both preset, both unchecked",
-       "/VIEWREADM /LAUNCHLWM",
-       1,
-       1,
-       {1, 2},
-       true,
-       false,
-       false,
-       false},
-      {"manager preset, unchecked", "/LAUNCHLWM", 0, 1, {2}, false, false, false, false},
-      {"README preset, unchecked", "/VIEWREADM", 1, 0, {1}, true, false, false, false},
-      {"manager checked on the page", "", 0, 0, {2}, false, false, false, true},
-      {"close box with the manager checked", "", 0, 0, {2}, false, true, false, true},
-      {"close box with README checked", "", 0, 0, {1}, true, true, true, false},
-      {"close box after unchecking the manager",
-       "/LAUNCHLWM",
-       0,
-       1,
-       {2},
-       false,
-       true,
-       false,
-       false},
+      {.name = "both preset, README missing",
+       .options = "/VIEWREADM /LAUNCHLWM",
+       .readmeChecked = 1,
+       .managerChecked = 1,
+       .readmeGone = true,
+       .readmeBox = true,
+       .managerRuns = true},
+      {.name = "both preset, both unchecked",
+       .options = "/VIEWREADM /LAUNCHLWM",
+       .readmeChecked = 1,
+       .managerChecked = 1,
+       .clicks = {1, 2},
+       .readmeGone = true},
+      {.name = "manager preset, unchecked",
+       .options = "/LAUNCHLWM",
+       .managerChecked = 1,
+       .clicks = {2}},
+      {.name = "README preset, unchecked",
+       .options = "/VIEWREADM",
+       .readmeChecked = 1,
+       .clicks = {1},
+       .readmeGone = true},
+      {.name = "manager checked on the page", .clicks = {2}, .managerRuns = true},
+      {.name = "close box with the manager checked",
+       .clicks = {2},
+       .closeBox = true,
+       .managerRuns = true},
+      {.name = "close box with README checked",
+       .clicks = {1},
+       .readmeGone = true,
+       .closeBox = true,
+       .readmeBox = true},
+      {.name = "close box after unchecking the manager",
+       .options = "/LAUNCHLWM",
+       .managerChecked = 1,
+       .clicks = {2},
+       .closeBox = true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
