@@ -29,11 +29,14 @@ std::string_view ParameterReader::token() {
   return line_.substr(start, end - start);
 }
 
-std::string_view ParameterReader::next() { return token(); }
+std::string_view ParameterReader::next() {
+  return token();
+}
 
 void applyOption(InstallerState& state, std::string_view argument) {
   std::string_view key = argument.substr(0, keyLength);
-  std::string_view value = argument.size() > keyLength ? argument.substr(keyLength) : std::string_view();
+  std::string_view value =
+      argument.size() > keyLength ? argument.substr(keyLength) : std::string_view();
   if (key == "/PBFOLDER:") {
     state.pbFolder.assign(value);
   } else if (key == "/LWFOLDER:") {
@@ -50,5 +53,6 @@ void applyOption(InstallerState& state, std::string_view argument) {
 }
 
 void readOptions(InstallerState& state, ParameterReader& parameters) {
-  for (std::string_view p = parameters.next(); !p.empty(); p = parameters.next()) applyOption(state, p);
+  for (std::string_view p = parameters.next(); !p.empty(); p = parameters.next())
+    applyOption(state, p);
 }

@@ -19,11 +19,11 @@
 struct InstallerState;
 
 class ParameterReader {
-public:
+ public:
   explicit ParameterReader(std::string_view commandLine);
   std::string_view next();
 
-private:
+ private:
   std::string_view token();
   std::string_view line_;
   std::size_t pos_ = 0;

@@ -1,6 +1,8 @@
 #include "app/os_version.h"
 
-bool isNtFamilyOf(std::uint32_t packedVersion) { return (packedVersion & 0x00FF0000u) != 0; }
+bool isNtFamilyOf(std::uint32_t packedVersion) {
+  return (packedVersion & 0x00FF0000u) != 0;
+}
 
 std::int32_t versionClassOf(bool queried, std::uint32_t platformId, std::uint32_t major,
                             std::uint32_t minor) {

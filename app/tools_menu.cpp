@@ -237,8 +237,8 @@ bool movedIntoGap(Text& out, std::string_view file, std::int32_t count, std::int
   std::size_t digitsAt = base + at + 1 + (sizeof groupPrefix - 1);
   out.assign(file.substr(0, digitsAt));
   out.appendNumber(number - 1);
-  out.append(file.substr(digitsAt + static_cast<std::size_t>(decimalDigits(
-                                        static_cast<std::uint32_t>(number)))));
+  out.append(file.substr(
+      digitsAt + static_cast<std::size_t>(decimalDigits(static_cast<std::uint32_t>(number)))));
   return true;
 }
 }  // namespace
@@ -337,11 +337,13 @@ bool unregistration(Text& out, std::string_view file, std::string_view command) 
     std::size_t lf = text.find('\n', line);
     line = lf == std::string_view::npos ? text.size() : lf + 1;
   }
-  std::size_t blockEnd =
-      nextHeader == base + text.size() ? file.size() : separatorsBefore(file, nextHeader, base + at);
+  std::size_t blockEnd = nextHeader == base + text.size()
+                             ? file.size()
+                             : separatorsBefore(file, nextHeader, base + at);
   if (digitsAt >= blockStart && digitsAt < blockEnd) return false;
 
-  // The last group the count covers: "Tool_<count - 1>" where groups start at 0, else "Tool_<count>".
+  // The last group the count covers: "Tool_<count - 1>" where groups start at 0, else
+  // "Tool_<count>".
   const std::int32_t lastCounted = numberedFromZero(file) ? count - 1 : count;
   Splicer splice(out, file);
   Text digits;
@@ -355,8 +357,8 @@ bool unregistration(Text& out, std::string_view file, std::string_view command) 
       if (next == digitsAt && !countDone) {
         digits.clear();
         digits.appendNumber(count - 1);
-        splice.replace(digitsAt, static_cast<std::size_t>(decimalDigits(
-                                      static_cast<std::uint32_t>(count))),
+        splice.replace(digitsAt,
+                       static_cast<std::size_t>(decimalDigits(static_cast<std::uint32_t>(count))),
                        digits);
         countDone = true;
       } else {

@@ -22,7 +22,8 @@ namespace {
 using AutoCompleteFunction = HRESULT(WINAPI*)(HWND, DWORD);
 
 // Title bar with system menu and minimise box, visible, centred on the screen.
-constexpr std::uint32_t windowFlags = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WindowCentreOnScreen;
+constexpr std::uint32_t windowFlags =
+    WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WindowCentreOnScreen;
 // File-system paths, suggested in a drop-down and appended inline while typing.
 constexpr DWORD autoCompleteFlags =
     SHACF_FILESYSTEM | SHACF_AUTOSUGGEST_FORCE_ON | SHACF_AUTOAPPEND_FORCE_ON;

@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include "app/folder_search.h"
 #include "app/installer_state.h"

@@ -2,7 +2,9 @@
 
 #include "app/os_version.h"
 
-bool isNtFamily() { return isNtFamilyOf(GetVersion()); }
+bool isNtFamily() {
+  return isNtFamilyOf(GetVersion());
+}
 
 std::int32_t osVersionClass() {
   OSVERSIONINFOA info = {};

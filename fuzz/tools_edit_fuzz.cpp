@@ -94,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     file.find("LibWeave.exe") == std::string_view::npos &&
                     file.find('\0') == std::string_view::npos && plainLineEnds(file) &&
                     !holdsIgnoringCase(file, header) && countOf(r) == countOf(file) + 1;
-    if (appended && (!ToolsMenu::unregistration(removed, r, "C:\\LW\\LibWeave.exe") ||
-                     removed.view() != file))
+    if (appended &&
+        (!ToolsMenu::unregistration(removed, r, "C:\\LW\\LibWeave.exe") || removed.view() != file))
       std::abort();
   }
   Text removed;

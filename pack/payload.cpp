@@ -7,7 +7,8 @@ namespace {
 std::string_view takeText(const std::uint8_t*& cursor, const std::uint8_t* end) {
   const std::uint8_t* start = cursor;
   while (cursor < end && *cursor != 0) ++cursor;
-  std::string_view text(reinterpret_cast<const char*>(start), static_cast<std::size_t>(cursor - start));
+  std::string_view text(reinterpret_cast<const char*>(start),
+                        static_cast<std::size_t>(cursor - start));
   if (cursor < end) ++cursor;
   return text;
 }

@@ -32,7 +32,8 @@ void writeU32(std::uint8_t* p, std::uint32_t v) {
 
 std::uint32_t crc32Update(std::uint32_t crc, const std::uint8_t* data, std::size_t length) {
   crc = ~crc;
-  for (std::size_t i = 0; i < length; ++i) crc = crcTable.entry[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  for (std::size_t i = 0; i < length; ++i)
+    crc = crcTable.entry[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 

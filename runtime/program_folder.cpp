@@ -6,8 +6,12 @@ EndStep steps[8];
 int stepCount = 0;
 }  // namespace
 
-void setProgramFolder(std::string_view f) { folder.assign(f); }
-const Text& programFolder() { return folder; }
+void setProgramFolder(std::string_view f) {
+  folder.assign(f);
+}
+const Text& programFolder() {
+  return folder;
+}
 
 bool registerEndStep(EndStep step) {
   if (!step || stepCount == 8) return false;

@@ -27,7 +27,9 @@ Text& Text::operator=(Text&& other) noexcept {
   return *this;
 }
 
-Text::~Text() { std::free(data_); }
+Text::~Text() {
+  std::free(data_);
+}
 
 bool Text::reserve(std::size_t n) {
   if (n <= capacity_ && data_) return true;

@@ -13,7 +13,7 @@
 #include <string_view>
 
 class Text {
-public:
+ public:
   Text() = default;
   Text(std::string_view s) { assign(s); }  // NOLINT: implicit on purpose, like a string literal
   Text(const char* s) { assign(s ? std::string_view(s) : std::string_view()); }  // NOLINT
@@ -56,14 +56,14 @@ public:
 
   friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
 
-private:
+ private:
   char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;  // bytes usable for text, the terminator not counted
 };
 
 class TextList {
-public:
+ public:
   TextList() = default;
   TextList(const TextList&) = delete;
   TextList& operator=(const TextList&) = delete;
@@ -76,7 +76,7 @@ public:
   Text& operator[](std::size_t i) { return items_[i]; }
   void clear();
 
-private:
+ private:
   Text* items_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;

@@ -46,9 +46,9 @@ bool ansiFromUtf8(Text& out, std::string_view utf8) {
     // A character takes at most two bytes in the code page.
     if (!result.reserve(count * 2)) return false;
     BOOL usedDefault = FALSE;
-    int n = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(units),
-                                static_cast<int>(count), result.data(),
-                                static_cast<int>(count * 2), nullptr, &usedDefault);
+    int n =
+        WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(units), static_cast<int>(count),
+                            result.data(), static_cast<int>(count * 2), nullptr, &usedDefault);
     if (n <= 0 || usedDefault) return false;
     Text bytes(std::string_view(result.data(), static_cast<std::size_t>(n)));
     result = static_cast<Text&&>(bytes);

@@ -35,12 +35,11 @@ constexpr DWORD labelStyle = controlStyle;
 constexpr DWORD fieldStyle = controlStyle | WS_TABSTOP | ES_AUTOHSCROLL;
 constexpr DWORD buttonStyle = controlStyle | WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD checkBoxStyle = controlStyle | WS_TABSTOP | BS_AUTOCHECKBOX;
-constexpr DWORD dropDownStyle = controlStyle | WS_TABSTOP | WS_BORDER | WS_VSCROLL |
-                                CBS_DROPDOWNLIST | CBS_HASSTRINGS;
+constexpr DWORD dropDownStyle =
+    controlStyle | WS_TABSTOP | WS_BORDER | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS;
 // The style words the layer has always created its controls with.
-static_assert(labelStyle == 0x50020000 && fieldStyle == 0x50030080 &&
-              buttonStyle == 0x50030000 && checkBoxStyle == 0x50030003 &&
-              dropDownStyle == 0x50A30203);
+static_assert(labelStyle == 0x50020000 && fieldStyle == 0x50030080 && buttonStyle == 0x50030000 &&
+              checkBoxStyle == 0x50030003 && dropDownStyle == 0x50A30203);
 
 // The focus-order table of the active window holds this many descendants.
 constexpr int mostDescendants = 256;
@@ -332,8 +331,8 @@ HWND createField(int number, int x, int y, int width, int height, std::string_vi
 
 HWND createButton(int number, int x, int y, int width, int height, std::string_view text) {
   TerminatedCopy z(text);
-  return createControl(number, ControlKind::button, 0, "BUTTON", buttonStyle, z.c_str(), x, y, width,
-                       height);
+  return createControl(number, ControlKind::button, 0, "BUTTON", buttonStyle, z.c_str(), x, y,
+                       width, height);
 }
 
 HWND createCheckBox(int number, int x, int y, int width, int height, std::string_view text) {
@@ -471,7 +470,8 @@ HANDLE startProgram(std::string_view file, std::string_view parameters,
   if (file.empty()) return nullptr;
   TerminatedCopy fileText(file);
   TerminatedCopy parameterText(parameters);
-  TerminatedCopy folderText(workingFolder.empty() ? WindowRules::defaultWorkingFolder(file) : workingFolder);
+  TerminatedCopy folderText(workingFolder.empty() ? WindowRules::defaultWorkingFolder(file)
+                                                  : workingFolder);
   enterProgramFolder();
   SHELLEXECUTEINFOA info = {};
   info.cbSize = shellExecuteInfoSize;

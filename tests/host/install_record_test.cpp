@@ -52,13 +52,13 @@ TEST(InstallRecord, WrittenAsDocumented) {
                 crc32Update(0, reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
   EXPECT_EQ(r.substr(body.size()), check);
   EXPECT_TRUE(readRecord(r));
-  EXPECT_EQ(linesOf(r), (std::vector<std::string>{
-                            "V|0|0|1.0 PR 1.0", "P|0|0|C:\\PureBasic\\",
-                            "T|0|0|C:\\Users\\u\\AppData\\Roaming\\PureBasic\\Tools.prefs",
-                            "C|0|0|C:\\PureBasic\\LibWeave\\LibWeave.exe", "N|0|0|",
-                            "D|0|0|Examples\\", "F|1234|2309737967|LibWeave.exe",
-                            "F|0|0|Examples\\Empty.pb", "H|77|1|Residents\\LibWeave.res",
-                            "M|5|4294967295|Help\\LibWeave.chm"}));
+  EXPECT_EQ(linesOf(r),
+            (std::vector<std::string>{
+                "V|0|0|1.0 PR 1.0", "P|0|0|C:\\PureBasic\\",
+                "T|0|0|C:\\Users\\u\\AppData\\Roaming\\PureBasic\\Tools.prefs",
+                "C|0|0|C:\\PureBasic\\LibWeave\\LibWeave.exe", "N|0|0|", "D|0|0|Examples\\",
+                "F|1234|2309737967|LibWeave.exe", "F|0|0|Examples\\Empty.pb",
+                "H|77|1|Residents\\LibWeave.res", "M|5|4294967295|Help\\LibWeave.chm"}));
 }
 
 // A record that is not exactly what a run wrote is never acted upon.
@@ -89,9 +89,19 @@ TEST(InstallRecord, DamagedRecordsAreRefused) {
 
   // Lines that are well-formed only when each field is: a rebuilt record with any one of them
   // added (and sealed) is refused.
-  const char* badLines[] = {"F 12 89abcdef x", "F -1 00000000 x", "F 01 00000000 x",
-                            "F 4294967296 00000000 x", "F 1 0000000 x", "F 1 00000000 ",
-                            "F 1 00000000", "D", "T", "P", "C", "Fx", "N x"};
+  const char* badLines[] = {"F 12 89abcdef x",
+                            "F -1 00000000 x",
+                            "F 01 00000000 x",
+                            "F 4294967296 00000000 x",
+                            "F 1 0000000 x",
+                            "F 1 00000000 ",
+                            "F 1 00000000",
+                            "D",
+                            "T",
+                            "P",
+                            "C",
+                            "Fx",
+                            "N x"};
   for (const char* bad : badLines) {
     Text r;
     startRecord(r);
@@ -120,10 +130,9 @@ TEST(InstallRecord, AnUpgradeKeepsTheOlderVersionsFilesAsLeftOvers) {
   sealRecord(newer);
   ASSERT_TRUE(readRecord(newer.view()));
   EXPECT_EQ(linesOf(std::string(newer.view())),
-            (std::vector<std::string>{"F|10|2863311530|LibWeave.exe",
-                                      "F|11|3149642683|Examples\\Kept.pb",
-                                      "L|2|572662306|Old\\Dropped.txt",
-                                      "L|4|1145324612|Older\\Still.txt"}));
+            (std::vector<std::string>{
+                "F|10|2863311530|LibWeave.exe", "F|11|3149642683|Examples\\Kept.pb",
+                "L|2|572662306|Old\\Dropped.txt", "L|4|1145324612|Older\\Still.txt"}));
 
   // A damaged older record carries nothing.
   Text again;

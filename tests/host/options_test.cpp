@@ -28,7 +28,8 @@ TEST(ParameterReader, SplitsLikeTheInstaller) {
       {"   setup.exe a", {"a"}},
       {"setup.exe \"/PBFOLDER:C:\\Program Files\\PB\\\"", {"/PBFOLDER:C:\\Program Files\\PB\\"}},
       // Quote after the colon: the token ends at the first space; the rest is a separate token.
-      {"setup.exe /PBFOLDER:\"C:\\Program Files\\PB\\\"", {"/PBFOLDER:\"C:\\Program", "Files\\PB\\\""}},
+      {"setup.exe /PBFOLDER:\"C:\\Program Files\\PB\\\"",
+       {"/PBFOLDER:\"C:\\Program", "Files\\PB\\\""}},
       // The byte after a closing quote starts the next token.
       {"setup.exe \"ab\"cd", {"ab", "cd"}},
       {"setup.exe \"unterminated value", {"unterminated value"}},
@@ -63,9 +64,14 @@ Options read(std::string_view line) {
   InstallerState s;
   ParameterReader reader(line);
   readOptions(s, reader);
-  Options o{std::string(s.pbFolder.view()), std::string(s.lwFolder.view()), s.autoInstall,
-            s.viewReadme, s.launchManager, {}};
-  for (std::size_t i = 0; i < s.helpLanguages.size(); ++i) o.languages.emplace_back(s.helpLanguages[i].view());
+  Options o{std::string(s.pbFolder.view()),
+            std::string(s.lwFolder.view()),
+            s.autoInstall,
+            s.viewReadme,
+            s.launchManager,
+            {}};
+  for (std::size_t i = 0; i < s.helpLanguages.size(); ++i)
+    o.languages.emplace_back(s.helpLanguages[i].view());
   return o;
 }
 }  // namespace
@@ -91,9 +97,9 @@ TEST(Options, TableOfArguments) {
       {"s /VIEWREADME", {"", "", 0, 1, 0, {}}},
       {"s /LAUNCHLWMANAGER", {"", "", 0, 0, 1, {}}},
       {"s /LANGUAGE:b.chm /LANGUAGE:a.chm /LANGUAGE:", {"", "", 0, 0, 0, {"b.chm", "a.chm", ""}}},
-      {"s \"/LWFOLDER:C:\\My Add-ons\\LibWeave\\\"", {"", "C:\\My Add-ons\\LibWeave\\", 0, 0, 0, {}}},
-      {"s /PBFOLDER:\"C:\\Program Files\\PB\\\" /AUTOINSTA",
-       {"\"C:\\Program", "", 1, 0, 0, {}}},
+      {"s \"/LWFOLDER:C:\\My Add-ons\\LibWeave\\\"",
+       {"", "C:\\My Add-ons\\LibWeave\\", 0, 0, 0, {}}},
+      {"s /PBFOLDER:\"C:\\Program Files\\PB\\\" /AUTOINSTA", {"\"C:\\Program", "", 1, 0, 0, {}}},
       {"s unknown /X /AUTOINSTA", {"", "", 1, 0, 0, {}}},
       // Nothing after an empty quoted argument is read.
       {"s /VIEWREADM \"\" /AUTOINSTA /PBFOLDER:C:\\", {"", "", 0, 1, 0, {}}},

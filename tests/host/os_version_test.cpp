@@ -28,7 +28,7 @@ TEST(OsVersion, ClassTable) {
   };
   const Case cases[] = {
       {true, 1, 4, 0, 10},   {true, 1, 4, 10, 30},  {true, 1, 4, 90, 40},
-      {true, 1, 7, 0, 10},   // the major version of the 95 family is not looked at
+      {true, 1, 7, 0, 10},  // the major version of the 95 family is not looked at
       {true, 1, 4, 3, 100},  {true, 2, 3, 51, 5},   {true, 2, 4, 0, 20},
       {true, 2, 4, 9, 20},   {true, 2, 5, 0, 50},   {true, 2, 5, 1, 60},
       {true, 2, 5, 2, 100},  {true, 2, 6, 1, 100},  {true, 2, 10, 0, 100},

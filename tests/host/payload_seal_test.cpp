@@ -29,7 +29,12 @@ TEST(PayloadSeal, Crc32ContinuesOverSpans) {
 
 TEST(PayloadSeal, WrittenSealReadsBack) {
   std::vector<std::uint8_t> file(PayloadSeal::size);
-  const std::string payload = std::string("1.0\0" "0\0" "0\0", 6) + "pack";
+  const std::string payload = std::string(
+                                  "1.0\0"
+                                  "0\0"
+                                  "0\0",
+                                  6) +
+                              "pack";
   writePayloadSeal(file.data(), reinterpret_cast<const std::uint8_t*>(payload.data()),
                    static_cast<std::uint32_t>(payload.size()));
   file.insert(file.end(), payload.begin(), payload.end());

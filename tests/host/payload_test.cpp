@@ -16,7 +16,8 @@ struct Read {
 Read readBlock(const std::string& block) {
   auto* start = reinterpret_cast<const std::uint8_t*>(block.data());
   InstallPayload p = readInstallPayload(start, start + block.size());
-  return {std::string(p.versionText), std::string(reinterpret_cast<const char*>(p.packBytes), p.packLength)};
+  return {std::string(p.versionText),
+          std::string(reinterpret_cast<const char*>(p.packBytes), p.packLength)};
 }
 }  // namespace
 
@@ -61,7 +62,8 @@ TEST(Payload, LayoutRoundTripsAndLengthIsComputed) {
   for (std::size_t locations = 0; locations < 4; ++locations) {
     PayloadLayout h;
     h.versionText = "1.0 PR 1.0";
-    for (std::size_t i = 0; i < locations; ++i) h.downloadLocations.push_back("https://m" + std::to_string(i) + "/LibWeave.pack");
+    for (std::size_t i = 0; i < locations; ++i)
+      h.downloadLocations.push_back("https://m" + std::to_string(i) + "/LibWeave.pack");
     h.fileCount = 16;
     std::vector<std::uint8_t> block = layoutInstallPayload(h, pack);
     InstallPayload p = readInstallPayload(block.data(), block.data() + block.size());
@@ -74,7 +76,12 @@ TEST(Payload, LayoutRoundTripsAndLengthIsComputed) {
 TEST(Payload, LayoutBytesExactly) {
   PayloadLayout h{"1.0", {"u1", "u2"}, 3};
   std::vector<std::uint8_t> block = layoutInstallPayload(h, {});
-  std::string expected("1.0\0" "2\0" "u1\0u2\0" "3\0", 14);
+  std::string expected(
+      "1.0\0"
+      "2\0"
+      "u1\0u2\0"
+      "3\0",
+      14);
   EXPECT_EQ(std::string(block.begin(), block.end()), expected);
 }
 
@@ -90,9 +97,20 @@ TEST(Decimal, ReadsLikeTheInstaller) {
     const char* text;
     std::int32_t value;
   };
-  const Case cases[] = {{"", 0},       {"0", 0},      {"16", 16},         {"007", 7},
-                        {"  42", 42},  {"+5", 5},     {"-12", -12},        {"3x4", 3},
-                        {"x3", 0},     {"\t3", 0},    {"- 3", 0},          {"+-3", 0},
-                        {"2147483647", 2147483647},   {"4294967297", 1},  {"99999999999999999999", 1661992959}};
+  const Case cases[] = {{"", 0},
+                        {"0", 0},
+                        {"16", 16},
+                        {"007", 7},
+                        {"  42", 42},
+                        {"+5", 5},
+                        {"-12", -12},
+                        {"3x4", 3},
+                        {"x3", 0},
+                        {"\t3", 0},
+                        {"- 3", 0},
+                        {"+-3", 0},
+                        {"2147483647", 2147483647},
+                        {"4294967297", 1},
+                        {"99999999999999999999", 1661992959}};
   for (const Case& c : cases) EXPECT_EQ(readDecimal(c.text), c.value) << '"' << c.text << '"';
 }

@@ -29,8 +29,13 @@ TEST(Text, NumbersAndHelpers) {
     std::int64_t value;
     const char* text;
   };
-  const Case cases[] = {{0, "0"}, {7, "7"}, {10, "10"}, {-1, "-1"}, {2147483647, "2147483647"},
-                        {-2147483648LL, "-2147483648"}, {INT64_MIN, "-9223372036854775808"}};
+  const Case cases[] = {{0, "0"},
+                        {7, "7"},
+                        {10, "10"},
+                        {-1, "-1"},
+                        {2147483647, "2147483647"},
+                        {-2147483648LL, "-2147483648"},
+                        {INT64_MIN, "-9223372036854775808"}};
   for (const Case& c : cases) {
     Text t("n=");
     t.appendNumber(c.value);

@@ -228,8 +228,7 @@ TEST(ToolsMenu, RegistrationByteForByte) {
     std::string expected;
   };
   const Case cases[] = {
-      {"no file: the head and Tool_0", "", false,
-       head + "ToolCount = 1\r\n" + entry(0, lw)},
+      {"no file: the head and Tool_0", "", false, head + "ToolCount = 1\r\n" + entry(0, lw)},
       {"the editor's file with two tools", ideHead + "ToolCount = 2\r\n" + two, true,
        ideHead + "ToolCount = 3\r\n" + two + entry(2, lw)},
       {"already registered in the editor's numbering",
@@ -241,9 +240,8 @@ TEST(ToolsMenu, RegistrationByteForByte) {
       {"registered as Tool_0", head + "ToolCount = 1\r\n" + entry(0, lw), true,
        head + "ToolCount = 1\r\n" + entry(0, lw)},
       // An earlier installer appended "Tool_<count + 1>" to the editor's file.
-      {"misplaced group moved into the gap",
-       ideHead + "ToolCount = 3\r\n" + two + entry(3, lw), true,
-       ideHead + "ToolCount = 3\r\n" + two + entry(2, lw)},
+      {"misplaced group moved into the gap", ideHead + "ToolCount = 3\r\n" + two + entry(3, lw),
+       true, ideHead + "ToolCount = 3\r\n" + two + entry(2, lw)},
       {"misplaced group moved across a digit",
        head + "ToolCount = 10\r\n" + otherTools(0, 8) + entry(10, lw), true,
        head + "ToolCount = 10\r\n" + otherTools(0, 8) + entry(9, lw)},
@@ -253,12 +251,12 @@ TEST(ToolsMenu, RegistrationByteForByte) {
       {"numbered from 1: nothing to move",
        head + "ToolCount = 2\r\n" + otherTools(1, 1) + entry(2, lw), true,
        head + "ToolCount = 2\r\n" + otherTools(1, 1) + entry(2, lw)},
-      {"another folder's entry: a new one", ideHead + "ToolCount = 1\r\n" +
-       ideTool(0, "LibWeave", "D:\\Other\\LibWeave.exe"), true,
+      {"another folder's entry: a new one",
+       ideHead + "ToolCount = 1\r\n" + ideTool(0, "LibWeave", "D:\\Other\\LibWeave.exe"), true,
        ideHead + "ToolCount = 2\r\n" + ideTool(0, "LibWeave", "D:\\Other\\LibWeave.exe") +
            entry(1, lw)},
-      {"folder in other case is another folder", ideHead + "ToolCount = 1\r\n" +
-       ideTool(0, "LibWeave", "c:\\lw\\LibWeave.exe"), true,
+      {"folder in other case is another folder",
+       ideHead + "ToolCount = 1\r\n" + ideTool(0, "LibWeave", "c:\\lw\\LibWeave.exe"), true,
        ideHead + "ToolCount = 2\r\n" + ideTool(0, "LibWeave", "c:\\lw\\LibWeave.exe") +
            entry(1, lw)},
       {"beyond the count is not registered",
@@ -361,24 +359,24 @@ TEST(ToolsMenu, UnregistrationByteForByte) {
       {"a later tool moves down, its bytes otherwise unchanged",
        ideHead + "ToolCount = 3\r\n" + a + ideTool(1, "LibWeave", ours) + ideTool(2, "C", "C:\\C"),
        ideHead + "ToolCount = 2\r\n" + a + ideTool(1, "C", "C:\\C")},
-      {"later tools across a digit", head + "ToolCount = 11\r\n" + otherTools(0, 8) +
-       entry(9, lw) + otherTools(10, 10),
+      {"later tools across a digit",
+       head + "ToolCount = 11\r\n" + otherTools(0, 8) + entry(9, lw) + otherTools(10, 10),
        head + "ToolCount = 10\r\n" + otherTools(0, 8) +
            "[Tool_9]\r\nCommand = C:\\T10.exe\r\nMenuItemName = T\r\n"},
-      {"first of the file", ideHead + "ToolCount = 2\r\n" + ideTool(0, "LibWeave", ours) +
-       ideTool(1, "B", "C:\\B"),
+      {"first of the file",
+       ideHead + "ToolCount = 2\r\n" + ideTool(0, "LibWeave", ours) + ideTool(1, "B", "C:\\B"),
        ideHead + "ToolCount = 1\r\n" + ideTool(0, "B", "C:\\B")},
-      {"last group without a final line end", head + "ToolCount = 2\r\n" + a +
-       ";\r\n;\r\n[Tool_1]\r\nCommand = " + ours,
+      {"last group without a final line end",
+       head + "ToolCount = 2\r\n" + a + ";\r\n;\r\n[Tool_1]\r\nCommand = " + ours,
        head + "ToolCount = 1\r\n" + a},
       {"not there", ideHead + "ToolCount = 1\r\n" + a, ideHead + "ToolCount = 1\r\n" + a},
-      {"another folder's entry stays", ideHead + "ToolCount = 1\r\n" +
-       ideTool(0, "LibWeave", "D:\\LibWeave.exe"),
+      {"another folder's entry stays",
+       ideHead + "ToolCount = 1\r\n" + ideTool(0, "LibWeave", "D:\\LibWeave.exe"),
        ideHead + "ToolCount = 1\r\n" + ideTool(0, "LibWeave", "D:\\LibWeave.exe")},
       {"count line in another form stays", "[ToolsInfo]\r\nToolCount=1\r\n" + entry(0, lw),
        "[ToolsInfo]\r\nToolCount=1\r\n" + entry(0, lw)},
-      {"groups of other names are no tools", head + "ToolCount = 1\r\n" + entry(0, lw) +
-       "[Other]\r\nx = 1\r\n",
+      {"groups of other names are no tools",
+       head + "ToolCount = 1\r\n" + entry(0, lw) + "[Other]\r\nx = 1\r\n",
        head + "ToolCount = 0\r\n[Other]\r\nx = 1\r\n"},
   };
   for (const Case& c : cases) {

@@ -21,11 +21,13 @@ TEST(Utf8, EncodesEveryLength) {
   const Case cases[] = {
       {{}, ""},
       {{'C', ':', '\\'}, "C:\\"},
-      {{0xE8}, "\xC3\xA8"},                                // è
-      {{0x20AC}, "\xE2\x82\xAC"},                          // €
-      {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},              // a pair
-      {{0xD83D}, "\xEF\xBF\xBD"},                          // lone high surrogate
-      {{0xDE00, 'a'}, "\xEF\xBF\xBD" "a"},                 // lone low surrogate
+      {{0xE8}, "\xC3\xA8"},                    // è
+      {{0x20AC}, "\xE2\x82\xAC"},              // €
+      {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},  // a pair
+      {{0xD83D}, "\xEF\xBF\xBD"},              // lone high surrogate
+      {{0xDE00, 'a'},
+       "\xEF\xBF\xBD"
+       "a"},  // lone low surrogate
       {{0x7FF, 0x800, 0xFFFF}, "\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
   };
   for (const Case& c : cases) EXPECT_EQ(utf8Of(c.units), c.utf8) << c.utf8;

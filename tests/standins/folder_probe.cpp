@@ -20,8 +20,7 @@ int main() {
   completeInstallerFolders();
   std::string text = "pb=" + std::string(installer.pbFolder.view()) +
                      "\r\nlw=" + std::string(installer.lwFolder.view()) +
-                     "\r\ntools=" + std::string(toolsFilePath(installer.pbFolder).view()) +
-                     "\r\n";
+                     "\r\ntools=" + std::string(toolsFilePath(installer.pbFolder).view()) + "\r\n";
   HANDLE f = CreateFileA(out.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return 3;

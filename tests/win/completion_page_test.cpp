@@ -112,8 +112,8 @@ TEST(CompletionPage, SaysThatARunningPureBasicMustBeRestarted) {
           {4, "Static", "Language:", 4, 112, l, 24, pages::labelStyle, 0},
           {5, "ComboBox", "", l + 8, 112, (W - b - 12) / 2, (n + 1) * 24, pages::dropDownStyle,
            WS_EX_CLIENTEDGE},
-          {6, "Static", "Restart PureBasic before changing its tools to see LibWeave.", 4, 4,
-           W - 8, 24, pages::labelStyle, 0},
+          {6, "Static", "Restart PureBasic before changing its tools to see LibWeave.", 4, 4, W - 8,
+           24, pages::labelStyle, 0},
       });
   // The whole text shows within the label in the controls' font (the layer's stock font), wrapped
   // at its width.

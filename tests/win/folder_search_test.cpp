@@ -5,8 +5,8 @@
 // application data are set here and restored afterwards; this program runs alone (see
 // CMakeLists.txt).
 #include <gtest/gtest.h>
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -158,17 +158,17 @@ TEST_F(FolderSearch, EachFamilyReadsItsOwnKeyFirstThenTheUsersThenTheOthers) {
   struct Case {
     const char* name;
     std::string ntValue, classicValue, userValue;  // empty: the key is not there
-    std::string ntFinds, classicFinds;              // "" : no folder
+    std::string ntFinds, classicFinds;             // "" : no folder
   };
   const Case cases[] = {
       {"all three: each family its own", value(nt), value(classic), value(user), nt, classic},
       {"only the user's", "", "", value(user), user, user},
       {"only the NT key", value(nt), "", "", nt, nt},
       {"only the 95 key", "", value(classic), "", classic, classic},
-      {"own key names a folder that is gone", value(folder + "Gone\\"),
-       value(folder + "Gone\\"), value(user), user, user},
-      {"none exists: the first one read", value(folder + "Gone1\\"), value(folder + "Gone2\\"),
-       "", folder + "Gone1\\", folder + "Gone2\\"},
+      {"own key names a folder that is gone", value(folder + "Gone\\"), value(folder + "Gone\\"),
+       value(user), user, user},
+      {"none exists: the first one read", value(folder + "Gone1\\"), value(folder + "Gone2\\"), "",
+       folder + "Gone1\\", folder + "Gone2\\"},
       {"nothing", "", "", "", "", ""},
   };
   for (const Case& c : cases) {
@@ -277,8 +277,8 @@ TEST_F(FolderSearch, RegistryValueRule) {
       {"a short quoted folder", std::string("\"C:\\\"%1\0", 8), REG_SZ, "C:\\"},
       {"no backslash", std::string("\"PureBasic.exe\" \"%1\"\0", 21), REG_SZ, ""},
       {"522 bytes", fits + '\0', REG_SZ, longFolder},
-      {"523 bytes fit as well", "\"" + longFolder + "PureBasicX.exe\" \"%1\"" + std::string(1, '\0'),
-       REG_SZ, longFolder},
+      {"523 bytes fit as well",
+       "\"" + longFolder + "PureBasicX.exe\" \"%1\"" + std::string(1, '\0'), REG_SZ, longFolder},
       {"empty", std::string(1, '\0'), REG_SZ, ""},
   };
   for (const Case& c : cases) {
@@ -526,8 +526,8 @@ TEST_F(FolderSearch, UnattendedInstallIntoTheEditorsToolsFile) {
 TEST_F(FolderSearch, AFolderOutsideAsciiReadsBackInTheEditorsEncoding) {
   const std::string pb = folder + "PB\\", prefs = folder + "Prefs\\", tools = prefs + "Tools.prefs";
   for (const std::string& f : {pb, prefs}) CreateDirectoryA(f.c_str(), nullptr);
-  setCommand(userKey, "\"" + pb + "PureBasic.exe\" \"%1\" /A \"" + tools + "\"" +
-                          std::string(1, '\0'));
+  setCommand(userKey,
+             "\"" + pb + "PureBasic.exe\" \"%1\" /A \"" + tools + "\"" + std::string(1, '\0'));
   ASSERT_TRUE(wintest::writeFile(tools, ideHead(2) + ideTools));
   const std::string lw = folder + "Biblioth\xE8que\\";  // code page 1252
   wintest::Process p =
@@ -565,13 +565,12 @@ TEST_F(FolderSearch, ToolsFilesOfEarlierInstallers) {
     const std::string pb = folder + "Misplaced\\", prefs = folder + "MisplacedPrefs\\";
     const std::string tools = prefs + "Tools.prefs", lw = folder + "Recorded\\";
     for (const std::string& f : {pb, prefs}) CreateDirectoryA(f.c_str(), nullptr);
-    setCommand(userKey, "\"" + pb + "PureBasic.exe\" \"%1\" /A \"" + tools + "\"" +
-                            std::string(1, '\0'));
+    setCommand(userKey,
+               "\"" + pb + "PureBasic.exe\" \"%1\" /A \"" + tools + "\"" + std::string(1, '\0'));
     const std::string entry = "]\r\nCommand = " + lw +
                               "LibWeave.exe\r\nArguments = \"%FILE\"\r\nWorkingDir = \r\n"
                               "MenuItemName = LibWeave\r\n";
-    ASSERT_TRUE(
-        wintest::writeFile(tools, ideHead(3) + ideTools + ";\r\n;\r\n[Tool_3" + entry));
+    ASSERT_TRUE(wintest::writeFile(tools, ideHead(3) + ideTools + ";\r\n;\r\n[Tool_3" + entry));
     wintest::Process p = wintest::start(setup, "/AUTOINSTA");
     ASSERT_EQ(wintest::waitExit(p, 60000), 0u);
     EXPECT_NE(GetFileAttributesA((lw + "LibWeave.exe").c_str()), INVALID_FILE_ATTRIBUTES);

@@ -15,7 +15,8 @@ bool readWholeFile(const char* path, std::string_view what, std::vector<unsigned
   out.clear();
   unsigned char buffer[65536];
   std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.insert(out.end(), buffer, buffer + n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    out.insert(out.end(), buffer, buffer + n);
   bool ok = !std::ferror(f);
   std::fclose(f);
   if (!ok) std::fprintf(stderr, "lwpack: cannot read %s\n", path);

@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (const Command& c : commands)
-    if (!std::strcmp(argv[1], c.name)) return c.run(Args(argv + 2, static_cast<std::size_t>(argc - 2)));
+    if (!std::strcmp(argv[1], c.name))
+      return c.run(Args(argv + 2, static_cast<std::size_t>(argc - 2)));
   std::fprintf(stderr, "lwpack: unknown command '%s'\n", argv[1]);
   usage(stderr);
   return 2;
