@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pack/host_pack_check.h"
 #include "pack/host_pack_writer.h"
 
 using Args = std::span<char* const>;
@@ -43,3 +44,16 @@ void discardOutput(const char* out);
 // Packs dir in memory; prints every problem naming its path and returns the exit code.
 int packFolder(const char* command, const char* dir, const PackOptions& options,
                std::vector<unsigned char>& pack);
+
+// The commands that read a pack (list, verify, unpack): PACK [DIR] [--codepage N].
+struct PackArgs {
+  const char* pack = nullptr;
+  const char* dir = nullptr;
+  int codePage = 1252;
+};
+// Returns 0 or the exit code of a usage error (an unsupported code page is one, named).
+int parsePackArgs(const char* command, const char* usage, Args args, bool needDir, PackArgs& out);
+bool wantsHelp(Args args);
+// Prints the usage on stderr (after the unexpected argument, when there is one); returns 2.
+int usageError(const char* command, const char* usage, const char* arg);
+void printProblems(const char* command, const char* pack, const PackCheck& check);
