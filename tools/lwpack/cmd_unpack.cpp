@@ -128,18 +128,24 @@ bool writeFile(const fs::path& path, const std::vector<std::uint8_t>& data, std:
   return ok;
 }
 
-// The changes made to the file system so far, undone in reverse on a failure.
+// The changes made to the file system so far, undone in reverse on a failure: files moved back
+// (a replaced one from the staging folder), folders made here removed, the staging folder with
+// all it holds removed once nothing in it is needed.
 struct Undo {
   struct Step {
     fs::path target;
     fs::path backup;  // a replaced file, kept in the staging folder
-    bool folder;
+    bool wholeTree = false;  // the staging folder
   };
   std::vector<Step> steps;
 
   void rollBack() {
     std::error_code ec;
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+      if (it->wholeTree) {
+        fs::remove_all(it->target, ec);
+        continue;
+      }
       fs::remove(it->target, ec);  // a folder made here is empty again by now
       if (!it->backup.empty()) fs::rename(it->backup, it->target, ec);
     }
@@ -161,7 +167,7 @@ bool makeRoot(const fs::path& root, Undo& undo, std::string& why) {
       why = it->string() + ": " + ec.message();
       return false;
     }
-    undo.steps.push_back({*it, {}, true});
+    undo.steps.push_back({*it, {}});
   }
   if (!fs::is_directory(root, ec)) {
     why = root.string() + ": is not a folder";
@@ -226,13 +232,7 @@ int cmdUnpack(Args args) {
   const fs::path stage = root / ("lwpack:unpack-" + std::to_string(getpid()));
   std::error_code ec;
   if (!fs::create_directory(stage, ec)) return fail("cannot create " + stage.string());
-  struct StageGone {  // the staging folder goes whatever happens, with the replaced files
-    const fs::path& stage;
-    ~StageGone() {
-      std::error_code ignored;
-      fs::remove_all(stage, ignored);
-    }
-  } stageGone{stage};
+  undo.steps.push_back({stage, {}, true});
 
   for (std::size_t i = 0; i < plan.size(); ++i) {
     if (plan[i].folder) continue;
@@ -246,7 +246,7 @@ int cmdUnpack(Args args) {
       if (fs::is_directory(fs::symlink_status(target, ec))) continue;
       if (!fs::create_directory(target, ec))
         return fail("cannot create " + target.string() + ": " + ec.message());
-      undo.steps.push_back({target, {}, true});
+      undo.steps.push_back({target, {}});
       continue;
     }
     // A folder without its folder record (a warning above) is made here all the same.
@@ -255,9 +255,9 @@ int cmdUnpack(Args args) {
       if (fs::is_directory(fs::symlink_status(at, ec))) continue;
       if (!fs::create_directory(at, ec))
         return fail("cannot create " + at.string() + ": " + ec.message());
-      undo.steps.push_back({at, {}, true});
+      undo.steps.push_back({at, {}});
     }
-    Undo::Step step{target, {}, false};
+    Undo::Step step{target, {}};
     if (fs::exists(fs::symlink_status(target, ec))) {
       step.backup = stage / ("replaced-" + std::to_string(i));
       fs::rename(target, step.backup, ec);
@@ -270,5 +270,6 @@ int cmdUnpack(Args args) {
     }
     undo.steps.push_back(step);
   }
+  fs::remove_all(stage, ec);  // with the files that were replaced
   return 0;
 }
