@@ -548,6 +548,14 @@ TEST_F(LwpackCli, NoPackWritesOutsideItsTargetInAnyAcceptedCodePage) {
 }
 
 TEST_F(LwpackCli, DecodeBoundsTheDeclaredSizeUnderAMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer reserves terabytes of address space and cannot start under ulimit -v; its
+  // own allocation limit stands in for the memory limit.
+  const std::string memoryLimit =
+      "ASAN_OPTIONS=max_allocation_size_mb=1000:allocator_may_return_null=1 ";
+#else
+  const std::string memoryLimit = "ulimit -v 1000000; ";
+#endif
   struct Case {
     const char* name;
     std::string block;
@@ -571,7 +579,7 @@ TEST_F(LwpackCli, DecodeBoundsTheDeclaredSizeUnderAMemoryLimit) {
     SCOPED_TRACE(c.name);
     writeFile(dir / "hostile.jc", c.block);
     Result r = lwpack("decode " + quoted(dir / "hostile.jc") + " " + quoted(dir / "out.bin"),
-                      "ulimit -v 1000000; ");
+                      memoryLimit);
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_NE(r.err.find("lwpack decode: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;

@@ -20,10 +20,11 @@ using Args = std::span<char* const>;
 int cmdEncode(Args args);   // lwpack encode IN OUT [--fast|--best]
 int cmdDecode(Args args);   // lwpack decode IN OUT
 int cmdPack(Args args);     // lwpack pack DIR -o OUT [--fast|--best] [--jobs N] [--codepage N]
-int cmdList(Args args);     // lwpack list PACK [--codepage N]
-int cmdVerify(Args args);   // lwpack verify PACK
+int cmdList(Args args);     // lwpack list PACK [--codepage N]  (PACK may be an installer)
+int cmdVerify(Args args);   // lwpack verify PACK [--codepage N]
 int cmdUnpack(Args args);   // lwpack unpack PACK DIR [--codepage N]
-int cmdPayload(Args args);  // lwpack payload --version TEXT [--location URL]... (--pack FILE|DIR)
+int cmdPayload(Args args);  // lwpack payload (--version TEXT | --version-file FILE)
+                            //   [--location URL]... (--pack FILE|DIR)
                             //   -o OUT [--fast|--best] [--jobs N] [--codepage N]
 
 // Shared by the commands: whole-file reads and writes that report errors on stderr.
