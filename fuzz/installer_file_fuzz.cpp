@@ -36,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (crc32Update(0, payload, found.payload.size()) != payloadSealCrc(payload - PayloadSeal::size))
     std::abort();
   PayloadHeader header = readPayloadHeader(found.payload);
-  if (!header.pack.empty() && (header.pack.data() < payload ||
-                               header.pack.data() + header.pack.size() > payload +
-                                                                             found.payload.size()))
+  if (!header.pack.empty() &&
+      (header.pack.data() < payload ||
+       header.pack.data() + header.pack.size() > payload + found.payload.size()))
     std::abort();
   PackCheck check = PackCheck::run(header.pack, true, 1 << 22);
   for (const CheckedRecord& r : check.records)

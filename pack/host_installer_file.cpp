@@ -15,8 +15,8 @@ SealedPayload findInstallerPayload(std::span<const std::uint8_t> file) {
   SealedPayload out;
   const auto* begin = file.data();
   const auto* end = begin + file.size();
-  const auto* magicEnd = reinterpret_cast<const std::uint8_t*>(PayloadSeal::magic) +
-                         sizeof PayloadSeal::magic;
+  const auto* magicEnd =
+      reinterpret_cast<const std::uint8_t*>(PayloadSeal::magic) + sizeof PayloadSeal::magic;
   for (const std::uint8_t* at = begin; at < end; ++at) {
     at = std::search(at, end, reinterpret_cast<const std::uint8_t*>(PayloadSeal::magic), magicEnd);
     if (at == end) break;

@@ -8,8 +8,8 @@
 // folder path that does not end with a backslash, a path that would leave the installation
 // folder or that Windows cannot have (pack/windows_names.h: the names, the length limit), a name
 // that is not text of the code page, two paths that differ only in letter case, a record whose
-// folder has no folder record before it, and a path listed twice. Problems are texts that name the entry's offset and path; a pack is good
-// when there are none. Any bytes are safe to check.
+// folder has no folder record before it, and a path listed twice. Problems are texts that name the
+// entry's offset and path; a pack is good when there are none. Any bytes are safe to check.
 #pragma once
 
 #include <cstdint>

@@ -34,8 +34,8 @@ bool isDeviceName(std::string_view name) {
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
   for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
     if (equalsUpper(base, device)) return true;
-  if (base.size() == 4 && (equalsUpper(base.substr(0, 3), "COM") ||
-                           equalsUpper(base.substr(0, 3), "LPT")))
+  if (base.size() == 4 &&
+      (equalsUpper(base.substr(0, 3), "COM") || equalsUpper(base.substr(0, 3), "LPT")))
     return base[3] >= '1' && base[3] <= '9';
   return false;
 }

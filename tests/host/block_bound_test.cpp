@@ -61,11 +61,8 @@ TEST(BlockBound, NoOneWordStreamWritesMore) {
   std::uint32_t most = 0, clean = 0;
   for (std::uint32_t head = 0; head < (1u << 20); ++head) {
     const std::uint32_t word = head << 12;
-    const std::uint8_t block[14] = {'J', 'C', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0,
-                                    static_cast<std::uint8_t>(word),
-                                    static_cast<std::uint8_t>(word >> 8),
-                                    static_cast<std::uint8_t>(word >> 16),
-                                    static_cast<std::uint8_t>(word >> 24)};
+    std::uint8_t block[14] = {'J', 'C', 0xFF, 0xFF, 0xFF, 0xFF};  // claims 4 GiB, no checksum
+    for (int i = 0; i < 4; ++i) block[10 + i] = static_cast<std::uint8_t>(word >> (8 * i));
     DecodeResult r =
         BlockDecompressor::decodeBlockChecked(block, sizeof block, out.data(), out.size());
     if (r.status != DecodeStatus::ok) continue;

@@ -1,12 +1,11 @@
 // Finding the sealed payload in a finished installer and reading its header
 // (pack/host_installer_file.h), and the code pages that names and texts may use.
-#include "pack/host_installer_file.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "pack/host_codepage.h"
+#include "pack/host_installer_file.h"
 #include "pack/payload_seal.h"
 #include "tests/fixtures/pack_bytes.h"
 
@@ -39,14 +38,14 @@ TEST(InstallerFile, FindsTheFirstSealThatMatches) {
     std::string payload;
   };
   const Case cases[] = {
-      {"program, seal, payload, more", "MZ" + std::string(100, 'p') + seal(payload) + payload +
-                                           std::string(50, 's'),
+      {"program, seal, payload, more",
+       "MZ" + std::string(100, 'p') + seal(payload) + payload + std::string(50, 's'),
        SealSearch::found, 102, payload},
       {"the magic alone first", "MZ" + magicAlone + seal(payload) + payload, SealSearch::found,
        2 + magicAlone.size(), payload},
       {"a damaged seal before a good one",
-       "MZ" + seal(other) + "X" + other.substr(1) + "x" + seal(payload) + payload, SealSearch::found,
-       2 + 16 + other.size() + 1, payload},
+       "MZ" + seal(other) + "X" + other.substr(1) + "x" + seal(payload) + payload,
+       SealSearch::found, 2 + 16 + other.size() + 1, payload},
       {"empty payload", "MZ" + seal("") + "tail", SealSearch::found, 2, ""},
       {"payload changed", "MZ" + seal(payload) + "X" + payload.substr(1), SealSearch::damaged, 2,
        ""},
@@ -81,13 +80,51 @@ TEST(InstallerFile, PayloadHeaderAsTheInstallerWalksIt) {
     std::string pack;
   };
   const Case cases[] = {
-      {"two locations", "v 1\0" "2\0" "http://a\0http://b\0" "7\0" "PACK"s, "v 1",
-       {"http://a", "http://b"}, "7", "PACK"},
-      {"empty version, no locations", "\0" "0\0" "0\0"s, "", {}, "0", ""},
-      {"count with blanks and zeros", "v\0" " 02x\0" "a\0b\0" "1\0" "P"s, "v", {"a", "b"}, "1",
+      {"two locations",
+       "v 1\0"
+       "2\0"
+       "http://a\0http://b\0"
+       "7\0"
+       "PACK"s,
+       "v 1",
+       {"http://a", "http://b"},
+       "7",
+       "PACK"},
+      {"empty version, no locations",
+       "\0"
+       "0\0"
+       "0\0"s,
+       "",
+       {},
+       "0",
+       ""},
+      {"count with blanks and zeros",
+       "v\0"
+       " 02x\0"
+       "a\0b\0"
+       "1\0"
+       "P"s,
+       "v",
+       {"a", "b"},
+       "1",
        "P"},
-      {"negative count steps over nothing", "v\0" "-3\0" "1\0" "P"s, "v", {}, "1", "P"},
-      {"count larger than the texts", "v\0" "9\0" "a\0"s, "v", {"a"}, "", ""},
+      {"negative count steps over nothing",
+       "v\0"
+       "-3\0"
+       "1\0"
+       "P"s,
+       "v",
+       {},
+       "1",
+       "P"},
+      {"count larger than the texts",
+       "v\0"
+       "9\0"
+       "a\0"s,
+       "v",
+       {"a"},
+       "",
+       ""},
       {"no zero byte at all", "version", "version", {}, "", ""},
   };
   for (const Case& c : cases) {
@@ -117,17 +154,17 @@ TEST(CodePages, LetterCaseAsWindowsFoldsIt) {
   };
   const Case cases[] = {
       {"readme.txt", "README.TXT", true},
-      {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", true},       // été, ÉTÉ
-      {"\xC3\xBF", "\xC5\xB8", true},                         // ÿ, Ÿ
+      {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", true},                // été, ÉTÉ
+      {"\xC3\xBF", "\xC5\xB8", true},                                  // ÿ, Ÿ
       {"\xC5\x82\xC3\xB3\xC5\xBA", "\xC5\x81\xC3\x93\xC5\xB9", true},  // łóź, ŁÓŹ
-      {"\xC4\x9F", "\xC4\x9E", true},                         // ğ, Ğ
-      {"\xC4\xB1", "I", false},                               // dotless ı is not I
-      {"\xCE\xB1\xCF\x82", "\xCE\x91\xCE\xA3", true},         // ας, ΑΣ
-      {"\xCE\xAC", "\xCE\x86", true},                         // ά, Ά
-      {"\xD0\xB6\xD1\x91", "\xD0\x96\xD0\x81", true},         // жё, ЖЁ
-      {"\xC6\xA1", "\xC6\xA0", true},                         // ơ, Ơ
-      {"\xC3\x9F", "SS", false},                              // ß stays
-      {"\xC3\xB7", "\xC3\x97", false},                        // ÷ and × are no letters
+      {"\xC4\x9F", "\xC4\x9E", true},                                  // ğ, Ğ
+      {"\xC4\xB1", "I", false},                                        // dotless ı is not I
+      {"\xCE\xB1\xCF\x82", "\xCE\x91\xCE\xA3", true},                  // ας, ΑΣ
+      {"\xCE\xAC", "\xCE\x86", true},                                  // ά, Ά
+      {"\xD0\xB6\xD1\x91", "\xD0\x96\xD0\x81", true},                  // жё, ЖЁ
+      {"\xC6\xA1", "\xC6\xA0", true},                                  // ơ, Ơ
+      {"\xC3\x9F", "SS", false},                                       // ß stays
+      {"\xC3\xB7", "\xC3\x97", false},                                 // ÷ and × are no letters
       {"a", "b", false},
   };
   for (const Case& c : cases) {

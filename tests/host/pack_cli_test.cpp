@@ -469,10 +469,10 @@ TEST_F(LwpackCli, OnlySingleByteAsciiCodePages) {
     bool accepted;
   };
   const Case cases[] = {
-      {"1252", true}, {"1250", true},  {"1251", true},  {"1253", true},  {"1258", true},
-      {"437", true},  {"850", true},   {"852", true},   {"866", true},   {"500", false},
-      {"037", false}, {"932", false},  {"936", false},  {"949", false},  {"950", false},
-      {"65001", false}, {"12345", false}, {"0", false}, {"x", false},
+      {"1252", true},   {"1250", true},   {"1251", true}, {"1253", true}, {"1258", true},
+      {"437", true},    {"850", true},    {"852", true},  {"866", true},  {"500", false},
+      {"037", false},   {"932", false},   {"936", false}, {"949", false}, {"950", false},
+      {"65001", false}, {"12345", false}, {"0", false},   {"x", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.codePage);
@@ -505,17 +505,28 @@ TEST_F(LwpackCli, OnlySingleByteAsciiCodePages) {
 TEST_F(LwpackCli, NoPackWritesOutsideItsTargetInAnyAcceptedCodePage) {
   // Names that are harmless bytes but would be "..", "/" or a root in some other code page
   // (EBCDIC "KK" is "..", 0x61 is "/"), or that hold every byte above ASCII once.
-  using fixture::folderRecord;
   using fixture::fileRecord;
+  using fixture::folderRecord;
   std::string highBytes;
   for (int b = 0x80; b <= 0xFF; ++b) highBytes += static_cast<char>(b);
   const std::vector<std::string> packs = {
-      fileRecord("KK\x61KK\x61" "escaped.txt", "x"),
+      fileRecord("KK\x61KK\x61"
+                 "escaped.txt",
+                 "x"),
       fileRecord("\x61tmp\x61lwpk-absolute.txt", "x"),
-      folderRecord("KK\\") + fileRecord("KK\\KK\x61" "up.txt", "x"),
-      folderRecord("\x83\\") + fileRecord("\x83\\\x5C" "x.txt", "x"),
+      folderRecord("KK\\") + fileRecord("KK\\KK\x61"
+                                        "up.txt",
+                                        "x"),
+      folderRecord("\x83\\") + fileRecord("\x83\\\x5C"
+                                          "x.txt",
+                                          "x"),
       fileRecord(highBytes.substr(0, 64), "x") + fileRecord(highBytes.substr(64), "x"),
-      fileRecord("\xC0\xAF" "overlong.txt", "x") + fileRecord("\xE2\x80\xAE" "txt.exe", "x"),
+      fileRecord("\xC0\xAF"
+                 "overlong.txt",
+                 "x") +
+          fileRecord("\xE2\x80\xAE"
+                     "txt.exe",
+                     "x"),
       fileRecord("..\\escaped.txt", "x"),
       fileRecord("\\escaped.txt", "x"),
       fileRecord("a/../../escaped.txt", "x"),
@@ -578,8 +589,8 @@ TEST_F(LwpackCli, DecodeBoundsTheDeclaredSizeUnderAMemoryLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     writeFile(dir / "hostile.jc", c.block);
-    Result r = lwpack("decode " + quoted(dir / "hostile.jc") + " " + quoted(dir / "out.bin"),
-                      memoryLimit);
+    Result r =
+        lwpack("decode " + quoted(dir / "hostile.jc") + " " + quoted(dir / "out.bin"), memoryLimit);
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_NE(r.err.find("lwpack decode: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -588,11 +599,12 @@ TEST_F(LwpackCli, DecodeBoundsTheDeclaredSizeUnderAMemoryLimit) {
 }
 
 TEST_F(LwpackCli, VerifyAndPackRefuseNamesWindowsCannotHold) {
-  using fixture::folderRecord;
   using fixture::fileRecord;
-  // A 613-byte path: three folders of 200 bytes and a file name.
-  const std::string a(199, 'a'), b(199, 'b'), c(199, 'c');
-  const std::string longPath = a + "\\" + b + "\\" + c + "\\" + "x.txt";
+  using fixture::folderRecord;
+  // A 613-byte path: three folders of 200 bytes and a file name of 10.
+  const std::string a(200, 'a'), b(200, 'b'), c(200, 'c');
+  const std::string longPath = a + "\\" + b + "\\" + c + "\\" + "longer.txt";
+  ASSERT_EQ(longPath.size(), 613u);
   struct Case {
     const char* name;
     std::string pack;
@@ -604,11 +616,12 @@ TEST_F(LwpackCli, VerifyAndPackRefuseNamesWindowsCannotHold) {
        folderRecord(a + "\\") + folderRecord(a + "\\" + b + "\\") +
            folderRecord(a + "\\" + b + "\\" + c + "\\") + fileRecord(longPath, "x"),
        "longer than the 200 bytes"},
-      {"case twins", folderRecord("sub\\") + folderRecord("SUB\\") +
-                         fileRecord("sub\\x.txt", "1") + fileRecord("SUB\\X.TXT", "2"),
+      {"case twins",
+       folderRecord("sub\\") + folderRecord("SUB\\") + fileRecord("sub\\x.txt", "1") +
+           fileRecord("SUB\\X.TXT", "2"),
        "differs only in letter case from sub\\"},
-      {"case twins of code page letters", fileRecord("\xE9t\xE9.txt", "1") +
-                                              fileRecord("\xC9T\xC9.TXT", "2"),
+      {"case twins of code page letters",
+       fileRecord("\xE9t\xE9.txt", "1") + fileRecord("\xC9T\xC9.TXT", "2"),
        "differs only in letter case"},
       {"device name", fileRecord("Help\\aux.chm", "x"), "device"},
       {"name not text of the code page", fileRecord("\x81.txt", "x"), "not text of code page 1252"},
@@ -659,8 +672,8 @@ TEST_F(LwpackCli, VerifyAndPackRefuseNamesWindowsCannotHold) {
     fs::remove_all(tree);
     fs::create_directories(tree);
     t.make(tree);
-    Result r = lwpack("pack " + quoted(tree) + " -o " + quoted(dir / "out.pack") +
-                      " --codepage 1253");
+    Result r =
+        lwpack("pack " + quoted(tree) + " -o " + quoted(dir / "out.pack") + " --codepage 1253");
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_NE(r.err.find((tree / t.path).string()), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(t.message), std::string::npos) << r.err;
@@ -674,8 +687,8 @@ TEST_F(LwpackCli, VerifyAndPackRefuseNamesWindowsCannotHold) {
 }
 
 TEST_F(LwpackCli, UnpackThatFailsLeavesTheTargetAsItWas) {
-  using fixture::folderRecord;
   using fixture::fileRecord;
+  using fixture::folderRecord;
   // A file size limit (its signal ignored, so writes fail with EFBIG) stops the second file.
   const std::string limit = "trap '' XFSZ; ulimit -f 64; ";  // 32 KiB
   const std::string pack = folderRecord("Sub\\") + fileRecord("Sub\\small.txt", "new small") +
@@ -766,27 +779,34 @@ TEST_F(LwpackCli, PayloadTextsAreWrittenInTheCodePage) {
   writeFile(dir / "empty.txt", "");
   writeFile(dir / "semicolon.txt", "1.0;beta \"quoted\" $HOME");
   const Case cases[] = {
-      {"accented version", "--version '2.0 B\xC3\xAAta'", "2.0 B\xEAta\0"
-                                                          "0\0"
-                                                          "1\0"s},
-      {"version file", "--version-file " + quoted(dir / "beta.txt"), "2.0 B\xEAta\0"
-                                                                     "0\0"
-                                                                     "1\0"s},
-      {"empty version file", "--version-file " + quoted(dir / "empty.txt"), "\0"
-                                                                            "0\0"
-                                                                            "1\0"s},
+      {"accented version", "--version '2.0 B\xC3\xAAta'",
+       "2.0 B\xEAta\0"
+       "0\0"
+       "1\0"s},
+      {"version file", "--version-file " + quoted(dir / "beta.txt"),
+       "2.0 B\xEAta\0"
+       "0\0"
+       "1\0"s},
+      {"empty version file", "--version-file " + quoted(dir / "empty.txt"),
+       "\0"
+       "0\0"
+       "1\0"s},
       {"version with ; and quotes", "--version-file " + quoted(dir / "semicolon.txt"),
        "1.0;beta \"quoted\" $HOME\0"
        "0\0"
        "1\0"s},
-      {"location in 1250", "--version v --location 'http://x/\xC5\x82\xC3\xB3" "d\xC5\xBA' --codepage 1250",
+      {"location in 1250",
+       "--version v --location 'http://x/\xC5\x82\xC3\xB3"
+       "d\xC5\xBA' --codepage 1250",
        "v\0"
        "1\0"
-       "http://x/\xB3\xF3" "d\x9F\0"
+       "http://x/\xB3\xF3"
+       "d\x9F\0"
        "1\0"s},
-      {"version in 437", "--version '\xC3\xA9t\xC3\xA9' --codepage 437", "\x82t\x82\0"
-                                                                         "0\0"
-                                                                         "1\0"s},
+      {"version in 437", "--version '\xC3\xA9t\xC3\xA9' --codepage 437",
+       "\x82t\x82\0"
+       "0\0"
+       "1\0"s},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -827,14 +847,18 @@ TEST_F(LwpackCli, PayloadTextsAreWrittenInTheCodePage) {
 TEST_F(LwpackCli, ListVerifyAndUnpackAFinishedInstaller) {
   writeFile(tree / "LibWeave.exe", "MZ");
   writeFile(tree / "Help/LibWeave English.chm", std::string(3000, 'h'));
-  writeFile(tree / "R\xC3\xA9" "adme.txt", "r");
+  writeFile(tree /
+                "R\xC3\xA9"
+                "adme.txt",
+            "r");
   std::string pack = packOf();
   writeFile(dir / "a.pack", pack);
-  const std::string payload = "2.0 B\xEAta\0"
-                              "2\0"
-                              "http://a/LibWeave.pack\0http://b/LibWeave.pack\0"
-                              "3\0"s +
-                              pack;
+  const std::string payload =
+      "2.0 B\xEAta\0"
+      "2\0"
+      "http://a/LibWeave.pack\0http://b/LibWeave.pack\0"
+      "3\0"s +
+      pack;
   // A program before the payload, with the seal's magic standing alone in its code; after it
   // other sections, and at the end of a signed one the signature.
   const std::string program = "MZ\x90\0"s + std::string(500, '\x11') + "LWSEAL01" + le32(16) +
@@ -861,8 +885,9 @@ TEST_F(LwpackCli, ListVerifyAndUnpackAFinishedInstaller) {
     EXPECT_EQ(recordLines(list.out), recordLines(ofPack.out));
     const std::size_t sealAt = program.size();
     EXPECT_EQ(list.out.rfind("installer: payload of " + std::to_string(payload.size()) +
-                                 " bytes sealed at byte " + std::to_string(sealAt) +
-                                 ", pack of " + std::to_string(pack.size()) + " bytes\n"
+                                 " bytes sealed at byte " + std::to_string(sealAt) + ", pack of " +
+                                 std::to_string(pack.size()) +
+                                 " bytes\n"
                                  "version: 2.0 B\xC3\xAAta\n"
                                  "locations: 2\n"
                                  "  http://a/LibWeave.pack\n"
@@ -914,7 +939,11 @@ TEST_F(LwpackCli, ListVerifyAndUnpackAFinishedInstaller) {
   EXPECT_EQ(plain.code, 1);
   EXPECT_NE(plain.err.find("no payload seal found"), std::string::npos) << plain.err;
   std::string wrongCount = payload;
-  wrongCount.replace(wrongCount.find("\0"s "3\0"s), 3, "\0"s "4\0"s);
+  wrongCount.replace(wrongCount.find("\0"s
+                                     "3\0"s),
+                     3,
+                     "\0"s
+                     "4\0"s);
   writeFile(dir / "count.exe", program + sealed(wrongCount));
   Result count = lwpack("verify " + quoted(dir / "count.exe"));
   EXPECT_EQ(count.code, 1);

@@ -1,9 +1,9 @@
 // The one rule for the paths of a pack that Windows can hold (pack/windows_names.h).
+#include "pack/windows_names.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "pack/windows_names.h"
 
 TEST(WindowsNames, PathsOfAPack) {
   struct Case {
@@ -77,12 +77,8 @@ TEST(WindowsNames, TheProblemNamesTheFault) {
   };
   const Case cases[] = {
       {"..\\a?b", "leaves its folder"},  // the place is judged before the names in it
-      {"\\a", "starts at a root"},
-      {"a\\b:c", "drive"},
-      {"a/b", "forward slash"},
-      {"a\\\\b", "empty component"},
-      {"a\\con", "device"},
-      {"a\\b.", "dot or a space"},
+      {"\\a", "starts at a root"},      {"a\\b:c", "drive"},  {"a/b", "forward slash"},
+      {"a\\\\b", "empty component"},    {"a\\con", "device"}, {"a\\b.", "dot or a space"},
       {"a\\b?", "does not allow"},
   };
   for (const Case& c : cases) {
@@ -100,5 +96,6 @@ TEST(WindowsNames, SameNameWithoutAsciiCase) {
   EXPECT_TRUE(WindowsNames::sameWindowsName("", ""));
   EXPECT_FALSE(WindowsNames::sameWindowsName("sub\\x.txt", "sub\\x.txt "));
   EXPECT_FALSE(WindowsNames::sameWindowsName("a[", "A{"));  // '[' and '{' are 32 apart, not letters
-  EXPECT_FALSE(WindowsNames::sameWindowsName("\xE9", "\xC9"));  // code page letters: the host's part
+  EXPECT_FALSE(
+      WindowsNames::sameWindowsName("\xE9", "\xC9"));  // code page letters: the host's part
 }

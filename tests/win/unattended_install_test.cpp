@@ -380,7 +380,8 @@ TEST(UnattendedInstall, VersionTextsOfTheBuild) {
     // The payload's header: the version, no locations, two file records.
     std::string program = readFile(wintest::besideMe(c.installer));
     ASSERT_FALSE(program.empty());
-    EXPECT_NE(program.find(c.version + std::string("\0" "0\0" "2\0", 5)), std::string::npos);
+    const std::string header = c.version + '\0' + "0" + '\0' + "2" + '\0';
+    EXPECT_NE(program.find(header), std::string::npos);
     EXPECT_EQ(program.find("2.0 B\xC3\xAAta"), std::string::npos) << "no UTF-8 version";
     Target t = prepare(std::string("version-") + std::to_string(&c - cases));
     wintest::Process p = wintest::start(wintest::besideMe(c.installer), folderArguments(t));

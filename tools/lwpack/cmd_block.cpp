@@ -109,8 +109,8 @@ int cmdDecode(Args args) {
   std::unique_ptr<std::uint8_t, void (*)(void*)> data(
       static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(size) + 1, 1)), std::free);
   if (!data) {
-    std::fprintf(stderr, "lwpack decode: %s: not enough memory for the %u bytes of the block\n",
-                 in, size);
+    std::fprintf(stderr, "lwpack decode: %s: not enough memory for the %u bytes of the block\n", in,
+                 size);
     return 1;
   }
   DecodeResult r =

@@ -134,7 +134,7 @@ bool writeFile(const fs::path& path, const std::vector<std::uint8_t>& data, std:
 struct Undo {
   struct Step {
     fs::path target;
-    fs::path backup;  // a replaced file, kept in the staging folder
+    fs::path backup;         // a replaced file, kept in the staging folder
     bool wholeTree = false;  // the staging folder
   };
   std::vector<Step> steps;
