@@ -6,8 +6,8 @@
 // or "..", no '/' and no zero byte) within the file system's limits on name and path length; no
 // symbolic link already inside DIR lies on a path; and nothing in DIR stands in the way (a file
 // where a folder goes, a folder where a file goes). Only then are the files written, into a
-// staging folder inside DIR whose name holds a ':' (which no pack name can), and moved into
-// place, a replaced file into the staging folder until all are in place. What fails on the way
+// staging folder inside DIR under a name that neither DIR nor the pack has at its top, and moved
+// into place, a replaced file into the staging folder until all are in place. What fails on the way
 // (a full disk, a file size limit) is undone in reverse: files moved back, folders made here
 // removed, DIR too when it was made here. DIR is left as it was.
 #include <unistd.h>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "pack/host_codepage.h"
+#include "pack/windows_names.h"
 #include "tools/lwpack/commands.h"
 #include "tools/lwpack/pack_input.h"
 
@@ -153,6 +154,18 @@ struct Undo {
   }
 };
 
+// A name for the staging folder that is neither in DIR nor at the top of the pack's tree.
+std::string stagingName(const fs::path& root, const std::vector<Planned>& plan) {
+  const std::string base = ".lwpack-unpack-" + std::to_string(getpid());
+  for (int n = 0;; ++n) {
+    std::string name = n ? base + "-" + std::to_string(n) : base;
+    bool taken = fs::exists(fs::symlink_status(root / name));
+    for (const Planned& p : plan)
+      taken = taken || WindowsNames::sameWindowsName(p.relative.begin()->string(), name);
+    if (!taken) return name;
+  }
+}
+
 // Makes root and its missing parents; each made one goes into undo.
 bool makeRoot(const fs::path& root, Undo& undo, std::string& why) {
   std::vector<fs::path> missing;
@@ -229,7 +242,7 @@ int cmdUnpack(Args args) {
     return 3;
   };
   if (!makeRoot(root, undo, why)) return fail("cannot create " + why);
-  const fs::path stage = root / ("lwpack:unpack-" + std::to_string(getpid()));
+  const fs::path stage = root / stagingName(root, plan);
   std::error_code ec;
   if (!fs::create_directory(stage, ec)) return fail("cannot create " + stage.string());
   undo.steps.push_back({stage, {}, true});
