@@ -385,6 +385,10 @@ TEST_F(LwpackCli, DamagedAndUnsafePacksAreRefused) {
       {"absolute path", stored("\\evil.txt\0"s) + stored("x"), "starts at a root"},
       {"folder that leaves", stored("DIR\0..\\\0"s) + stored("..\\x\0"s) + stored("x"),
        "leaves its folder"},
+      {"entry claiming more than its block holds",
+       stored("big.bin\0"s) +
+           fixture::rawEntry(0x7FFFFFFF, "JC" + le32(0x7FFFFFFF) + le32(0) + std::string(4, '\0')),
+       "declares more bytes than its block can hold"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
