@@ -10,6 +10,8 @@
 # PROGRAMS names Windows programs of the build (the add-on's own programs) that are copied into
 # the top of the tree before it is packed; the tree is then staged in the build folder and the
 # source tree is never written. DEPENDS names other targets the pack must wait for.
+# VERSION may be empty (VERSION "") and is taken whole, with any ";" in it; it is written in the
+# code page of the names like them.
 # PAYLOAD links a payload file as it stands instead of packing a tree (tests use it for packs that
 # lwpack refuses to lay out, such as damaged ones); VERSION is then only documentation.
 #
@@ -40,13 +42,30 @@ function(_libweave_host_lwpack out_exe out_dep)
 endfunction()
 
 function(libweave_add_installer target)
-  cmake_parse_arguments(LW "" "ADDON_DIR;VERSION;OUTPUT_NAME;PAYLOAD" "LOCATIONS;PROGRAMS;DEPENDS" ${ARGN})
-  if(NOT DEFINED LW_VERSION)
+  # PARSE_ARGV keeps a value whole: VERSION "1.0;beta" stays one text instead of a list.
+  cmake_parse_arguments(PARSE_ARGV 1 LW "" "ADDON_DIR;VERSION;OUTPUT_NAME;PAYLOAD" "LOCATIONS;PROGRAMS;DEPENDS")
+  # An empty VERSION "" is a version text too (one zero byte in the payload), but leaves
+  # LW_VERSION undefined; only a missing keyword is an error.
+  set(version_given FALSE)
+  if(ARGC GREATER 1)
+    math(EXPR last_arg "${ARGC} - 1")
+    foreach(i RANGE 1 ${last_arg})
+      if("${ARGV${i}}" STREQUAL "VERSION")
+        set(version_given TRUE)
+      endif()
+    endforeach()
+  endif()
+  if(NOT version_given)
     message(FATAL_ERROR "libweave_add_installer(${target}): VERSION is required")
   endif()
   _libweave_host_lwpack(lwpack lwpack_dep)
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${target}.payload)
   file(MAKE_DIRECTORY ${work})
+
+  # The version goes to lwpack in a file, so that no list splitting or quoting can change it;
+  # rewritten only when it changes, so that an unchanged version rebuilds nothing.
+  file(WRITE ${work}/version.txt.new "${LW_VERSION}")
+  configure_file(${work}/version.txt.new ${work}/version.txt COPYONLY)
 
   set(location_args)
   foreach(url IN LISTS LW_LOCATIONS)
@@ -94,9 +113,9 @@ function(libweave_add_installer target)
     add_custom_command(
       OUTPUT ${work}/payload.bin
       ${stage_commands}
-      COMMAND ${lwpack} payload --version ${LW_VERSION} ${location_args} ${pack_source}
+      COMMAND ${lwpack} payload --version-file ${work}/version.txt ${location_args} ${pack_source}
               -o ${work}/payload.bin
-      DEPENDS ${lwpack_dep} ${addon_files} ${program_files} ${LW_DEPENDS}
+      DEPENDS ${lwpack_dep} ${work}/version.txt ${addon_files} ${program_files} ${LW_DEPENDS}
       COMMENT "Packing the add-on and laying out the payload of ${target}"
       VERBATIM)
   endif()

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <map>
 
 namespace {
 using HighHalf = std::array<char32_t, 128>;  // bytes 0x80 to 0xFF; 0 = undefined
@@ -83,6 +84,54 @@ std::optional<std::string> viaIconv(std::string_view in, const std::string& to,
   out.resize(out.size() - outLeft);
   return out;
 }
+
+// What iconv makes of one byte of the code page: the characters, or why it gave none.
+enum class ByteKind { character, undefined, incomplete };
+ByteKind probeByte(iconv_t cd, unsigned char byte, std::u32string& out) {
+  char in[1] = {static_cast<char>(byte)};
+  char* inPtr = in;
+  std::size_t inLeft = 1;
+  char32_t buffer[8];
+  char* outPtr = reinterpret_cast<char*>(buffer);
+  std::size_t outLeft = sizeof buffer;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+  int error = errno;
+  if (r != static_cast<std::size_t>(-1))
+    r = iconv(cd, nullptr, nullptr, &outPtr, &outLeft);  // a byte held back for composing
+  if (r == static_cast<std::size_t>(-1) || inLeft != 0)
+    return (r == static_cast<std::size_t>(-1) && error == EINVAL) ? ByteKind::incomplete
+                                                                  : ByteKind::undefined;
+  out.assign(buffer, static_cast<std::size_t>(reinterpret_cast<char32_t*>(outPtr) - buffer));
+  return ByteKind::character;
+}
+
+// A code page that iconv knows is taken only when it is one byte per character with ASCII in
+// 0x00 to 0x7F: every low byte is its ASCII character, every high byte is undefined or one
+// character above ASCII that converts back to that very byte, and no byte waits for a second
+// one (the lead bytes of 932, 936 or UTF-8). Only then do the name rules, which read bytes, see
+// the characters that the names will have.
+bool singleByteAscii(int codePage) {
+  const std::string name = iconvName(codePage);
+  iconv_t toUnicode = iconv_open("UTF-32LE", name.c_str());
+  if (toUnicode == reinterpret_cast<iconv_t>(-1)) return false;
+  bool ok = true;
+  for (int b = 0; b < 256 && ok; ++b) {
+    std::u32string text;
+    ByteKind kind = probeByte(toUnicode, static_cast<unsigned char>(b), text);
+    if (b < 0x80) {
+      ok = kind == ByteKind::character && text.size() == 1 && text[0] == char32_t(b);
+    } else if (kind == ByteKind::incomplete) {
+      ok = false;
+    } else if (kind == ByteKind::character) {
+      std::optional<std::string> back = viaIconv(CodePage::encodeUtf8(text), name, "UTF-8");
+      ok = text.size() == 1 && text[0] >= 0x80 && back && back->size() == 1 &&
+           static_cast<unsigned char>((*back)[0]) == b;
+    }
+  }
+  iconv_close(toUnicode);
+  return ok;
+}
 }  // namespace
 
 namespace CodePage {
@@ -90,10 +139,10 @@ namespace CodePage {
 bool supported(int codePage) {
   if (tableOf(codePage)) return true;
   if (codePage <= 0) return false;
-  iconv_t cd = iconv_open(iconvName(codePage).c_str(), "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  iconv_close(cd);
-  return true;
+  static std::map<int, bool> known;
+  auto it = known.find(codePage);
+  if (it == known.end()) it = known.emplace(codePage, singleByteAscii(codePage)).first;
+  return it->second;
 }
 
 std::optional<std::u32string> decodeUtf8(std::string_view s) {
@@ -152,6 +201,53 @@ std::string encodeUtf8(std::u32string_view text) {
     }
   }
   return out;
+}
+
+std::u32string foldCase(std::u32string_view s) {
+  std::u32string out(s);
+  for (char32_t& c : out) {
+    if (c >= U'a' && c <= U'z') {
+      c -= 32;
+    } else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) {
+      c -= 32;
+    } else if (c == 0xFF) {
+      c = 0x178;
+    } else if (c >= 0x100 && c <= 0x17F) {
+      // Latin Extended-A pairs capital and small letter, on even/odd or odd/even codes.
+      bool oddSmall = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+      bool pairs = c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F && c != 0x130 &&
+                   c != 0x178 && c != 0x17F;
+      if (pairs && oddSmall && (c % 2 == 0)) c -= 1;
+      if (pairs && !oddSmall && (c % 2 == 1)) c -= 1;
+    } else if (c == 0x1A1 || c == 0x1B0) {
+      c -= 1;  // o and u with horn (1258)
+    } else if (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) {
+      c -= 32;
+    } else if (c == 0x3C2) {
+      c = 0x3A3;  // final sigma
+    } else if (c == 0x3AC) {
+      c = 0x386;
+    } else if (c >= 0x3AD && c <= 0x3AF) {
+      c -= 37;
+    } else if (c == 0x3CC) {
+      c = 0x38C;
+    } else if (c == 0x3CD || c == 0x3CE) {
+      c -= 63;
+    } else if (c >= 0x430 && c <= 0x44F) {
+      c -= 32;
+    } else if (c >= 0x450 && c <= 0x45F) {
+      c -= 80;
+    } else if (c == 0x491) {
+      c = 0x490;  // Ukrainian ghe with upturn (1251)
+    }
+  }
+  return out;
+}
+
+std::string unsupportedText(std::string_view codePage) {
+  return "code page " + std::string(codePage) +
+         " is not supported: names and texts need a code page of one byte per character whose "
+         "bytes 0x00 to 0x7F are ASCII (such as 1250 to 1258, 437 or 850)";
 }
 
 std::optional<std::string> fromUtf8(std::string_view utf8, int codePage) {

@@ -1,9 +1,13 @@
 #include "pack/host_pack_check.h"
 
+#include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 
+#include "pack/host_codepage.h"
 #include "pack/host_pack_writer.h"
+#include "pack/windows_names.h"
 
 namespace {
 std::string at(const PackEntryInfo& e) {
@@ -26,18 +30,6 @@ std::string_view decodeStatusText(DecodeStatus s) {
   return "unknown";
 }
 
-// Windows rules for every component of a path (a folder's trailing backslash removed).
-const char* componentsProblem(std::string_view path) {
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('\\', start);
-    if (end == std::string_view::npos) end = path.size();
-    if (const char* why = PackNames::componentProblem(path.substr(start, end - start))) return why;
-    start = end + 1;
-  }
-  return nullptr;
-}
-
 // The folder part of a path, with its backslash ("" at the top).
 std::string_view folderOf(std::string_view path) {
   std::size_t cut = path.rfind('\\');
@@ -46,7 +38,7 @@ std::string_view folderOf(std::string_view path) {
 }  // namespace
 
 PackCheck PackCheck::run(std::span<const std::uint8_t> pack, bool keepData,
-                         std::uint32_t entryLimit) {
+                         std::uint32_t entryLimit, int codePage) {
   PackCheck check;
   MemorySource memory{pack.data(), pack.size(), 0};
   PackReader reader;
@@ -55,6 +47,7 @@ PackCheck PackCheck::run(std::span<const std::uint8_t> pack, bool keepData,
   PackRecordWalker walker(reader);
   std::set<std::string, std::less<>> folders;
   std::set<std::string, std::less<>> files;
+  std::map<std::u32string, std::string> folded;  // path without letter case -> path
 
   auto problem = [&](const PackEntryInfo& e, std::string_view path, std::string_view what) {
     std::string text = at(e);
@@ -89,11 +82,18 @@ PackCheck PackCheck::run(std::span<const std::uint8_t> pack, bool keepData,
         problem(rec.entry, path, "file name ends with a backslash");
       if (keepData) rec.data.assign(r.data, r.data + r.size);
     }
+    std::optional<std::string> text;
     if (const char* why = PackNames::pathProblem(path)) {
       problem(rec.entry, rec.path, why);
-    } else if (const char* bad = componentsProblem(path)) {
+    } else if (const char* bad = WindowsNames::pathProblem(rec.path)) {
       problem(rec.entry, rec.path, bad);
+    } else if (!(text = CodePage::toUtf8(path, codePage))) {
+      problem(rec.entry, rec.path, "name is not text of code page " + std::to_string(codePage));
     } else {
+      auto [twin, inserted] =
+          folded.emplace(CodePage::foldCase(*CodePage::decodeUtf8(*text)), std::string(path));
+      if (!inserted && twin->second != path)
+        problem(rec.entry, rec.path, "differs only in letter case from " + twin->second);
       std::string_view parent = folderOf(path);
       if (!parent.empty() && !folders.count(parent))
         problem(rec.entry, rec.path, "its folder has no folder record before it");

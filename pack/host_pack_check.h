@@ -6,9 +6,10 @@
 // short, a block that does not decode cleanly) it reports records that are not well formed:
 // a name entry without its data entry at the end, a record entry with bytes after its text, a
 // folder path that does not end with a backslash, a path that would leave the installation
-// folder or that Windows cannot have, a record whose folder has no folder record before it, and
-// a path listed twice. Problems are texts that name the entry's offset and path; a pack is good
-// when there are none. Any bytes are safe to check.
+// folder or that Windows cannot have (pack/windows_names.h: the names, the length limit), a name
+// that is not text of the code page, two paths that differ only in letter case, a record whose
+// folder has no folder record before it, and a path listed twice. Problems are texts that name the
+// entry's offset and path; a pack is good when there are none. Any bytes are safe to check.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,8 @@ struct PackCheck {
   bool damaged = false;
 
   bool good() const { return problems.empty(); }
-  // entryLimit as PackReader::setEntryLimit.
+  // entryLimit as PackReader::setEntryLimit; codePage is the one the names are text of (the
+  // letter case of two names is compared in it).
   static PackCheck run(std::span<const std::uint8_t> pack, bool keepData,
-                       std::uint32_t entryLimit = 0x7FFFFFFF);
+                       std::uint32_t entryLimit = 0x7FFFFFFF, int codePage = 1252);
 };

@@ -12,18 +12,12 @@
 #include "pack/block_decoder.h"
 #include "pack/host_codepage.h"
 #include "pack/pack_file.h"
+#include "pack/windows_names.h"
 
 namespace {
 namespace fs = std::filesystem;
 
 namespace problemText {
-constexpr const char emptyName[] = "empty name";
-constexpr const char dotName[] = "name is . or ..";
-constexpr const char controlCharacter[] = "name holds a control character";
-constexpr const char forbiddenCharacter[] =
-    "name holds a character that Windows does not allow in names (< > : \" | ? * \\ /)";
-constexpr const char trailingDotOrSpace[] = "name ends with a dot or a space";
-constexpr const char deviceName[] = "name is reserved by Windows for a device";
 constexpr const char notUtf8[] = "name is not valid UTF-8";
 constexpr const char notInCodePage[] = "name cannot be written in code page ";
 constexpr const char caseTwin[] = "differs only in letter case from ";
@@ -37,43 +31,7 @@ constexpr const char specialFile[] =
 constexpr const char cannotRead[] = "cannot read: ";
 constexpr const char cannotReadFolder[] = "cannot read folder: ";
 constexpr const char notAFolder[] = "is not a folder";
-constexpr const char absolutePath[] = "path starts at a root";
-constexpr const char emptyComponent[] = "path has an empty component";
-constexpr const char leavesFolder[] = "path leaves its folder (. or ..)";
-constexpr const char drive[] = "path names a drive or stream (:)";
-constexpr const char forwardSlash[] = "path holds a forward slash";
 }  // namespace problemText
-
-char asciiUpper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
-bool isDeviceName(std::string_view name) {
-  std::string_view base = name.substr(0, name.find('.'));
-  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  std::string upper;
-  for (char c : base) upper.push_back(asciiUpper(c));
-  for (const char* device : {"CON", "PRN", "AUX", "NUL"})
-    if (upper == device) return true;
-  if (upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
-      upper[3] >= '1' && upper[3] <= '9')
-    return true;
-  return false;
-}
-
-// Letter case as Windows folds it for the names an add-on has: ASCII and Latin-1 letters.
-std::u32string foldCase(std::u32string_view s) {
-  std::u32string out(s);
-  for (char32_t& c : out) {
-    if (c >= U'a' && c <= U'z')
-      c -= 32;
-    else if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
-      c -= 32;
-    else if (c == 0xFF)
-      c = 0x178;
-  }
-  return out;
-}
 
 struct Scan {
   const PackOptions& options;
@@ -151,7 +109,7 @@ struct Scan {
       std::string packName;
       bool nameOk = convertName(p, name, packName);
       if (nameOk) {
-        std::u32string key = foldCase(*CodePage::decodeUtf8(name));
+        std::u32string key = CodePage::foldCase(*CodePage::decodeUtf8(name));
         auto [at, inserted] = folded.emplace(key, name);
         if (!inserted) {
           problem(p, problemText::caseTwin + (hostFolder / at->second).string(),
@@ -165,6 +123,14 @@ struct Scan {
         continue;
       }
       std::string full = packPrefix + packName;
+      bool isFolder = fs::is_directory(st) && !fs::is_symlink(st);
+      if (nameOk) {
+        // The whole path as the pack holds it, against the length the installer can write.
+        if (const char* why = WindowsNames::pathProblem(isFolder ? full + '\\' : full)) {
+          problem(p, why, PackProblemKind::badName);
+          continue;  // nothing inside a folder can be shorter
+        }
+      }
       if (fs::is_symlink(st)) {
         problem(p, problemText::symbolicLink, PackProblemKind::badFile);
       } else if (fs::is_directory(st)) {
@@ -199,31 +165,11 @@ void le32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }  // namespace
 
 const char* PackNames::componentProblem(std::string_view name) {
-  if (name.empty()) return problemText::emptyName;
-  if (name == "." || name == "..") return problemText::dotName;
-  for (char c : name) {
-    if (static_cast<unsigned char>(c) < 0x20) return problemText::controlCharacter;
-    if (std::strchr("<>:\"|?*\\/", c)) return problemText::forbiddenCharacter;
-  }
-  if (name.back() == '.' || name.back() == ' ') return problemText::trailingDotOrSpace;
-  if (isDeviceName(name)) return problemText::deviceName;
-  return nullptr;
+  return WindowsNames::componentProblem(name);
 }
 
 const char* PackNames::pathProblem(std::string_view path) {
-  if (path.empty()) return problemText::emptyName;
-  if (path.front() == '\\') return problemText::absolutePath;
-  if (path.find('/') != std::string_view::npos) return problemText::forwardSlash;
-  if (path.find(':') != std::string_view::npos) return problemText::drive;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t end = path.find('\\', start);
-    std::string_view part = path.substr(start, end == std::string_view::npos ? end : end - start);
-    if (part.empty()) return problemText::emptyComponent;
-    if (part == "." || part == "..") return problemText::leavesFolder;
-    if (end == std::string_view::npos) return nullptr;
-    start = end + 1;
-  }
+  return WindowsNames::placeProblem(path);
 }
 
 bool PackWriter::scanTree(const fs::path& root, const PackOptions& options,

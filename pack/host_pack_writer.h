@@ -5,7 +5,8 @@
 // root with backslashes, converted from the host's UTF-8 to the installer's ANSI code page.
 // It refuses, with one PackProblem per offending path (and no items to write): a name the code
 // page cannot hold or that is not UTF-8, a name Windows cannot have (the characters <>:"|?*,
-// a control character, a trailing dot or space, a device name such as CON or LPT1), two names
+// a control character, a trailing dot or space, a device name such as CON or LPT1), a path
+// longer than maxPackPathLength bytes in the pack (pack/windows_names.h), two names
 // of one folder that differ only in letter case (Windows would keep one of them), a file named
 // "DIR" at the top of the tree (its name entry would read as a folder record), a file of 4 GiB
 // or more, a symbolic link or special file, and a file or folder that cannot be read.
@@ -52,8 +53,8 @@ struct PackOptions {
 };
 
 namespace PackNames {
-// Why Windows cannot have this one name (a path component, ASCII rules apply to the code page
-// bytes as well as to UTF-8), or null when it can.
+// Why Windows cannot have this one name (a path component), or null when it can: the rule of
+// pack/windows_names.h, which reads code page bytes and UTF-8 alike.
 const char* componentProblem(std::string_view component);
 // Pack path safety: relative, no empty, "." or ".." component, no drive, no forward slash.
 // path is a pack name without a folder's trailing backslash.

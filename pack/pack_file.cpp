@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pack/block_bound.h"
+
 namespace {
 std::uint32_t le32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
@@ -52,6 +54,8 @@ std::string_view packStatusText(PackStatus status) {
     case PackStatus::badBlock: return "compressed entry does not decode";
     case PackStatus::readError: return "read error";
     case PackStatus::tooLarge: return "entry too large to hold";
+    case PackStatus::sizeBeyondBlock:
+      return "compressed entry declares more bytes than its block can hold";
   }
   return "unknown";
 }
@@ -132,6 +136,12 @@ const std::uint8_t* PackReader::readNextEntry() {
       return fail(PackStatus::truncatedData);
   }
   if (unpacked > limit_ || packed > limit_) return fail(PackStatus::tooLarge);
+  // A block's words can write only so much; a header claiming more is refused unallocated.
+  if (info_.compressed && unpacked > blockOutputBound(packed)) {
+    if (packed >= 10) return fail(PackStatus::sizeBeyondBlock);
+    info_.decode = DecodeStatus::badTag;  // not even a block's header
+    return fail(PackStatus::badBlock);
+  }
   entry_ = allocate(unpacked);
   if (!entry_) return fail(PackStatus::tooLarge);
 

@@ -16,7 +16,8 @@
 // and an entry larger than the reader can hold all end the pack as failed, never as good data.
 // Nothing past such a point is read; after null every further read returns null again.
 // Hostile input cannot make the reader read or write outside its buffers; the sizes in a header
-// are checked against what the source still holds before anything is allocated for them.
+// are checked before anything is allocated for them: the stored bytes against what the source
+// still holds, and a compressed entry's size against what its block can decode to at most.
 //
 // PackFile:: is the installer's interface: one global reader, one pack at a time. PackFile::open
 // is the platform's (app/win32_pack_file.cpp opens the Win32 file); PackFile::openSource binds any
@@ -59,6 +60,7 @@ enum class PackStatus : std::uint8_t {
   badBlock,         // a compressed entry that does not decode cleanly
   readError,        // the source reported an error
   tooLarge,         // an entry the reader cannot hold (over the limit, or out of memory)
+  sizeBeyondBlock,  // a compressed entry larger than its block can decode to (block_bound.h)
 };
 
 // True for every status that means the pack is damaged or could not be read to its end.

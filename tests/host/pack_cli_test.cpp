@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pack/payload_seal.h"
 #include "tests/fixtures/pack_bytes.h"
 
 namespace fs = std::filesystem;
@@ -384,6 +385,10 @@ TEST_F(LwpackCli, DamagedAndUnsafePacksAreRefused) {
       {"absolute path", stored("\\evil.txt\0"s) + stored("x"), "starts at a root"},
       {"folder that leaves", stored("DIR\0..\\\0"s) + stored("..\\x\0"s) + stored("x"),
        "leaves its folder"},
+      {"entry claiming more than its block holds",
+       stored("big.bin\0"s) +
+           fixture::rawEntry(0x7FFFFFFF, "JC" + le32(0x7FFFFFFF) + le32(0) + std::string(4, '\0')),
+       "declares more bytes than its block can hold"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -421,4 +426,531 @@ TEST_F(LwpackCli, UnpackDoesNotWriteThroughLinks) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("symbolic link"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir / "elsewhere" / "f.txt"));
+}
+
+namespace {
+// Every path below root with its kind and content, for comparing a whole region before and after.
+std::vector<std::string> snapshot(const fs::path& root) {
+  std::vector<std::string> all;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::string rel = fs::relative(it->path(), root).string();
+    if (it->is_symlink())
+      all.push_back(rel + " -> " + fs::read_symlink(it->path()).string());
+    else if (it->is_directory())
+      all.push_back(rel + "/");
+    else
+      all.push_back(rel + "=" + readAll(it->path()));
+  }
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+std::string sealed(const std::string& payload) {
+  std::uint8_t seal[16];
+  writePayloadSeal(seal, reinterpret_cast<const std::uint8_t*>(payload.data()),
+                   static_cast<std::uint32_t>(payload.size()));
+  return std::string(reinterpret_cast<const char*>(seal), 16) + payload;
+}
+
+// The lines of a list output that are records (kind first), without the installer's header.
+std::string recordLines(const std::string& out) {
+  std::string lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("folder ", 0) == 0 || line.rfind("file  ", 0) == 0) lines += line + "\n";
+  return lines;
+}
+}  // namespace
+
+TEST_F(LwpackCli, OnlySingleByteAsciiCodePages) {
+  writeFile(tree / "Readme.txt", "r");
+  std::string pack = packOf();
+  writeFile(dir / "a.pack", pack);
+  struct Case {
+    const char* codePage;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"1252", true},   {"1250", true},   {"1251", true}, {"1253", true}, {"1258", true},
+      {"437", true},    {"850", true},    {"852", true},  {"866", true},  {"500", false},
+      {"037", false},   {"932", false},   {"936", false}, {"949", false}, {"950", false},
+      {"65001", false}, {"12345", false}, {"0", false},   {"x", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    const std::string cp = std::string(" --codepage ") + c.codePage;
+    const std::string commands[] = {
+        "pack " + quoted(tree) + " -o " + quoted(dir / "out.pack") + cp,
+        "payload --version 1 " + quoted(tree) + " -o " + quoted(dir / "out.pack") + cp,
+        "list " + quoted(dir / "a.pack") + cp,
+        "verify " + quoted(dir / "a.pack") + cp,
+        "unpack " + quoted(dir / "a.pack") + " " + quoted(dir / "unpacked") + cp,
+    };
+    for (const std::string& command : commands) {
+      SCOPED_TRACE(command.substr(0, command.find(' ')));
+      Result r = lwpack(command);
+      if (c.accepted) {
+        EXPECT_EQ(r.code, 0) << r.err;
+      } else {
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find("code page "s + c.codePage + " is not supported"), std::string::npos)
+            << r.err;
+        expectNoOutput(dir / "out.pack");
+        EXPECT_FALSE(fs::exists(dir / "unpacked"));
+      }
+      fs::remove_all(dir / "unpacked");
+      fs::remove(dir / "out.pack");
+    }
+  }
+}
+
+TEST_F(LwpackCli, NoPackWritesOutsideItsTargetInAnyAcceptedCodePage) {
+  // Names that are harmless bytes but would be "..", "/" or a root in some other code page
+  // (EBCDIC "KK" is "..", 0x61 is "/"), or that hold every byte above ASCII once.
+  using fixture::fileRecord;
+  using fixture::folderRecord;
+  std::string highBytes;
+  for (int b = 0x80; b <= 0xFF; ++b) highBytes += static_cast<char>(b);
+  const std::vector<std::string> packs = {
+      fileRecord("KK\x61KK\x61"
+                 "escaped.txt",
+                 "x"),
+      fileRecord("\x61tmp\x61lwpk-absolute.txt", "x"),
+      folderRecord("KK\\") + fileRecord("KK\\KK\x61"
+                                        "up.txt",
+                                        "x"),
+      folderRecord("\x83\\") + fileRecord("\x83\\\x5C"
+                                          "x.txt",
+                                          "x"),
+      fileRecord(highBytes.substr(0, 64), "x") + fileRecord(highBytes.substr(64), "x"),
+      fileRecord("\xC0\xAF"
+                 "overlong.txt",
+                 "x") +
+          fileRecord("\xE2\x80\xAE"
+                     "txt.exe",
+                     "x"),
+      fileRecord("..\\escaped.txt", "x"),
+      fileRecord("\\escaped.txt", "x"),
+      fileRecord("a/../../escaped.txt", "x"),
+  };
+  const fs::path region = dir / "region";
+  fs::create_directories(region / "target");
+  writeFile(region / "beside.txt", "beside");
+  for (const char* cp : {"1252", "1250", "1251", "1253", "1257", "1258", "437", "850", "866"}) {
+    for (std::size_t i = 0; i < packs.size(); ++i) {
+      SCOPED_TRACE(std::string("code page ") + cp + ", pack " + std::to_string(i));
+      writeFile(dir / "crafted.pack", packs[i]);
+      std::vector<std::string> before = snapshot(region);
+      Result r = lwpack("unpack " + quoted(dir / "crafted.pack") + " " +
+                        quoted(region / "target" / "out") + " --codepage " + cp);
+      EXPECT_NE(r.code, -1);
+      const std::vector<std::string> after = snapshot(region);
+      for (const std::string& now : after) {
+        if (std::find(before.begin(), before.end(), now) == before.end()) {
+          EXPECT_EQ(now.rfind("target/out", 0), 0u) << "written outside the target: " << now;
+        }
+      }
+      for (const std::string& was : before)
+        EXPECT_NE(std::find(after.begin(), after.end(), was), after.end())
+            << "changed outside the target: " << was;
+      EXPECT_FALSE(fs::exists("/tmp/lwpk-absolute.txt"));
+      EXPECT_FALSE(fs::exists(dir / "escaped.txt"));
+      fs::remove_all(region / "target" / "out");
+    }
+  }
+}
+
+TEST_F(LwpackCli, DecodeBoundsTheDeclaredSizeUnderAMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer reserves terabytes of address space and cannot start under ulimit -v; its
+  // own allocation limit stands in for the memory limit.
+  const std::string memoryLimit =
+      "ASAN_OPTIONS=max_allocation_size_mb=1000:allocator_may_return_null=1 ";
+#else
+  const std::string memoryLimit = "ulimit -v 1000000; ";
+#endif
+  struct Case {
+    const char* name;
+    std::string block;
+    const char* message;
+  };
+  const std::string word0(4, '\0');
+  const Case cases[] = {
+      // One word: at most a few hundred bytes, whatever the header says.
+      {"one word declaring 4 GiB", "JC" + le32(0xFFFFFFFF) + le32(0) + word0,
+       "more than the block's 14 bytes can decode to"},
+      {"two words declaring 4 GiB", "JC" + le32(0xFFFFFFFF) + le32(0) + word0 + word0,
+       "can decode to"},
+      // Three words could hold a 4 GiB match: the size is taken, the memory limit or the
+      // stream ends it.
+      {"three words declaring 4 GiB", "JC" + le32(0xFFFFFFFF) + le32(0) + word0 + word0 + word0,
+       ""},
+      {"three words declaring 900 MB", "JC" + le32(900000000) + le32(0) + word0 + word0 + word0,
+       "end code comes after 0 of 900000000 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir / "hostile.jc", c.block);
+    Result r =
+        lwpack("decode " + quoted(dir / "hostile.jc") + " " + quoted(dir / "out.bin"), memoryLimit);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("lwpack decode: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    expectNoOutput(dir / "out.bin");
+  }
+}
+
+TEST_F(LwpackCli, VerifyAndPackRefuseNamesWindowsCannotHold) {
+  using fixture::fileRecord;
+  using fixture::folderRecord;
+  // A 613-byte path: three folders of 200 bytes and a file name of 10.
+  const std::string a(200, 'a'), b(200, 'b'), c(200, 'c');
+  const std::string longPath = a + "\\" + b + "\\" + c + "\\" + "longer.txt";
+  ASSERT_EQ(longPath.size(), 613u);
+  struct Case {
+    const char* name;
+    std::string pack;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"5000-byte name", fileRecord(std::string(5000, 'n'), "x"), "longer than the 200 bytes"},
+      {"613-byte path",
+       folderRecord(a + "\\") + folderRecord(a + "\\" + b + "\\") +
+           folderRecord(a + "\\" + b + "\\" + c + "\\") + fileRecord(longPath, "x"),
+       "longer than the 200 bytes"},
+      {"case twins",
+       folderRecord("sub\\") + folderRecord("SUB\\") + fileRecord("sub\\x.txt", "1") +
+           fileRecord("SUB\\X.TXT", "2"),
+       "differs only in letter case from sub\\"},
+      {"case twins of code page letters",
+       fileRecord("\xE9t\xE9.txt", "1") + fileRecord("\xC9T\xC9.TXT", "2"),
+       "differs only in letter case"},
+      {"device name", fileRecord("Help\\aux.chm", "x"), "device"},
+      {"name not text of the code page", fileRecord("\x81.txt", "x"), "not text of code page 1252"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    writeFile(dir / "bad.pack", k.pack);
+    Result verify = lwpack("verify " + quoted(dir / "bad.pack"));
+    EXPECT_EQ(verify.code, 1);
+    EXPECT_NE(verify.err.find(k.message), std::string::npos) << verify.err;
+    Result list = lwpack("list " + quoted(dir / "bad.pack"));
+    EXPECT_EQ(list.code, 1);
+  }
+  EXPECT_EQ(lwpack("verify " + quoted(dir / "bad.pack") + " --codepage 1251").code, 0)
+      << "0x81 is a character of code page 1251";
+
+  // The trees that give such packs.
+  struct Tree {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::string path;
+    std::string message;
+  };
+  const std::string d(100, 'd');
+  const Tree trees[] = {
+      {"250-byte name", [](const fs::path& t) { writeFile(t / std::string(250, 'n'), "x"); },
+       std::string(250, 'n'), "longer than the 200 bytes"},
+      {"201-byte path", [&](const fs::path& t) { writeFile(t / d / (d + "x"), "x"); },
+       d + "/" + d + "x", "longer than the 200 bytes"},
+      {"folder path of 201 bytes with its backslash",
+       [&](const fs::path& t) { fs::create_directories(t / d / d); }, d + "/" + d,
+       "longer than the 200 bytes"},
+      {"case twins",
+       [](const fs::path& t) {
+         writeFile(t / "sub/x.txt", "1");
+         writeFile(t / "SUB/X.TXT", "2");
+       },
+       "sub", "only in letter case"},
+      {"case twins of Greek letters (1253)",
+       [](const fs::path& t) {
+         writeFile(t / "\xCE\xB1.txt", "1");  // alpha
+         writeFile(t / "\xCE\x91.txt", "2");  // ALPHA
+       },
+       "\xCE\xB1.txt", "only in letter case"},
+  };
+  for (const Tree& t : trees) {
+    SCOPED_TRACE(t.name);
+    fs::remove_all(tree);
+    fs::create_directories(tree);
+    t.make(tree);
+    Result r =
+        lwpack("pack " + quoted(tree) + " -o " + quoted(dir / "out.pack") + " --codepage 1253");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find((tree / t.path).string()), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(t.message), std::string::npos) << r.err;
+    expectNoOutput(dir / "out.pack");
+  }
+  // The longest path that the rule allows packs, verifies and unpacks.
+  fs::remove_all(tree);
+  writeFile(tree / d / std::string(99, 'x'), "x");
+  ASSERT_EQ(lwpack("pack " + quoted(tree) + " -o " + quoted(dir / "ok.pack")).code, 0);
+  EXPECT_EQ(lwpack("verify " + quoted(dir / "ok.pack")).code, 0);
+}
+
+TEST_F(LwpackCli, UnpackThatFailsLeavesTheTargetAsItWas) {
+  using fixture::fileRecord;
+  using fixture::folderRecord;
+  // A file size limit (its signal ignored, so writes fail with EFBIG) stops the second file.
+  const std::string limit = "trap '' XFSZ; ulimit -f 64; ";  // 32 KiB
+  const std::string pack = folderRecord("Sub\\") + fileRecord("Sub\\small.txt", "new small") +
+                           fileRecord("big.bin", std::string(100000, 'b')) +
+                           fileRecord("last.txt", "new last");
+  writeFile(dir / "p.pack", pack);
+  ASSERT_EQ(lwpack("verify " + quoted(dir / "p.pack")).code, 0);
+
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> before;  // what the target holds first
+  };
+  const Case cases[] = {
+      {"missing target", [](const fs::path&) {}},
+      {"empty target", [](const fs::path& t) { fs::create_directories(t); }},
+      {"target with files the pack replaces",
+       [](const fs::path& t) {
+         writeFile(t / "Sub/small.txt", "old small");
+         writeFile(t / "last.txt", "old last");
+         writeFile(t / "mine.txt", "mine");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path region = dir / "region";
+    fs::remove_all(region);
+    fs::create_directories(region);
+    const fs::path target = region / "deeper" / "target";
+    c.before(target);
+    std::vector<std::string> before = snapshot(region);
+    Result r = lwpack("unpack " + quoted(dir / "p.pack") + " " + quoted(target), limit);
+    EXPECT_EQ(r.code, 3) << r.err;
+    EXPECT_NE(r.err.find("big.bin"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing was unpacked"), std::string::npos) << r.err;
+    EXPECT_EQ(snapshot(region), before);
+    // Without the limit the same pack unpacks, over the files that were there.
+    Result ok = lwpack("unpack " + quoted(dir / "p.pack") + " " + quoted(target));
+    ASSERT_EQ(ok.code, 0) << ok.err;
+    EXPECT_EQ(readAll(target / "Sub/small.txt"), "new small");
+    EXPECT_EQ(readAll(target / "last.txt"), "new last");
+    EXPECT_EQ(readAll(target / "big.bin").size(), 100000u);
+    for (const auto& e : fs::directory_iterator(target))
+      EXPECT_EQ(e.path().filename().string().find("lwpack"), std::string::npos) << e.path();
+  }
+
+  // What can be known before writing is refused before writing: a name too long for this file
+  // system once converted to UTF-8, a file where the pack has a folder.
+  const std::string accented(200, '\xE9');  // 200 bytes in 1252, 400 in UTF-8
+  struct Refused {
+    const char* name;
+    std::string pack;
+    std::function<void(const fs::path&)> before;
+    std::string message;
+  };
+  const Refused refused[] = {
+      {"name too long in UTF-8", fileRecord("a.txt", "a") + fileRecord(accented, "x"),
+       [](const fs::path&) {}, "more than the 255 the file system takes"},
+      {"a file where a folder goes", folderRecord("Sub\\") + fileRecord("Sub\\a.txt", "a"),
+       [](const fs::path& t) { writeFile(t / "Sub", "a file"); }, "is in the way"},
+      {"a folder where a file goes", fileRecord("a.txt", "a") + fileRecord("b.txt", "b"),
+       [](const fs::path& t) { fs::create_directories(t / "b.txt"); }, "is in the way"},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.name);
+    const fs::path region = dir / "region";
+    fs::remove_all(region);
+    fs::create_directories(region);
+    const fs::path target = region / "target";
+    c.before(target);
+    std::vector<std::string> before = snapshot(region);
+    writeFile(dir / "r.pack", c.pack);
+    Result r = lwpack("unpack " + quoted(dir / "r.pack") + " " + quoted(target));
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(snapshot(region), before);
+  }
+}
+
+TEST_F(LwpackCli, PayloadTextsAreWrittenInTheCodePage) {
+  writeFile(tree / "LibWeave.exe", "MZ");
+  std::string pack = packOf();
+  struct Case {
+    const char* name;
+    std::string options;
+    std::string header;  // of the payload, before the pack
+  };
+  writeFile(dir / "beta.txt", "2.0 B\xC3\xAAta");
+  writeFile(dir / "empty.txt", "");
+  writeFile(dir / "semicolon.txt", "1.0;beta \"quoted\" $HOME");
+  const Case cases[] = {
+      {"accented version", "--version '2.0 B\xC3\xAAta'",
+       "2.0 B\xEAta\0"
+       "0\0"
+       "1\0"s},
+      {"version file", "--version-file " + quoted(dir / "beta.txt"),
+       "2.0 B\xEAta\0"
+       "0\0"
+       "1\0"s},
+      {"empty version file", "--version-file " + quoted(dir / "empty.txt"),
+       "\0"
+       "0\0"
+       "1\0"s},
+      {"version with ; and quotes", "--version-file " + quoted(dir / "semicolon.txt"),
+       "1.0;beta \"quoted\" $HOME\0"
+       "0\0"
+       "1\0"s},
+      {"location in 1250",
+       "--version v --location 'http://x/\xC5\x82\xC3\xB3"
+       "d\xC5\xBA' --codepage 1250",
+       "v\0"
+       "1\0"
+       "http://x/\xB3\xF3"
+       "d\x9F\0"
+       "1\0"s},
+      {"version in 437", "--version '\xC3\xA9t\xC3\xA9' --codepage 437",
+       "\x82t\x82\0"
+       "0\0"
+       "1\0"s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path out = dir / "payload.bin";
+    Result r = lwpack("payload " + c.options + " " + quoted(tree) + " -o " + quoted(out));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(readAll(out), c.header + pack);
+    fs::remove(out);
+  }
+  struct Bad {
+    const char* name;
+    std::string options;
+    std::string message;
+  };
+  writeFile(dir / "notutf8.txt", "2.0 B\xEAta");
+  const Bad bad[] = {
+      {"version not in 1252", "--version '\xE6\x97\xA5'", "cannot be written in code page 1252"},
+      {"location not in 437", "--version v --location 'http://x/\xE2\x82\xAC' --codepage 437",
+       "cannot be written in code page 437"},
+      {"version file not UTF-8", "--version-file " + quoted(dir / "notutf8.txt"),
+       "not valid UTF-8"},
+  };
+  for (const Bad& c : bad) {
+    SCOPED_TRACE(c.name);
+    fs::path out = dir / "payload.bin";
+    writeFile(out, "an earlier output");
+    Result r = lwpack("payload " + c.options + " " + quoted(tree) + " -o " + quoted(out));
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    expectNoOutput(out);
+  }
+  Result missing = lwpack("payload --version-file " + quoted(dir / "none.txt") + " " +
+                          quoted(tree) + " -o " + quoted(dir / "payload.bin"));
+  EXPECT_EQ(missing.code, 3);
+  EXPECT_NE(missing.err.find("cannot open version file"), std::string::npos) << missing.err;
+}
+
+TEST_F(LwpackCli, ListVerifyAndUnpackAFinishedInstaller) {
+  writeFile(tree / "LibWeave.exe", "MZ");
+  writeFile(tree / "Help/LibWeave English.chm", std::string(3000, 'h'));
+  writeFile(tree /
+                "R\xC3\xA9"
+                "adme.txt",
+            "r");
+  std::string pack = packOf();
+  writeFile(dir / "a.pack", pack);
+  const std::string payload =
+      "2.0 B\xEAta\0"
+      "2\0"
+      "http://a/LibWeave.pack\0http://b/LibWeave.pack\0"
+      "3\0"s +
+      pack;
+  // A program before the payload, with the seal's magic standing alone in its code; after it
+  // other sections, and at the end of a signed one the signature.
+  const std::string program = "MZ\x90\0"s + std::string(500, '\x11') + "LWSEAL01" + le32(16) +
+                              le32(0) + std::string(300, '\x22');
+  const std::string signature = std::string(64, '\x33') + "LWSEAL01" + std::string(40, '\x44');
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"installer", program + sealed(payload) + std::string(200, '\0')},
+      {"signed installer", program + sealed(payload) + std::string(200, '\0') + signature},
+      {"payload at the very end", program + sealed(payload)},
+  };
+  Result ofPack = lwpack("list " + quoted(dir / "a.pack"));
+  ASSERT_EQ(ofPack.code, 0) << ofPack.err;
+  ASSERT_FALSE(recordLines(ofPack.out).empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path exe = dir / "LibWeaveSetup.exe";
+    writeFile(exe, c.file);
+    Result list = lwpack("list " + quoted(exe));
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_EQ(recordLines(list.out), recordLines(ofPack.out));
+    const std::size_t sealAt = program.size();
+    EXPECT_EQ(list.out.rfind("installer: payload of " + std::to_string(payload.size()) +
+                                 " bytes sealed at byte " + std::to_string(sealAt) + ", pack of " +
+                                 std::to_string(pack.size()) +
+                                 " bytes\n"
+                                 "version: 2.0 B\xC3\xAAta\n"
+                                 "locations: 2\n"
+                                 "  http://a/LibWeave.pack\n"
+                                 "  http://b/LibWeave.pack\n"
+                                 "file count: 3\n",
+                             0),
+              0u)
+        << list.out;
+    Result verify = lwpack("verify " + quoted(exe));
+    EXPECT_EQ(verify.code, 0) << verify.err;
+    EXPECT_NE(verify.out.find("good, 4 records, 3 files"), std::string::npos) << verify.out;
+    fs::remove_all(dir / "out");
+    Result unpack = lwpack("unpack " + quoted(exe) + " " + quoted(dir / "out"));
+    ASSERT_EQ(unpack.code, 0) << unpack.err;
+    EXPECT_EQ(snapshot(dir / "out"), snapshot(tree));
+  }
+
+  // Damage: a changed byte of the pack, of the version, of the seal's length or CRC.
+  const std::size_t payloadAt = program.size() + 16;
+  struct Damage {
+    const char* name;
+    std::size_t at;
+  };
+  const Damage damages[] = {
+      {"pack byte", payloadAt + payload.size() - 1},
+      {"version byte", payloadAt},
+      {"seal's CRC", payloadAt - 1},
+      {"seal's length", payloadAt - 8},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.name);
+    std::string file = program + sealed(payload) + signature;
+    file[d.at] = static_cast<char>(file[d.at] ^ 0x01);
+    fs::path exe = dir / "damaged.exe";
+    writeFile(exe, file);
+    for (const char* command : {"verify", "list"}) {
+      Result r = lwpack(std::string(command) + " " + quoted(exe));
+      EXPECT_EQ(r.code, 1) << command;
+      EXPECT_NE(r.err.find("damaged installer"), std::string::npos) << r.err;
+    }
+    Result unpack = lwpack("unpack " + quoted(exe) + " " + quoted(dir / "never"));
+    EXPECT_EQ(unpack.code, 1);
+    EXPECT_FALSE(fs::exists(dir / "never"));
+  }
+
+  // A program with no seal at all; a payload whose file count is not its pack's.
+  writeFile(dir / "plain.exe", "MZ" + std::string(1000, '\x90'));
+  Result plain = lwpack("verify " + quoted(dir / "plain.exe"));
+  EXPECT_EQ(plain.code, 1);
+  EXPECT_NE(plain.err.find("no payload seal found"), std::string::npos) << plain.err;
+  std::string wrongCount = payload;
+  wrongCount.replace(wrongCount.find("\0"s
+                                     "3\0"s),
+                     3,
+                     "\0"s
+                     "4\0"s);
+  writeFile(dir / "count.exe", program + sealed(wrongCount));
+  Result count = lwpack("verify " + quoted(dir / "count.exe"));
+  EXPECT_EQ(count.code, 1);
+  EXPECT_NE(count.err.find("file count 4 is not the pack's 3 file records"), std::string::npos)
+      << count.err;
 }

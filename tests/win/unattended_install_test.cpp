@@ -362,6 +362,37 @@ TEST(UnattendedInstall, SpecialPacks) {
   }
 }
 
+// The version text of the build reaches the settings file as the payload carries it, in the code
+// page: a letter outside ASCII as one byte, the empty text, a text with a ';' whole
+// (tests/e2e: the same tree built with three VERSION values).
+TEST(UnattendedInstall, VersionTextsOfTheBuild) {
+  struct Case {
+    const char* installer;
+    std::string version;
+  };
+  const Case cases[] = {
+      {"LibWeaveSetup-version-accent.exe", "2.0 B\xEAta"},
+      {"LibWeaveSetup-version-empty.exe", ""},
+      {"LibWeaveSetup-version-semicolon.exe", "1.0;beta"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.installer);
+    // The payload's header: the version, no locations, two file records.
+    std::string program = readFile(wintest::besideMe(c.installer));
+    ASSERT_FALSE(program.empty());
+    const std::string header = c.version + '\0' + "0" + '\0' + "2" + '\0';
+    EXPECT_NE(program.find(header), std::string::npos);
+    EXPECT_EQ(program.find("2.0 B\xC3\xAAta"), std::string::npos) << "no UTF-8 version";
+    Target t = prepare(std::string("version-") + std::to_string(&c - cases));
+    wintest::Process p = wintest::start(wintest::besideMe(c.installer), folderArguments(t));
+    ASSERT_NE(p.handle, nullptr);
+    EXPECT_EQ(wintest::waitExit(p, 60000), 0u);
+    EXPECT_EQ(readFile(t.lw + "LibWeave.prefs"),
+              fixture::settings(t.pb, t.lw, t.lw + "Library sources\\", "", "0", c.version));
+    EXPECT_TRUE(fixture::exists(t.lw + "Readme.txt"));
+  }
+}
+
 // Without PureBasic's help folder the help file cannot be moved: no message, a normal end, and the
 // help files stay in the installation folder.
 TEST(UnattendedInstall, HelpFileThatCannotBeMoved) {

@@ -1,6 +1,9 @@
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string_view>
 
+#include "pack/block_bound.h"
 #include "pack/block_decoder.h"
 #include "pack/block_encoder.h"
 #include "tools/lwpack/commands.h"
@@ -93,10 +96,25 @@ int cmdDecode(Args args) {
     return 1;
   }
   const std::uint32_t size = blockUnpackedSize(block.data(), block.size());
-  // One spare byte keeps the buffer's address valid for an empty block.
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(size) + 1);
+  const std::uint32_t bound = blockOutputBound(block.size());
+  if (size > bound) {
+    std::fprintf(stderr,
+                 "lwpack decode: %s: the header's size of %u bytes is more than the block's %zu "
+                 "bytes can decode to (at most %u)\n",
+                 in, size, block.size(), bound);
+    return 1;
+  }
+  // Zeroed pages from calloc cost nothing until the decoder writes them, so a block that claims
+  // much and stops early costs little; one spare byte keeps an empty block's address valid.
+  std::unique_ptr<std::uint8_t, void (*)(void*)> data(
+      static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(size) + 1, 1)), std::free);
+  if (!data) {
+    std::fprintf(stderr, "lwpack decode: %s: not enough memory for the %u bytes of the block\n", in,
+                 size);
+    return 1;
+  }
   DecodeResult r =
-      BlockDecompressor::decodeBlockChecked(block.data(), block.size(), data.data(), size);
+      BlockDecompressor::decodeBlockChecked(block.data(), block.size(), data.get(), size);
   if (r.status != DecodeStatus::ok) {
     std::fprintf(stderr, "lwpack decode: %s: %s (%u of %u bytes decoded)\n", in,
                  statusText(r.status), r.written, size);
@@ -107,5 +125,5 @@ int cmdDecode(Args args) {
                  r.written, size);
     return 1;
   }
-  return writeWholeFile(out, data.data(), size) ? 0 : 3;
+  return writeWholeFile(out, data.get(), size) ? 0 : 3;
 }

@@ -1,23 +1,28 @@
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "pack/host_codepage.h"
 #include "pack/payload_writer.h"
 #include "tools/lwpack/commands.h"
 
 namespace {
 const char* const usageText =
-    "usage: lwpack payload --version TEXT [--location URL]... (--pack FILE | DIR) -o OUT\n"
-    "                      [--fast|--best] [--jobs N] [--codepage N]\n"
+    "usage: lwpack payload (--version TEXT | --version-file FILE) [--location URL]...\n"
+    "                      (--pack FILE | DIR) -o OUT [--fast|--best] [--jobs N] [--codepage N]\n"
     "Lays out an installer payload: the version text, the download locations, the number of\n"
     "file records and the pack bytes. DIR is packed first (as 'lwpack pack DIR' does, with the\n"
-    "same options); a pack FILE must not be damaged.\n";
+    "same options); a pack FILE must not be damaged. The version text (or the whole content of\n"
+    "the version file, which may be empty) and the locations are UTF-8 and are written in the\n"
+    "code page, like the names.\n";
 }
 
 int cmdPayload(Args args) {
   PayloadLayout header;
   bool haveVersion = false;
   const char* packFile = nullptr;
+  const char* versionFile = nullptr;
   const char* dir = nullptr;
   const char* out = nullptr;
   PackOptions options;
@@ -32,6 +37,9 @@ int cmdPayload(Args args) {
       if (error) return error;
     } else if (a == "--version" && hasValue) {
       header.versionText = args[++i];
+      haveVersion = true;
+    } else if (a == "--version-file" && hasValue) {
+      versionFile = args[++i];
       haveVersion = true;
     } else if (a == "--location" && hasValue) {
       header.downloadLocations.emplace_back(args[++i]);
@@ -51,6 +59,16 @@ int cmdPayload(Args args) {
     std::fputs(usageText, stderr);
     return 2;
   }
+  if (versionFile) {
+    // A file carries any text whole, the empty one and one with ';' or quotes too, past the
+    // build tool's list splitting and the shell.
+    std::vector<unsigned char> text;
+    if (!readWholeFile(versionFile, "version file", text)) {
+      discardOutput(out);
+      return 3;
+    }
+    header.versionText.assign(text.begin(), text.end());
+  }
   std::vector<unsigned char> pack;
   if (packFile) {
     if (!readWholeFile(packFile, "pack", pack)) {
@@ -62,6 +80,24 @@ int cmdPayload(Args args) {
     return code;
   }
   if (!countFileRecords(pack, header.fileCount)) {
+    discardOutput(out);
+    return 1;
+  }
+  // The installer shows and stores these texts as they stand, in the system's code page.
+  auto convert = [&](std::string& text, const char* what) {
+    std::optional<std::string> converted = CodePage::fromUtf8(text, options.codePage);
+    if (!converted) {
+      std::fprintf(stderr, "lwpack payload: the %s \"%s\" %s code page %d\n", what, text.c_str(),
+                   CodePage::decodeUtf8(text) ? "cannot be written in" : "is not valid UTF-8 for",
+                   options.codePage);
+      return false;
+    }
+    text = *converted;
+    return true;
+  };
+  bool textsOk = convert(header.versionText, "version text");
+  for (std::string& url : header.downloadLocations) textsOk = convert(url, "location") && textsOk;
+  if (!textsOk) {
     discardOutput(out);
     return 1;
   }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pack/host_pack_check.h"
 #include "pack/host_pack_writer.h"
 
 using Args = std::span<char* const>;
@@ -19,10 +20,11 @@ using Args = std::span<char* const>;
 int cmdEncode(Args args);   // lwpack encode IN OUT [--fast|--best]
 int cmdDecode(Args args);   // lwpack decode IN OUT
 int cmdPack(Args args);     // lwpack pack DIR -o OUT [--fast|--best] [--jobs N] [--codepage N]
-int cmdList(Args args);     // lwpack list PACK [--codepage N]
-int cmdVerify(Args args);   // lwpack verify PACK
+int cmdList(Args args);     // lwpack list PACK [--codepage N]  (PACK may be an installer)
+int cmdVerify(Args args);   // lwpack verify PACK [--codepage N]
 int cmdUnpack(Args args);   // lwpack unpack PACK DIR [--codepage N]
-int cmdPayload(Args args);  // lwpack payload --version TEXT [--location URL]... (--pack FILE|DIR)
+int cmdPayload(Args args);  // lwpack payload (--version TEXT | --version-file FILE)
+                            //   [--location URL]... (--pack FILE|DIR)
                             //   -o OUT [--fast|--best] [--jobs N] [--codepage N]
 
 // Shared by the commands: whole-file reads and writes that report errors on stderr.
@@ -43,3 +45,16 @@ void discardOutput(const char* out);
 // Packs dir in memory; prints every problem naming its path and returns the exit code.
 int packFolder(const char* command, const char* dir, const PackOptions& options,
                std::vector<unsigned char>& pack);
+
+// The commands that read a pack (list, verify, unpack): PACK [DIR] [--codepage N].
+struct PackArgs {
+  const char* pack = nullptr;
+  const char* dir = nullptr;
+  int codePage = 1252;
+};
+// Returns 0 or the exit code of a usage error (an unsupported code page is one, named).
+int parsePackArgs(const char* command, const char* usage, Args args, bool needDir, PackArgs& out);
+bool wantsHelp(Args args);
+// Prints the usage on stderr (after the unexpected argument, when there is one); returns 2.
+int usageError(const char* command, const char* usage, const char* arg);
+void printProblems(const char* command, const char* pack, const PackCheck& check);

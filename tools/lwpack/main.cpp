@@ -12,11 +12,12 @@ struct Command {
 
 constexpr Command commands[] = {
     {"pack", cmdPack, "pack DIR -o OUT [--fast|--best] [--jobs N] [--codepage N]"},
-    {"list", cmdList, "list PACK"},
-    {"verify", cmdVerify, "verify PACK"},
-    {"unpack", cmdUnpack, "unpack PACK DIR"},
+    {"list", cmdList, "list PACK [--codepage N]      (PACK: a pack or a LibWeaveSetup.exe)"},
+    {"verify", cmdVerify, "verify PACK [--codepage N]"},
+    {"unpack", cmdUnpack, "unpack PACK DIR [--codepage N]"},
     {"payload", cmdPayload,
-     "payload --version TEXT [--location URL]... (--pack FILE | DIR) -o OUT"},
+     "payload (--version TEXT | --version-file FILE) [--location URL]... (--pack FILE | DIR)\n"
+     "         -o OUT"},
     {"encode", cmdEncode, "encode IN OUT [--fast|--best]"},
     {"decode", cmdDecode, "decode IN OUT"},
 };
