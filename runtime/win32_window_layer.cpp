@@ -210,8 +210,34 @@ bool hasText(ControlKind kind) {
   return kind != ControlKind::none && kind != ControlKind::dropDown;
 }
 
-int CALLBACK browseCallback(HWND dialog, UINT message, LPARAM, LPARAM data) {
-  if (message == BFFM_INITIALIZED) SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, data);
+// The requester opens on the initial folder. Some shells (Wine's among them) can drop a
+// selection asked for while they still fill their tree and stop on a folder above it; the first
+// few selections that are not the one asked for are answered by asking again, until it holds.
+struct RequesterStart {
+  BOOL(WINAPI* pathOf)(LPCITEMIDLIST, LPSTR) = nullptr;
+  int retries = 0;
+  bool reached = false;
+};
+RequesterStart requesterStart;
+constexpr int requesterRetries = 5;
+
+int CALLBACK browseCallback(HWND dialog, UINT message, LPARAM item, LPARAM data) {
+  const char* wanted = reinterpret_cast<const char*>(data);
+  if (message == BFFM_INITIALIZED) {
+    requesterStart.retries = 0;
+    requesterStart.reached = false;
+    SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, data);
+  } else if (message == BFFM_SELCHANGED && !requesterStart.reached && requesterStart.pathOf &&
+             wanted[0]) {
+    char path[MAX_PATH + 1] = {};
+    if (requesterStart.pathOf(reinterpret_cast<LPCITEMIDLIST>(item), path) &&
+        WindowRules::sameFolder(path, wanted)) {
+      requesterStart.reached = true;
+    } else if (requesterStart.retries < requesterRetries) {
+      ++requesterStart.retries;
+      PostMessageA(dialog, BFFM_SETSELECTIONA, TRUE, data);
+    }
+  }
   return 0;
 }
 
@@ -454,6 +480,7 @@ Text chooseFolder(std::string_view title, std::string_view initialFolder) {
     info.ulFlags = BIF_USENEWUI;
     info.lpfn = browseCallback;
     info.lParam = reinterpret_cast<LPARAM>(selection.c_str());
+    requesterStart.pathOf = pathOf;
     LPITEMIDLIST item = browse(&info);
     if (item) {
       char path[MAX_PATH + 1] = {};

@@ -42,6 +42,9 @@ int nextTabStop(std::span<const bool> candidates, int focusedIndex, bool forward
 // The initial folder as the requester is given it: longer than 3 bytes and ending with "\" loses
 // that backslash, so a drive root such as "C:\" keeps it.
 std::string_view requesterSelection(std::string_view initialFolder);
+// Whether two folder texts name the same folder as the requester shows them: ASCII case ignored,
+// and a trailing "\" on either side does not count.
+bool sameFolder(std::string_view a, std::string_view b);
 // A chosen path as chooseFolder returns it: "\" appended unless empty or already there.
 bool chosenFolderText(Text& out, std::string_view path);
 

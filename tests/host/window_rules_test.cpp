@@ -188,3 +188,21 @@ TEST(WindowRules, SlotTableGrowsAndRefuses) {
   EXPECT_EQ(table.existing(3), nullptr);
   EXPECT_EQ(table.growTo(0)->value, 0);
 }
+
+TEST(WindowRules, SameFolderAsTheRequesterShowsIt) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"C:\\PB", "C:\\PB\\", true},
+      {"c:\\pb\\", "C:\\PB", true},
+      {"C:\\", "C:\\", true},
+      {"C:\\PB", "C:\\PBX", false},
+      {"C:\\P\xC9", "C:\\P\xE9", false},  // only ASCII letters fold
+      {"", "", true},
+      {"C:\\PB\\\\", "C:\\PB", false},  // one trailing backslash only
+  };
+  for (const Case& c : cases) EXPECT_EQ(sameFolder(c.a, c.b), c.same) << c.a << " " << c.b;
+}
