@@ -17,6 +17,7 @@ constexpr Command commands[] = {
     {"unpack", cmdUnpack, "unpack PACK DIR"},
     {"payload", cmdPayload,
      "payload --version TEXT [--location URL]... (--pack FILE | DIR) -o OUT"},
+    {"seal", cmdSeal, "seal PAYLOAD -o OUT"},
     {"encode", cmdEncode, "encode IN OUT [--fast|--best]"},
     {"decode", cmdDecode, "decode IN OUT"},
 };
