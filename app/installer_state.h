@@ -21,6 +21,7 @@ struct InstallerState {
   Text tempFolder;
   Text packPath;
   int mainProgramWritten = 0;
+  Text logFile;  // "/WRITELOG:" value; empty: no log
   std::int32_t windowWidth = 0;   // 396 from start-up step 9
   std::int32_t windowHeight = 0;  // 148 from start-up step 9
   std::int32_t buttonWidth = 0;   // measured by the folder page

@@ -12,7 +12,10 @@
 // derived from a missing line or past the end. No failure is reported; the run goes on.
 //
 // The portable part plans the edit over the file's bytes (ToolsMenu::planEdit) and applies it to a
-// copy for tests (ToolsMenu::applyEdit); registerTool (Win32) performs the same edit in place.
+// copy (ToolsMenu::applyEdit). Win32: toolsFileContent builds the whole new file in memory that
+// way (the installation run writes it with its other files); registerTool writes it whole under a
+// staged name beside the file, flushed, and swaps it in, so that a kill leaves the old file or the
+// new one. toolsFilePath is the one place that names the tools file.
 #pragma once
 
 #include <cstdint>
@@ -63,5 +66,10 @@ void entryBlock(Text& out, std::int32_t number, std::string_view lwFolder);
 
 }  // namespace ToolsMenu
 
-// Win32: the registration step of the installation run.
+// Win32.
+Text toolsFilePath();
+enum class ToolsFileChange { unchanged, changed, failed };
+// changed: out is the new file; unchanged: the file stays as it is (already registered, or a head
+// that cannot take an entry); failed: an existing file could not be read, failure says why.
+ToolsFileChange toolsFileContent(Text& out, Text& failure);
 void registerTool();

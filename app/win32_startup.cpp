@@ -2,11 +2,13 @@
 #include <windows.h>
 
 #include "app/folder_page.h"
+#include "app/install_journal.h"
 #include "app/folder_search.h"
 #include "app/installation_run.h"
 #include "app/installer_state.h"
 #include "app/options.h"
 #include "app/process_control.h"
+#include "app/run_log.h"
 #include "app/startup.h"
 #include "runtime/program_folder.h"
 #include "runtime/services.h"
@@ -41,8 +43,15 @@ void startInstaller() {
   readOptions(installer, processParameters());  // 4
   terminateProcessByName(ProcessControl::managerProgram);                             // 5
   claimInstanceMutex(ProcessControl::otherMutexNames, ProcessControl::ownMutexName);  // 6
+  RunLog::start(installer.logFile);
+  RunLog::line("start:", GetCommandLineA());
   CoInitialize(nullptr);                                                              // 7
   completeInstallerFolders();                                                         // 8
+  InstallationRun::endFolderText(installer.pbFolder);
+  InstallationRun::endFolderText(installer.lwFolder);
+  RunLog::line("step: looking for an interrupted run in", installer.lwFolder);
+  if (!recoverInterruptedRun(installer.lwFolder))
+    RunLog::line("step: the interrupted run could not be undone yet; the run tries again");
   installer.windowWidth = 396;                                                        // 9
   installer.windowHeight = 148;
   // 10: unattended when both folders are known; the run never comes back in that mode.

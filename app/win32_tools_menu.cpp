@@ -1,6 +1,9 @@
 #include <cstdlib>
 
+#include "app/install_journal.h"
+#include "app/installation_run.h"
 #include "app/installer_state.h"
+#include "app/messages.h"
 #include "app/tools_menu.h"
 #include "pack/decimal.h"
 #include "runtime/file_channels.h"
@@ -56,41 +59,47 @@ bool alreadyRegistered(std::string_view path, std::int32_t& toolCount) {
 }
 }  // namespace
 
-void registerTool() {
+Text toolsFilePath() {
   Text path(installer.pbFolder);
   path.append(fileName);
+  return path;
+}
+
+ToolsFileChange toolsFileContent(Text& out, Text& failure) {
+  Text path = toolsFilePath();
   std::int32_t toolCount = 0;
-
-  if (fileSizeOf(path) == -1) {
-    if (createChannel(0, path)) {
-      writeLine(headLine1);
-      writeLine(headLine2);
-      writeLine(infoHeader);
-      writeLine(emptyCountLine);
-      closeChannel(0);
+  Text old;
+  std::int64_t size = fileSizeOf(path);
+  if (size == -1) {
+    for (std::string_view line : {headLine1, headLine2, infoHeader, emptyCountLine}) {
+      old.append(line);
+      old.append("\r\n");
     }
-  } else if (alreadyRegistered(path, toolCount)) {
-    return;
-  }
-
-  if (!openChannel(0, path)) return;
-  std::uint32_t length = 0;
-  char* bytes = readWhole(length);
-  if (bytes) {
-    ToolsEdit edit;
-    planEdit(edit, std::string_view(bytes, length), toolCount, installer.lwFolder);
-    if (edit.apply) {
-      seekChannel(static_cast<std::int32_t>(edit.digitsOffset));
-      writeText(edit.newDigits);
-      if (edit.shift) {
-        std::uint32_t from = edit.digitsOffset + edit.oldDigits;
-        writeBlock(bytes + from, length - from);
-      }
-      seekChannel(static_cast<std::int32_t>(channelLength()));
-      if (edit.lineEndFirst) writeText("\r\n");
-      writeText(edit.entry);
+  } else {
+    if (alreadyRegistered(path, toolCount)) return ToolsFileChange::unchanged;
+    std::uint32_t error = 0;
+    if (!readWholeFile(path, old, error)) {
+      Text system;
+      systemErrorText(system, error);
+      InstallationRun::describeFailure(failure, msg::readFileAction, path, system);
+      return ToolsFileChange::failed;
     }
-    std::free(bytes);
   }
-  closeChannel(0);
+  ToolsEdit edit;
+  planEdit(edit, old, toolCount, installer.lwFolder);
+  // A file whose head cannot take an entry is left byte for byte as it is; a new one is written
+  // with its head and the entry.
+  if (!edit.apply) {
+    if (size != -1) return ToolsFileChange::unchanged;
+    out = static_cast<Text&&>(old);
+    return ToolsFileChange::changed;
+  }
+  applyEdit(out, old, edit);
+  return ToolsFileChange::changed;
+}
+
+void registerTool() {
+  Text content, failure;
+  if (toolsFileContent(content, failure) != ToolsFileChange::changed) return;
+  replaceWholeFile(toolsFilePath(), content, 0, failure);
 }
