@@ -76,8 +76,20 @@ bool writeWholeFile(std::string_view path, const void* data, std::uint32_t size,
                     std::uint32_t attributes, Text& failure);
 bool writeWholeFileAs(std::string_view path, std::string_view shown, const void* data,
                       std::uint32_t size, std::uint32_t attributes, Text& failure);
+// writeWholeFileAs in two halves, so that many files can be written before they are flushed: a
+// flush then mostly finds the data on its way to the disk already, and costs little. openAndWrite
+// gives the open handle (null on failure, the failure text set); flushAndClose flushes, closes
+// and sets the attributes; closeUnflushed lets go of a handle after a failure elsewhere.
+void* openAndWrite(std::string_view path, std::string_view shown, const void* data,
+                   std::uint32_t size, Text& failure);
+bool flushAndClose(void* handle, std::string_view path, std::string_view shown,
+                   std::uint32_t attributes, Text& failure);
+void closeUnflushed(void* handle);
 bool replaceWholeFile(std::string_view path, std::string_view content, std::uint32_t attributes,
                       Text& failure);
+// A relative path resolves against the installer's folder, which is then made the working folder;
+// an absolute one needs nothing (every change of folder costs the system a walk of its path).
+void enterFolderFor(std::string_view path);
 // The system's text of an error code (empty when it has none).
 void systemErrorText(Text& out, std::uint32_t code);
 bool recoverInterruptedRun(std::string_view lwFolder);

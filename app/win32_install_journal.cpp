@@ -9,6 +9,16 @@ using namespace InstallJournal;
 
 namespace {
 
+// Deletes a file known to be there (a backup): without asking first, since every question about
+// a name costs the system a walk of its folder; a read-only one is made writable on refusal.
+bool deleteKnown(const Text& path) {
+  if (DeleteFileA(path.c_str())) return true;
+  DWORD code = GetLastError();
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return DeleteFileA(path.c_str()) != 0;
+}
+
 bool exists(const Text& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -50,17 +60,14 @@ struct Steps {
   }
 };
 
+// "DONE" is written only after the last rename: no staged file is left, only the backups.
 bool finish(const Steps& steps, const Text& journalPath) {
   Text name;
   for (std::size_t i = 0; i < steps.count; ++i) {
     const JournalStep& s = steps.items[i];
-    if (s.kind == folderStep) continue;
-    if (s.kind == replacedStep || s.kind == removedStep) {
-      backupName(name, s.path);
-      removeFile(name);
-    }
-    stagedName(name, s.path);
-    removeFile(name);
+    if (s.kind != replacedStep && s.kind != removedStep) continue;
+    backupName(name, s.path);
+    deleteKnown(name);
   }
   return removeFile(journalPath);
 }
@@ -93,6 +100,12 @@ bool rollBack(const Steps& steps, const Text& journalPath) {
 
 }  // namespace
 
+void enterFolderFor(std::string_view path) {
+  bool absolute = (path.size() >= 3 && path[1] == ':' && path[2] == '\\') ||
+                  (path.size() >= 2 && path[0] == '\\' && path[1] == '\\');
+  if (!absolute) enterProgramFolder();
+}
+
 void systemErrorText(Text& out, std::uint32_t code) {
   out.clear();
   if (code == 0) return;
@@ -112,7 +125,7 @@ void systemErrorText(Text& out, std::uint32_t code) {
 bool readWholeFile(std::string_view path, Text& out, std::uint32_t& error) {
   out.clear();
   Text p(path);
-  enterProgramFolder();
+  enterFolderFor(path);
   SetLastError(0);
   HANDLE h = CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -133,16 +146,16 @@ bool readWholeFile(std::string_view path, Text& out, std::uint32_t& error) {
   return ok;
 }
 
-bool writeWholeFileAs(std::string_view path, std::string_view shown, const void* data,
-                      std::uint32_t size, std::uint32_t attributes, Text& failure) {
+void* openAndWrite(std::string_view path, std::string_view shown, const void* data,
+                   std::uint32_t size, Text& failure) {
   Text p(path);
-  enterProgramFolder();
+  enterFolderFor(path);
   SetLastError(0);
   HANDLE h = CreateFileA(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     fail(failure, msg::createFileAction, shown, errorOr(ERROR_ACCESS_DENIED));
-    return false;
+    return nullptr;
   }
   DWORD done = 0;
   SetLastError(0);
@@ -150,8 +163,14 @@ bool writeWholeFileAs(std::string_view path, std::string_view shown, const void*
     DWORD code = errorOr(ERROR_DISK_FULL);
     CloseHandle(h);
     fail(failure, msg::writeFileAction, shown, code);
-    return false;
+    return nullptr;
   }
+  return h;
+}
+
+bool flushAndClose(void* handle, std::string_view path, std::string_view shown,
+                   std::uint32_t attributes, Text& failure) {
+  HANDLE h = static_cast<HANDLE>(handle);
   SetLastError(0);
   if (!FlushFileBuffers(h)) {
     DWORD code = errorOr(ERROR_WRITE_FAULT);
@@ -164,11 +183,23 @@ bool writeWholeFileAs(std::string_view path, std::string_view shown, const void*
     fail(failure, msg::writeFileAction, shown, errorOr(ERROR_WRITE_FAULT));
     return false;
   }
+  Text p(path);
+  enterFolderFor(path);
   if (attributes && !SetFileAttributesA(p.c_str(), attributes)) {
     fail(failure, msg::writeFileAction, shown, errorOr(ERROR_ACCESS_DENIED));
     return false;
   }
   return true;
+}
+
+void closeUnflushed(void* handle) {
+  CloseHandle(static_cast<HANDLE>(handle));
+}
+
+bool writeWholeFileAs(std::string_view path, std::string_view shown, const void* data,
+                      std::uint32_t size, std::uint32_t attributes, Text& failure) {
+  void* h = openAndWrite(path, shown, data, size, failure);
+  return h && flushAndClose(h, path, shown, attributes, failure);
 }
 
 bool writeWholeFile(std::string_view path, const void* data, std::uint32_t size,
@@ -186,7 +217,7 @@ bool replaceWholeFile(std::string_view path, std::string_view content, std::uint
     removeFile(staged);
     return false;
   }
-  enterProgramFolder();
+  enterFolderFor(path);
   bool had = exists(target);
   if (had && (!removeFile(backup) || !MoveFileA(target.c_str(), backup.c_str()))) {
     fail(failure, msg::replaceFileAction, path, errorOr(ERROR_ACCESS_DENIED));
@@ -209,7 +240,7 @@ bool recoverInterruptedRun(std::string_view lwFolder) {
   journalPath.append(fileName);
   Text staged;
   stagedName(staged, journalPath);
-  enterProgramFolder();
+  enterFolderFor(journalPath);
   // A journal that never came into place: nothing was changed yet.
   removeFile(staged);
   if (!exists(journalPath)) return true;

@@ -64,6 +64,7 @@ struct Planned {
   bool fromDisk;
   bool ownReadOnly;  // the file is read-only by the run's own making (APILIST.TXT)
   std::uint32_t attributes;
+  bool inNewFolder;  // its folder is one the run creates: nothing of that name is there
 };
 
 // Everything the run will write, known and checked before the first byte is.
@@ -77,6 +78,10 @@ struct Plan {
   std::size_t lwFolders = 0;  // how many of them lwFolder and its missing parents are
   TextList helpFiles;         // the pack's help files, relative to lwFolder
   bool mainProgram = false;
+  // The parent folder asked last, and whether the run creates it: files come grouped by folder,
+  // and a file in a folder the run creates is new without asking the system.
+  Text lastParent;
+  bool lastParentNew = false;
 
   Plan() = default;
   Plan(const Plan&) = delete;
@@ -98,7 +103,7 @@ struct Plan {
     }
     if (!targets.append(target) || !copySources.append(source)) return nullptr;
     Planned& p = items[count++];
-    p = Planned{nullptr, 0, createdStep, !source.empty(), false, 0};
+    p = Planned{nullptr, 0, createdStep, !source.empty(), false, 0, false};
     return &p;
   }
 };
@@ -125,7 +130,23 @@ bool planFolder(Plan& plan, std::string_view folder) {
 
 bool planParentOf(Plan& plan, std::string_view path) {
   std::size_t cut = path.rfind('\\');
-  return cut == std::string_view::npos || planFolder(plan, path.substr(0, cut + 1));
+  if (cut == std::string_view::npos) return true;
+  std::string_view parent = path.substr(0, cut + 1);
+  if (plan.lastParent.view() != parent) {
+    std::size_t planned = plan.folders.size();
+    if (!planFolder(plan, parent)) return false;
+    bool isNew = plan.folders.size() > planned;
+    for (std::size_t i = 0; i < planned && !isNew; ++i)
+      isNew = sameFileName(plan.folders[i], parent);
+    plan.lastParent.assign(parent);
+    plan.lastParentNew = isNew;
+  }
+  return true;
+}
+
+// The file just added lies in the folder planParentOf asked last.
+void markFolderOfLast(Plan& plan) {
+  plan.items[plan.count - 1].inNewFolder = plan.lastParentNew;
 }
 
 bool planMemoryFile(Plan& plan, std::string_view target, const void* data, std::uint32_t size) {
@@ -167,6 +188,7 @@ bool planPack(Plan& plan, const InstallPayload& payload) {
         ok = false;
         break;
       }
+      markFolderOfLast(plan);
       // Offered as a language as the pack lists it, before it is written.
       if (isHelpFile(record.path)) {
         installer.helpLanguages.append(record.path);
@@ -206,6 +228,7 @@ bool planHelperLibraries(Plan& plan) {
     if (!planParentOf(plan, copy) ||
         !planMemoryFile(plan, copy, plan.items[i].data, plan.items[i].size))
       return false;
+    markFolderOfLast(plan);
   }
   if (fileSizeOf(helper) != -2 || !examineFolder(0, helper, "")) return true;
   for (int kind; (kind = nextFolderEntry()) != 0;) {
@@ -289,7 +312,8 @@ bool checkTargets(Plan& plan) {
       describeFailure(failureText, msg::pathTooLongAction, target, "");
       return false;
     }
-    enterProgramFolder();
+    if (p.inNewFolder) continue;  // created
+    enterFolderFor(target);
     DWORD attributes = GetFileAttributesA(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) continue;  // created
     if (p.kind == createdStep) p.kind = replacedStep;
@@ -379,22 +403,30 @@ void existingFolderOf(Text& out, std::string_view path) {
 bool checkFreeSpace(const Plan& plan, std::uint64_t journalBytes) {
   Volume volumes[8];
   std::size_t n = 0;
-  Text folder;
+  Text folder, parent, lastParent;
+  std::size_t lastVolume = 0;
   for (std::size_t i = 0; i <= plan.count; ++i) {
     // The journal is written into lwFolder; it counts as one more file there.
     bool journal = i == plan.count;
     const Planned* p = journal ? nullptr : &plan.items[i];
     if (p && (p->kind == 0 || p->kind == removedStep)) continue;
     Text path = journal ? joined(installer.lwFolder, fileName) : plan.targets[i];
-    existingFolderOf(folder, path);
-    if (folder.empty()) continue;
-    std::size_t v = 0;
-    while (v < n && !sameFileName(volumes[v].folder, folder)) ++v;
-    if (v == n) {
-      if (n == sizeof volumes / sizeof volumes[0]) continue;
-      volumes[n].folder.assign(folder);
-      measure(volumes[n]);
-      ++n;
+    // Targets come grouped by folder: the volume of the previous one's folder is asked once.
+    parent.assign(path.view().substr(0, path.view().rfind('\\') + 1));
+    std::size_t v = lastVolume;
+    if (n == 0 || parent.view() != lastParent.view()) {
+      existingFolderOf(folder, path);
+      if (folder.empty()) continue;
+      v = 0;
+      while (v < n && !sameFileName(volumes[v].folder, folder)) ++v;
+      if (v == n) {
+        if (n == sizeof volumes / sizeof volumes[0]) continue;
+        volumes[n].folder.assign(folder);
+        measure(volumes[n]);
+        ++n;
+      }
+      lastParent.assign(parent);
+      lastVolume = v;
     }
     std::uint64_t bytes = journal ? journalBytes : p->size;
     volumes[v].needed +=
@@ -424,7 +456,7 @@ bool checkFreeSpace(const Plan& plan, std::uint64_t journalBytes) {
 // The folders, lwFolder's own first (the journal lies in it), created one level at a time.
 bool createFolders(const Plan& plan, std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < to; ++i) {
-    enterProgramFolder();
+    enterFolderFor(plan.folders[i]);
     SetLastError(0);
     if (!CreateDirectoryA(plan.folders[i].c_str(), nullptr)) {
       DWORD code = lastErrorOr(ERROR_ACCESS_DENIED);
@@ -477,35 +509,72 @@ bool markDone(const Text& journalPath) {
   return ok;
 }
 
+// Staged files are written a batch at a time and flushed together, each with its own handle:
+// every one is created, written, flushed and closed without error before any rename.
+constexpr std::size_t flushBatch = 256;
+
+struct PendingFlush {
+  void* handles[flushBatch];
+  std::size_t items[flushBatch];
+  std::size_t count = 0;
+
+  bool flushAll(const Plan& plan) {
+    Text staged;
+    bool ok = true;
+    for (std::size_t k = 0; k < count; ++k) {
+      const Text& target = plan.targets[items[k]];
+      if (!ok) {
+        closeUnflushed(handles[k]);
+        continue;
+      }
+      stagedName(staged, target);
+      ok = flushAndClose(handles[k], staged, target, plan.items[items[k]].attributes, failureText);
+    }
+    count = 0;
+    return ok;
+  }
+  // After a failure: every handle let go, so the rollback can remove the files.
+  void closeAll() {
+    for (std::size_t k = 0; k < count; ++k) closeUnflushed(handles[k]);
+    count = 0;
+  }
+};
+
 bool stageFiles(const Plan& plan) {
+  static PendingFlush pending;
   Text staged;
   for (std::size_t i = 0; i < plan.count; ++i) {
     const Planned& p = plan.items[i];
     if (p.kind == 0 || p.kind == removedStep) continue;
     const Text& target = plan.targets[i];
     stagedName(staged, target);
+    void* handle = nullptr;
     if (!p.fromDisk) {
-      if (!writeWholeFileAs(staged, target, p.data, p.size, p.attributes, failureText))
-        return false;
-      continue;
+      handle = openAndWrite(staged, target, p.data, p.size, failureText);
+    } else {
+      enterFolderFor(staged);
+      SetLastError(0);
+      if (!CopyFileA(plan.copySources[i].c_str(), staged.c_str(), FALSE)) {
+        fail(msg::copyFileAction, plan.copySources[i], lastErrorOr(ERROR_ACCESS_DENIED));
+      } else {
+        SetLastError(0);
+        HANDLE h = CreateFileA(staged.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+          fail(msg::writeFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
+        else
+          handle = h;
+      }
     }
-    enterProgramFolder();
-    SetLastError(0);
-    if (!CopyFileA(plan.copySources[i].c_str(), staged.c_str(), FALSE)) {
-      fail(msg::copyFileAction, plan.copySources[i], lastErrorOr(ERROR_ACCESS_DENIED));
+    if (!handle) {
+      pending.closeAll();
       return false;
     }
-    HANDLE h = CreateFileA(staged.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool flushed = h != INVALID_HANDLE_VALUE && FlushFileBuffers(h);
-    DWORD code = flushed ? 0 : lastErrorOr(ERROR_WRITE_FAULT);
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    if (!flushed) {
-      fail(msg::writeFileAction, target, code);
-      return false;
-    }
+    pending.handles[pending.count] = handle;
+    pending.items[pending.count++] = i;
+    if (pending.count == flushBatch && !pending.flushAll(plan)) return false;
   }
-  return true;
+  return pending.flushAll(plan);
 }
 
 bool commitFiles(const Plan& plan) {
@@ -516,14 +585,18 @@ bool commitFiles(const Plan& plan) {
     const Text& target = plan.targets[i];
     stagedName(staged, target);
     backupName(backup, target);
-    enterProgramFolder();
+    enterFolderFor(target);
     if (p.kind == replacedStep || p.kind == removedStep) {
-      if (GetFileAttributesA(backup.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      SetLastError(0);
+      bool moved = MoveFileA(target.c_str(), backup.c_str()) != 0;
+      if (!moved && GetLastError() == ERROR_ALREADY_EXISTS) {
+        // A backup of an earlier run that could not be removed: it is not needed any more.
         SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(backup.c_str());
+        SetLastError(0);
+        moved = MoveFileA(target.c_str(), backup.c_str()) != 0;
       }
-      SetLastError(0);
-      if (!MoveFileA(target.c_str(), backup.c_str())) {
+      if (!moved) {
         fail(msg::replaceFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
         return false;
       }
