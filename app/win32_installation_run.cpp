@@ -58,7 +58,8 @@ void release(void* p) {
 // One file the run puts in place. Its content is a copy in memory, or (for a helper library the
 // pack does not hold) the file at copySources[i].
 struct Planned {
-  std::uint8_t* data;
+  const std::uint8_t* data;  // owned unless borrowed
+  bool borrowed;             // a stored entry's bytes in the payload itself, never freed
   std::uint32_t size;
   char kind;  // createdStep, replacedStep, removedStep; 0 when a later record of the name won
   bool fromDisk;
@@ -87,7 +88,8 @@ struct Plan {
   Plan(const Plan&) = delete;
   Plan& operator=(const Plan&) = delete;
   ~Plan() {
-    for (std::size_t i = 0; i < count; ++i) release(items[i].data);
+    for (std::size_t i = 0; i < count; ++i)
+      if (!items[i].borrowed) release(const_cast<std::uint8_t*>(items[i].data));
     release(items);
   }
 
@@ -103,7 +105,7 @@ struct Plan {
     }
     if (!targets.append(target) || !copySources.append(source)) return nullptr;
     Planned& p = items[count++];
-    p = Planned{nullptr, 0, createdStep, !source.empty(), false, 0, false};
+    p = Planned{nullptr, false, 0, createdStep, !source.empty(), false, 0, false};
     return &p;
   }
 };
@@ -152,9 +154,22 @@ void markFolderOfLast(Plan& plan) {
 bool planMemoryFile(Plan& plan, std::string_view target, const void* data, std::uint32_t size) {
   Planned* p = plan.add(target, "");
   if (!p) return outOfMemory();
-  p->data = static_cast<std::uint8_t*>(allocate(size));
-  if (!p->data) return outOfMemory();
-  CopyMemory(p->data, data, size);
+  auto* copy = static_cast<std::uint8_t*>(allocate(size));
+  if (!copy) return outOfMemory();
+  CopyMemory(copy, data, size);
+  p->data = copy;
+  p->size = size;
+  return true;
+}
+
+// A stored entry is the file's bytes as they lie in the installer's read-only data: they are
+// written from there, without a copy. A helper library's copy borrows its file's bytes likewise.
+bool planPayloadFile(Plan& plan, std::string_view target, const std::uint8_t* data,
+                     std::uint32_t size) {
+  Planned* p = plan.add(target, "");
+  if (!p) return outOfMemory();
+  p->data = data;
+  p->borrowed = true;
   p->size = size;
   return true;
 }
@@ -184,7 +199,13 @@ bool planPack(Plan& plan, const InstallPayload& payload) {
         }
         continue;
       }
-      if (!planParentOf(plan, path) || !planMemoryFile(plan, path, record.data, record.size)) {
+      const PackEntryInfo& entry = PackFile::reader().lastEntry();
+      bool planned =
+          planParentOf(plan, path) &&
+          (entry.compressed
+               ? planMemoryFile(plan, path, record.data, record.size)
+               : planPayloadFile(plan, path, payload.packBytes + entry.offset + 8, record.size));
+      if (!planned) {
         ok = false;
         break;
       }
@@ -226,7 +247,7 @@ bool planHelperLibraries(Plan& plan) {
     Text copy = joined(installer.pbFolder, helperTargetFolder(name));
     copy.append(name);
     if (!planParentOf(plan, copy) ||
-        !planMemoryFile(plan, copy, plan.items[i].data, plan.items[i].size))
+        !planPayloadFile(plan, copy, plan.items[i].data, plan.items[i].size))
       return false;
     markFolderOfLast(plan);
   }
