@@ -9,7 +9,9 @@
 //   "R <file>"    a file the run replaces              (rolled back: its backup put back)
 //   "X <file>"    a file the run removes               (rolled back: its backup put back)
 // Every file is first written as <file> + "~lwnew" and flushed; the commit renames an existing
-// <file> to <file> + "~lwold" and the staged one to <file>. When every rename is done the line
+// <file> to <file> + "~lwold" and the staged one to <file> (or, where hard links and MoveFileExA
+// exist, links <file> + "~lwold" to the old file and replaces <file> by the staged one in one
+// step; the journal reads the same either way). When every rename is done the line
 // "DONE" is appended and flushed: from then on the run counts as complete, and what is left to do
 // (removing the backups, then the journal) is finished, never undone. Without "DONE" the run is
 // rolled back in reverse order. Every step of both ways can be repeated, so a start that is cut

@@ -55,8 +55,9 @@ void release(void* p) {
   if (p) HeapFree(GetProcessHeap(), 0, p);
 }
 
-// One file the run puts in place. Its content is a copy in memory, or (for a helper library the
-// pack does not hold) the file at copySources[i].
+// One file the run puts in place. Its content is in memory (a decoded entry or a settings file,
+// owned; a stored entry, borrowed from the payload), or, for a helper library the pack does not
+// hold, the file at copySources[i].
 struct Planned {
   const std::uint8_t* data;  // owned unless borrowed
   bool borrowed;             // a stored entry's bytes in the payload itself, never freed
@@ -66,6 +67,7 @@ struct Planned {
   bool ownReadOnly;  // the file is read-only by the run's own making (APILIST.TXT)
   std::uint32_t attributes;
   bool inNewFolder;  // its folder is one the run creates: nothing of that name is there
+  bool targetReadOnly;
 };
 
 // Everything the run will write, known and checked before the first byte is.
@@ -105,7 +107,7 @@ struct Plan {
     }
     if (!targets.append(target) || !copySources.append(source)) return nullptr;
     Planned& p = items[count++];
-    p = Planned{nullptr, false, 0, createdStep, !source.empty(), false, 0, false};
+    p = Planned{nullptr, false, 0, createdStep, !source.empty(), false, 0, false, false};
     return &p;
   }
 };
@@ -324,7 +326,6 @@ bool dropRepeatedTargets(Plan& plan) {
 // Each file to be replaced must be free to take: not read-only (unless the run made it so) and
 // not held open by another program. Asked now, before anything is written.
 bool checkTargets(Plan& plan) {
-  Text staged;
   for (std::size_t i = 0; i < plan.count; ++i) {
     Planned& p = plan.items[i];
     if (p.kind == 0) continue;
@@ -338,6 +339,7 @@ bool checkTargets(Plan& plan) {
     DWORD attributes = GetFileAttributesA(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) continue;  // created
     if (p.kind == createdStep) p.kind = replacedStep;
+    p.targetReadOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     if ((attributes & FILE_ATTRIBUTE_READONLY) && !p.ownReadOnly &&
         !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       fail(msg::replaceFileAction, target, ERROR_ACCESS_DENIED);
@@ -598,6 +600,39 @@ bool stageFiles(const Plan& plan) {
   return pending.flushAll(plan);
 }
 
+using CreateHardLinkCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
+using MoveFileExCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
+
+// The NT family from Windows 2000 on: the old file keeps a second name as its backup, and the new
+// one replaces it in one step, so the file is never missing, not even for an instant (a start in
+// that instant would not find the tools file's entry). False when that way is not open here (a
+// volume without hard links): the caller renames twice instead.
+bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup, bool& failed) {
+  static HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+  static auto link = kernel ? reinterpret_cast<CreateHardLinkCall>(reinterpret_cast<void*>(
+                                  GetProcAddress(kernel, "CreateHardLinkA")))
+                            : nullptr;
+  static auto move = kernel ? reinterpret_cast<MoveFileExCall>(
+                                  reinterpret_cast<void*>(GetProcAddress(kernel, "MoveFileExA")))
+                            : nullptr;
+  failed = false;
+  if (!link || !move) return false;
+  SetLastError(0);
+  bool linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
+  if (!linked && GetLastError() == ERROR_ALREADY_EXISTS) {
+    SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(backup.c_str());
+    linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
+  }
+  if (!linked) return false;
+  SetLastError(0);
+  if (!move(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    fail(msg::moveFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
+    failed = true;
+  }
+  return true;
+}
+
 bool commitFiles(const Plan& plan) {
   Text staged, backup;
   for (std::size_t i = 0; i < plan.count; ++i) {
@@ -607,6 +642,14 @@ bool commitFiles(const Plan& plan) {
     stagedName(staged, target);
     backupName(backup, target);
     enterFolderFor(target);
+    bool failed = false;
+    // A read-only file (the API list) cannot be replaced in place; it is renamed.
+    if (p.kind == replacedStep && !p.targetReadOnly &&
+        replaceInOneStep(staged, target, backup, failed)) {
+      if (failed) return false;
+      RunLog::line("placed:", target);
+      continue;
+    }
     if (p.kind == replacedStep || p.kind == removedStep) {
       SetLastError(0);
       bool moved = MoveFileA(target.c_str(), backup.c_str()) != 0;
