@@ -1,7 +1,8 @@
 // The after-install actions that end every successful installation, in this order:
 //   1. the help file: when helpLanguages is not empty, pbFolder + "Help\LibWeave.chm" is deleted
 //      and lwFolder + the element at helpLanguageIndex (a position past the end stops at the last
-//      element, a negative one at the first) is moved there; nothing is checked or reported;
+//      element, a negative one at the first) is moved there, provided that the element is a safe
+//      name inside lwFolder (isSafePackPath) and names a regular file; nothing is reported;
 //   2. the README, when viewReadme is set: the shell opens the quoted path lwFolder + "Readme.txt"
 //      (owner windowHandle, verb "open", shown normally); a shell result of 32 or less shows "Can't
 //      open the README file." in the ErrorBox, and the actions go on when it is closed;

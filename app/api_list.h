@@ -1,9 +1,11 @@
 // The Windows API list: buildApiList reads every import description in pbFolder +
 // "PureLibraries\Windows\" and writes lwFolder + "APILIST.TXT", hidden and read-only: the number
 // of libraries, one line "<name>.DLL" per description file in folder-walk order, the number of
-// functions, and one line "_<function>[A]@<4 x parameters>  <library index>" per entry. The two
-// lists grow in the hidden temporary files "APILIST1.TXT" and "APILIST2.TXT", deleted at the end.
+// functions, and one line "_<function>[A]@<4 x parameters>  <library index>" per entry.
 // Folders and files that cannot be opened for reading and writing are left out and take no index.
+// apiListContent builds the list in memory (the installation run writes it with its other files);
+// buildApiList writes it whole under a staged name, flushed, and swaps it in, and removes the
+// hidden "APILIST1.TXT" and "APILIST2.TXT" that earlier versions built the list in.
 //
 // An import description is untrusted bytes: its entries (a zero-terminated name, a parameter-count
 // byte and an ANSI-flag byte, both signed) start name length + 10 bytes in; an entry that does not
@@ -40,5 +42,7 @@ void appendLibraryLine(Text& out, std::string_view name);
 
 }  // namespace ApiList
 
-// Win32: the API-list step of the installation run.
+// Win32.
+void apiListPath(Text& out);
+void apiListContent(Text& out);
 void buildApiList();

@@ -3,7 +3,8 @@
 // the README and to launch the manager, lets the user pick the help language, and waits for
 // Finish. While PureBasic's editor runs (its mutex "PureBasic_Running" exists) the page adds one
 // line at its top: the editor reads its tools file only when it starts, and rewrites it from what
-// it read then when its tools are configured, so it must be restarted first to show LibWeave.
+// it read then when its tools are configured, so it must be restarted first to show LibWeave (the
+// "/WRITELOG:" log has the same line, in both modes).
 //
 // The portable part holds the page's rules. CompletionPage::controlRect gives the client
 // rectangle of each of the page's controls 0 to 6 from the window width, the folder page's

@@ -22,7 +22,31 @@ bool climbsUp(std::string_view component) {
   return dots >= 2;
 }
 
+char upperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool equalsUpper(std::string_view s, std::string_view upper) {
+  if (s.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (upperAscii(s[i]) != upper[i]) return false;
+  return true;
+}
+
 }  // namespace
+
+bool isDeviceName(std::string_view component) {
+  std::size_t dot = component.find('.');
+  std::string_view base = component.substr(0, dot);
+  while (!base.empty() && (base.back() == ' ' || base.back() == '.')) base.remove_suffix(1);
+  if (equalsUpper(base, "CON") || equalsUpper(base, "PRN") || equalsUpper(base, "AUX") ||
+      equalsUpper(base, "NUL"))
+    return true;
+  if (base.size() == 4 &&
+      (equalsUpper(base.substr(0, 3), "COM") || equalsUpper(base.substr(0, 3), "LPT")))
+    return base[3] >= '1' && base[3] <= '9';
+  return false;
+}
 
 bool isSafePackPath(std::string_view path) {
   if (path.empty() || isSeparator(path[0])) return false;
@@ -30,7 +54,8 @@ bool isSafePackPath(std::string_view path) {
   std::size_t start = 0;
   for (std::size_t i = 0; i <= path.size(); ++i) {
     if (i == path.size() || isSeparator(path[i])) {
-      if (climbsUp(path.substr(start, i - start))) return false;
+      std::string_view component = path.substr(start, i - start);
+      if (climbsUp(component) || isDeviceName(component)) return false;
       start = i + 1;
     }
   }
@@ -54,6 +79,62 @@ void tempFolderFrom(Text& out, std::string_view systemTemp, std::string_view own
     out.assign(slash == std::string_view::npos ? std::string_view() : ownPath.substr(0, slash + 1));
   }
   if (out.back() != '\\') out.append('\\');
+}
+
+void volumeRoot(Text& out, std::string_view path) {
+  out.clear();
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    out.assign(path.substr(0, 2));
+    out.append('\\');
+    return;
+  }
+  if (path.size() < 3 || path[0] != '\\' || path[1] != '\\') return;
+  std::size_t server = path.find('\\', 2);
+  if (server == std::string_view::npos || server == 2) return;
+  std::size_t share = path.find('\\', server + 1);
+  if (share == server + 1) return;
+  out.assign(path.substr(0, share == std::string_view::npos ? path.size() : share));
+  out.append('\\');
+}
+
+void endFolderText(Text& folder) {
+  if (!folder.empty() && folder.back() != '\\') folder.append('\\');
+}
+
+void describeFailure(Text& out, std::string_view action, std::string_view path,
+                     std::string_view systemText) {
+  while (!systemText.empty() &&
+         (systemText.back() == '\r' || systemText.back() == '\n' || systemText.back() == ' '))
+    systemText.remove_suffix(1);
+  out.assign(action);
+  out.append(' ');
+  out.append(path);
+  out.append(". Installation failed.");
+  if (!systemText.empty()) {
+    out.append('\n');
+    out.append(systemText);
+  }
+}
+
+bool sameFileName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upperAscii(a[i]) != upperAscii(b[i])) return false;
+  return true;
+}
+
+void keepWrittenHelpFiles(TextList& languages, const TextList& written) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < languages.size(); ++i) {
+    bool wrote = false;
+    for (std::size_t j = 0; j < written.size() && !wrote; ++j)
+      wrote = !languages[i].empty() && sameFileName(languages[i], written[j]);
+    if (!wrote) continue;
+    if (kept != i) languages[kept] = languages[i];
+    ++kept;
+  }
+  languages.truncate(kept);
 }
 
 }  // namespace InstallationRun

@@ -1,22 +1,27 @@
-// The installation run: takes the pack out of the installer into the temporary file
-// "LibWeave.pack", unpacks its folders and files into lwFolder, copies the helper libraries into
-// PureBasic's folders, registers the tool, writes the settings file and the API list, and hands
-// over to the completion steps.
+// The installation run: checks the installer's payload and everything it will write, then stages
+// the add-on's files beside their targets in lwFolder and PureBasic's folders and commits them by
+// renames, and hands over to the completion steps. A run either completes or leaves both folders
+// as it found them; it never reports success for work it did not do.
 //
-// InstallationRun::perform runs steps 1 to 16 over a given payload block and returns the message
-// of the failure that ended it, or null on success; it shows nothing and never ends the program,
-// so it can be driven in-process. installationRun is the installer's entry: it runs perform over
-// the payload linked into the program; on success it removes the folder page's controls and hands
-// over to the completion steps (never returning); on failure it shows the message in the ErrorBox
-// and then, in automatic mode, ends the program with failedRunExitCode, while in window mode it
-// returns to the folder page with controls 6 and 7 removed.
+// InstallationRun::perform runs the steps over a given seal and payload block and returns the
+// message of the failure that ended it (file names and the system's text of the failing call
+// included), or null on success; it shows nothing and never ends the program, so it can be driven
+// in-process. installationRun is the installer's entry: it runs perform over the payload linked
+// into the program; on success it removes the folder page's controls and hands over to the
+// completion steps (never returning); on failure it shows the message in the ErrorBox and then,
+// in automatic mode, ends the program with failedRunExitCode, while in window mode it returns to
+// the folder page with controls 6 and 7 removed.
 //
-// The pack is the installer's own, but it is treated as untrusted bytes all the same: a damaged
-// pack (the reader's failed state) stops the walk and fails the run with "Installation failed:
-// invalid LibWeave pack." whatever was written before it, without registering the tool or writing
-// the settings file; a name that would leave lwFolder (isSafePackPath) is neither created nor
-// offered as a help language; and a short write of the temporary pack fails the run as a
-// temporary file that could not be created.
+// Before the first byte is written: the seal's CRC-32 over the whole payload, every entry decoded
+// cleanly, every name safe (isSafePackPath) and every path within the system's limit, the pack
+// holds "LibWeave.exe", every file to be replaced can be taken (not read-only, not held open by
+// another program) and each target volume has room for everything with a margin. The pack is
+// walked where it lies, in the installer's own read-only data; nothing goes to the temporary
+// folder. Writing then follows the journal of app/install_journal.h: folders created (lwFolder
+// with its missing parents), every file written whole under its staged name and flushed, then
+// renamed into place with the replaced file kept as its backup, the journal marked done and the
+// backups removed. A failure after the journal was written rolls everything back. The run's
+// failures are listed with their texts in app/messages.h and in the README.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +33,6 @@
 
 namespace InstallationRun {
 
-inline constexpr const char packFileName[] = "LibWeave.pack";
 inline constexpr const char oldManagerFile[] = "LibWeave Manager.exe";
 using ToolsMenu::mainProgram;
 inline constexpr const char helpExtension[] = "chm";
@@ -46,9 +50,32 @@ inline constexpr int statusLabel = installButton;
 inline constexpr int statusX = 4, statusY = 114, statusWidth = 388, statusHeight = 32;
 
 // A path from the pack names a place inside lwFolder: not empty, no ':' anywhere (drives, streams),
-// no leading '\' or '/', and no component made only of dots and blanks that holds two dots ("..",
-// "...", ".. "), with '\' and '/' both counted as separators since Windows takes either.
+// no leading '\' or '/', no component made only of dots and blanks that holds two dots ("..",
+// "...", ".. "), and no component that Windows takes as a device (isDeviceName), with '\' and '/'
+// both counted as separators since Windows takes either.
 bool isSafePackPath(std::string_view path);
+// CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9 in any letter case, alone or with any extension, and
+// with the blanks and dots Windows drops at the end of a name ("nul.txt", "Com1 ", "LPT9.a.b").
+bool isDeviceName(std::string_view component);
+// The longest path the run writes, terminator not counted: a target plus the suffix of its staged
+// or backup name stays below the system's 260 bytes; a folder below its 248.
+inline constexpr std::size_t pathLimit = 259;
+inline constexpr std::size_t folderLimit = 247;
+// The volume a path lies on, as the free-space query wants it: "C:\" or "\\server\share\";
+// empty for a path of neither form (a relative one).
+void volumeRoot(Text& out, std::string_view path);
+// A folder text ends with a backslash: one is appended to a text that is not empty and lacks it.
+void endFolderText(Text& folder);
+// A failure of one file operation: "<action> <path>. Installation failed." and, when the system
+// gave one, a line feed and its text with the line ends it carries removed.
+void describeFailure(Text& out, std::string_view action, std::string_view path,
+                     std::string_view systemText);
+// ASCII letters compared without case, as Windows compares file names of the pack's own texts.
+bool sameFileName(std::string_view a, std::string_view b);
+// The help languages after a successful run: each element must be a help file the run wrote
+// (one of written, without case); the others ("/LANGUAGE:" values that are empty or name
+// anything else) are dropped. The order of the rest stays.
+void keepWrittenHelpFiles(TextList& languages, const TextList& written);
 // The extension is exactly "chm" (".CHM" is written but not offered as a language).
 bool isHelpFile(std::string_view name);
 // "Residents\" for the extension "res" exactly, else "PureLibraries\UserLibraries\".
@@ -57,8 +84,10 @@ std::string_view helperTargetFolder(std::string_view name);
 // its last backslash), with a backslash appended when missing.
 void tempFolderFrom(Text& out, std::string_view systemTemp, std::string_view ownPath);
 
-// Win32: steps 1 to 16 over the payload block [payloadStart, packEnd).
-const char* perform(const std::uint8_t* payloadStart, const std::uint8_t* packEnd);
+// Win32: the run over the payload block [payloadStart, packEnd) and its seal (PayloadSeal::size
+// bytes, in the installer directly before payloadStart).
+const char* perform(const std::uint8_t* seal, const std::uint8_t* payloadStart,
+                    const std::uint8_t* packEnd);
 
 }  // namespace InstallationRun
 

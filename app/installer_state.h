@@ -27,6 +27,7 @@ struct InstallerState {
   Text tempFolder;
   Text packPath;
   int mainProgramWritten = 0;
+  Text logFile;                   // "/WRITELOG:" value; empty: no log
   std::int32_t windowWidth = 0;   // installerWindowWidth from start-up
   std::int32_t windowHeight = 0;  // installerWindowHeight from start-up
   std::int32_t buttonWidth = 0;   // measured by the folder page

@@ -1,13 +1,28 @@
 // The installer's fixed texts, each in one place.
+//
+// The failures of one file operation are formed by describeFailure (app/installation_run.h):
+// "<action> <path>. Installation failed." and, on a line of its own, the system's text of the
+// call that failed; the actions below are the first words of those messages.
 #pragma once
 
 namespace msg {
 inline constexpr const char errorBoxTitle[] = "LibWeave Error";
 inline constexpr const char pbFolderMissing[] =
     "PureBasic directory does not exist. Installation failed.";
-inline constexpr const char tempFileFailed[] =
-    "Unable to create temporary file. Installation failed.";
-inline constexpr const char invalidPackFile[] = "Invalid pack file.";
 inline constexpr const char invalidPack[] = "Installation failed: invalid LibWeave pack.";
+inline constexpr const char damagedInstaller[] =
+    "Installation failed: the installer is damaged (its data do not match their checksum).";
 inline constexpr const char readmeFailed[] = "Can't open the README file.";
+
+inline constexpr const char badNameAction[] = "Invalid file name in the LibWeave pack:";
+inline constexpr const char pathTooLongAction[] = "Path too long:";
+inline constexpr const char diskSpaceAction[] = "Not enough free disk space for";
+inline constexpr const char createFolderAction[] = "Unable to create folder";
+inline constexpr const char createFileAction[] = "Unable to create file";
+inline constexpr const char writeFileAction[] = "Unable to write file";
+inline constexpr const char readFileAction[] = "Unable to read file";
+inline constexpr const char copyFileAction[] = "Unable to copy file";
+inline constexpr const char replaceFileAction[] = "Unable to replace file";
+inline constexpr const char moveFileAction[] = "Unable to move file";
+inline constexpr const char recoveryAction[] = "Unable to restore the interrupted installation in";
 }  // namespace msg

@@ -49,6 +49,8 @@ void applyOption(InstallerState& state, std::string_view argument) {
     state.launchManager = 1;
   } else if (key == "/LANGUAGE:") {
     state.helpLanguages.append(value);
+  } else if (key == "/WRITELOG:") {
+    state.logFile.assign(value);
   }
 }
 

@@ -10,8 +10,8 @@
 //
 // readOptions applies the option table: the first ten bytes of each argument are compared
 // exactly, with case, with "/PBFOLDER:", "/LWFOLDER:", "/AUTOINSTA", "/VIEWREADM", "/LAUNCHLWM"
-// and "/LANGUAGE:"; values are the bytes from the eleventh on, untrimmed; anything else is
-// ignored. Options are never rejected. Pure: the views point into the command-line text.
+// "/LANGUAGE:" and "/WRITELOG:"; values are the bytes from the eleventh on, untrimmed; anything
+// else is ignored. Options are never rejected. Pure: the views point into the command-line text.
 #pragma once
 
 #include <string_view>

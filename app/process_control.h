@@ -13,9 +13,10 @@
 // passes the name test, passing its still-active exit code; psapi on the NT family, the toolhelp
 // snapshot on the 95 family, both looked up by name through library slot 0. Anything missing,
 // unopenable or failing is passed over silently. claimInstanceMutex (Win32) waits, in endless
-// periods of waitPeriodMs, for each other program's mutex that exists, ends the program through
-// endProgram at once (exit code 0, nothing shown) when the own name exists already, and creates
-// the own mutex, owned and held until the process ends.
+// periods of waitPeriodMs, for each other program's mutex that exists, then creates the own mutex,
+// owned and held until the process ends; when the system says it existed already (another
+// installer runs) it ends the program through endProgram at once, nothing shown, with exit code 0
+// in window mode and secondInstanceExitCode under "/AUTOINSTA".
 #pragma once
 
 #include <cstddef>

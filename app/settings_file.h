@@ -5,8 +5,11 @@
 // file in the same folder (keys of its top section, found ignoring ASCII case; an empty value is
 // kept as empty), else their defaults lwFolder + "Library sources\", "" and 0. "ManagerOnTop" is
 // carried as a number (leading blanks, sign, digits; anything else reads 0) and written in decimal.
-// Other keys and groups are dropped. A file that cannot be read counts as missing; one that cannot
-// be created is not written. Nothing is reported.
+// Other keys and groups are dropped. A file that cannot be read counts as missing.
+// settingsFileContent builds the new file in memory (the installation run writes it with its other
+// files); writeSettingsFile writes it whole under a staged name beside the old one, flushed, and
+// swaps it in, so that a kill leaves the old file or the new one and the carried values survive;
+// a file that cannot be written stays as it was, without a report.
 #pragma once
 
 #include <cstdint>
@@ -37,5 +40,7 @@ std::int32_t managerFlagOf(std::string_view value);
 
 }  // namespace SettingsFile
 
-// Win32: the settings step of the installation run.
+// Win32.
+void settingsFilePath(Text& out);
+void settingsFileContent(Text& out);
 void writeSettingsFile();

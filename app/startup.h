@@ -5,10 +5,15 @@
 // endProgram runs the end steps of the runtime services (open pack and preference file closed,
 // windows destroyed) and ends the process; it never returns. The exit code is 0 for every end but
 // a failed automatic run, which ends with 2 so that a script can tell a failed unattended install
-// from a good one.
+// from a good one, and an automatic run that gave way to an installer already running, which ends
+// with 3 (nothing was done; the other one does the work).
+//
+// Right after the folders are complete, a run of an earlier start that was cut off in lwFolder is
+// rolled back or finished (app/install_journal.h), before the window or the run.
 #pragma once
 
 inline constexpr unsigned failedRunExitCode = 2;
+inline constexpr unsigned secondInstanceExitCode = 3;
 
 [[noreturn]] void endProgram(unsigned exitCode = 0);
 void startInstaller();

@@ -21,8 +21,11 @@
 // is negative or cannot grow, is left byte for byte unchanged. Nothing is ever written at an offset
 // derived from a missing line or past the end.
 //
-// All of this is pure (ToolsMenu::registration gives the whole new file); registerTool (Win32)
-// reads the file, converts lwFolder for it and writes what registration gives.
+// All of this is pure (ToolsMenu::registration gives the whole new file). Win32: toolsFileContent
+// reads the tools file (app/folder_search.h names it), converts lwFolder for it and builds the
+// whole new file in memory that way (the installation run writes it with its other files);
+// registerTool writes it whole under a staged name beside the file, flushed, and swaps it in, so
+// that a kill leaves the old file or the new one.
 #pragma once
 
 #include <cstdint>
@@ -94,5 +97,10 @@ bool unregistration(Text& out, std::string_view file, std::string_view command);
 
 }  // namespace ToolsMenu
 
-// Win32: the registration step of the installation run.
+// Win32: the tools file for the installer's pbFolder.
+Text toolsFilePath();
+enum class ToolsFileChange { unchanged, changed, failed };
+// changed: out is the new file; unchanged: the file stays as it is (already registered, or a head
+// that cannot take an entry); failed: an existing file could not be read, failure says why.
+ToolsFileChange toolsFileContent(Text& out, Text& failure);
 void registerTool();

@@ -4,8 +4,10 @@
 
 #include "app/after_install.h"
 #include "app/error_box.h"
+#include "app/installation_run.h"
 #include "app/installer_state.h"
 #include "app/messages.h"
+#include "app/run_log.h"
 #include "app/startup.h"
 #include "runtime/file_channels.h"
 #include "runtime/program_folder.h"
@@ -17,11 +19,14 @@ namespace {
 void installHelpFile() {
   const Text* chosen = chosenHelpFile(installer.helpLanguages, installer.helpLanguageIndex);
   if (!chosen) return;
+  // Only a regular file that stays inside lwFolder is moved; anything else leaves PureBasic's
+  // help file as it is.
+  Text source(installer.lwFolder);
+  source.append(*chosen);
+  if (!InstallationRun::isSafePackPath(*chosen) || fileSizeOf(source) < 0) return;
   Text target(installer.pbFolder);
   target.append(helpTarget);
   if (fileSizeOf(target) != -1) deleteFile(target);
-  Text source(installer.lwFolder);
-  source.append(*chosen);
   enterProgramFolder();
   MoveFileA(source.c_str(), target.c_str());
 }
@@ -31,7 +36,7 @@ void openReadme() {
   readmeArgument(file, installer.lwFolder);
   HINSTANCE result =
       ShellExecuteA(windowHandle(), openVerb, file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-  if (reinterpret_cast<INT_PTR>(result) <= 32) ErrorBox(msg::readmeFailed);
+  if (reinterpret_cast<INT_PTR>(result) <= 32) reportFailure(msg::readmeFailed);
 }
 
 void startManager() {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/api_list.h"
+#include "app/install_journal.h"
 #include "app/installer_state.h"
 #include "runtime/file_channels.h"
 #include "runtime/program_folder.h"
@@ -31,44 +32,18 @@ std::uint8_t* readWhole(std::uint32_t& got) {
   return bytes;
 }
 
-// Copies the file on channel 7 into the file on channel 6; false when it cannot be opened.
-bool appendList(const Text& path) {
-  if (!openChannel(7, path)) return false;
-  std::uint32_t got = 0;
-  std::uint8_t* bytes = readWhole(got);
-  closeChannel(7);
-  useChannel(6);
-  if (bytes) writeBlock(bytes, got);
-  std::free(bytes);
-  return true;
-}
-
-void counterLine(std::uint32_t count) {
-  Text line;
-  line.appendNumber(count);
-  line.append(lineEnd);
-  writeText(line);
+void counterLine(Text& out, std::uint32_t count) {
+  out.appendNumber(count);
+  out.append(lineEnd);
 }
 }  // namespace
 
-void buildApiList() {
-  Text libraries = joined(installer.lwFolder, libraryListName);
-  Text functions = joined(installer.lwFolder, functionListName);
-  Text list = joined(installer.lwFolder, fileName);
+void apiListPath(Text& out) {
+  out = joined(installer.lwFolder, fileName);
+}
 
-  // Lists left hidden by an earlier run that ended early would refuse to be created anew.
-  if (fileSizeOf(libraries) >= 0) setAttributes(libraries, FILE_ATTRIBUTE_NORMAL);
-  if (fileSizeOf(functions) >= 0) setAttributes(functions, FILE_ATTRIBUTE_NORMAL);
-
-  if (!createChannel(6, libraries)) return;
-  if (!createChannel(7, functions)) {
-    closeChannel(6);
-    deleteFile(libraries);
-    return;
-  }
-  setAttributes(libraries, FILE_ATTRIBUTE_HIDDEN);
-  setAttributes(functions, FILE_ATTRIBUTE_HIDDEN);
-
+void apiListContent(Text& out) {
+  Text libraryLines, functionLines;
   std::uint32_t libraryCount = 0;
   std::uint32_t functionCount = 0;
   Text folder = joined(installer.pbFolder, descriptionFolder);
@@ -78,39 +53,37 @@ void buildApiList() {
       if (name == "." || name == "..") continue;
       Text path = joined(folder, name);
       if (fileSizeOf(path) == -2) continue;
+      // Opened for reading and writing, as always: a description that cannot be written is left
+      // out and takes no index.
       if (!openChannel(1, path)) continue;
       std::uint32_t got = 0;
       std::uint8_t* bytes = readWhole(got);
       closeChannel(1);
       if (!bytes) continue;
-      Text lines;
-      functionCount += appendFunctionLines(lines, std::span<const std::uint8_t>(bytes, got),
+      functionCount += appendFunctionLines(functionLines, std::span<const std::uint8_t>(bytes, got),
                                            name.size(), libraryCount);
       std::free(bytes);
-      useChannel(7);
-      writeText(lines);
-      Text libraryLine;
-      appendLibraryLine(libraryLine, name);
-      useChannel(6);
-      writeText(libraryLine);
+      appendLibraryLine(libraryLines, name);
       ++libraryCount;
     }
   }
-  closeChannel(7);
-  closeChannel(6);
+  out.clear();
+  counterLine(out, libraryCount);
+  out.append(libraryLines);
+  counterLine(out, functionCount);
+  out.append(functionLines);
+}
 
-  if (fileSizeOf(list) != -1) {
-    setAttributes(list, FILE_ATTRIBUTE_HIDDEN);
-    deleteFile(list);
+void buildApiList() {
+  // Lists left hidden by runs of earlier versions, which built the list in two such files.
+  for (const char* name : {libraryListName, functionListName}) {
+    Text path = joined(installer.lwFolder, name);
+    if (fileSizeOf(path) < 0) continue;
+    setAttributes(path, FILE_ATTRIBUTE_NORMAL);
+    deleteFile(path);
   }
-  if (!createChannel(6, list)) return;
-  counterLine(libraryCount);
-  if (appendList(libraries)) {
-    counterLine(functionCount);
-    appendList(functions);
-  }
-  closeChannel(6);
-  setAttributes(list, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
-  deleteFile(libraries);
-  deleteFile(functions);
+  Text path, content, failure;
+  apiListPath(path);
+  apiListContent(content);
+  replaceWholeFile(path, content, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY, failure);
 }

@@ -6,6 +6,7 @@
 #include "app/after_install.h"
 #include "app/completion_page.h"
 #include "app/installer_state.h"
+#include "app/run_log.h"
 #include "runtime/window_layer.h"
 
 namespace CompletionPage {
@@ -66,6 +67,8 @@ bool pureBasicIsRunning() {
 }
 
 void run() {
+  // The log says what the page would say, for unattended runs too.
+  if (pureBasicIsRunning()) RunLog::line("note:", restartText);
   if (!installer.autoInstall) {
     build();
     waitForFinish();

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "app/folder_search.h"
+#include "app/install_journal.h"
 #include "app/installer_state.h"
 #include "app/os_version.h"
 #include "runtime/code_page.h"
@@ -104,7 +105,8 @@ Text toolsFilePath(std::string_view pbFolder) {
 
 FolderSearch::PreviousInstall findPreviousInstallFolder(std::string_view toolsFile) {
   Text bytes;
-  if (!readWholeFile(toolsFile, bytes)) return {};
+  std::uint32_t error = 0;
+  if (!readWholeFile(toolsFile, bytes, error)) return {};
   ScannedPreferences prefs(bytes);
   FolderSearch::PreviousInstall found = FolderSearch::findToolFolder(prefs);
   // The editor writes a file with a byte-order mark in UTF-8; the installer works in the code

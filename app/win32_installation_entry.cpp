@@ -1,5 +1,7 @@
 // The run over the payload linked into the installer. Kept apart from the steps so that the tests,
 // which drive InstallationRun::perform over payloads of their own, need no payload symbols.
+#include <windows.h>
+
 #include <cstdint>
 
 #include "app/completion_page.h"
@@ -7,21 +9,24 @@
 #include "app/folder_page.h"
 #include "app/installation_run.h"
 #include "app/installer_state.h"
+#include "app/run_log.h"
 #include "app/startup.h"
 #include "runtime/window_layer.h"
 
-// Placed by libweave_add_installer around the payload in the installer's read-only data.
+// Placed by libweave_add_installer around the payload in the installer's read-only data, the
+// seal directly before it.
+extern "C" const std::uint8_t payloadSeal[];
 extern "C" const std::uint8_t payloadStart[];
 extern "C" const std::uint8_t packEnd[];
 
 void installationRun() {
-  const char* failure = InstallationRun::perform(payloadStart, packEnd);
+  const char* failure = InstallationRun::perform(payloadSeal, payloadStart, packEnd);
   if (failure) {
     if (!installer.autoInstall) {
       removeControl(InstallationRun::installButton);
       removeControl(InstallationRun::cancelButton);
     }
-    ErrorBox(failure);
+    reportFailure(failure);
     if (installer.autoInstall) endProgram(failedRunExitCode);
     return;
   }

@@ -1,27 +1,34 @@
 #include <windows.h>
 
 #include "app/api_list.h"
+#include "app/install_journal.h"
 #include "app/installation_run.h"
 #include "app/installer_state.h"
 #include "app/messages.h"
+#include "app/run_log.h"
 #include "app/settings_file.h"
 #include "app/tools_menu.h"
 #include "pack/pack_file.h"
 #include "pack/payload.h"
+#include "pack/payload_seal.h"
 #include "runtime/file_channels.h"
+#include "runtime/program_folder.h"
 #include "runtime/window_layer.h"
 
 namespace InstallationRun {
 
 namespace {
+using namespace InstallJournal;
+
+// Room kept free on every volume beyond what the files take, and the allocation unit assumed
+// where the system does not tell it.
+constexpr std::uint64_t spaceMargin = 1u << 20;
+constexpr std::uint64_t defaultCluster = 4096;
+
+Text failureText;
+
 bool windowMode() {
   return installer.autoInstall == 0;
-}
-bool isFolder(std::string_view path) {
-  return fileSizeOf(path) == -2;
-}
-bool exists(std::string_view path) {
-  return fileSizeOf(path) != -1;
 }
 
 Text joined(std::string_view folder, std::string_view name) {
@@ -30,104 +37,733 @@ Text joined(std::string_view folder, std::string_view name) {
   return path;
 }
 
-// Step 1: the user's temporary folder, or the installer's own folder when the system gives none
-// (or one that does not fit the 260 bytes).
-void findTempFolder() {
-  char temp[260];
-  DWORD n = GetTempPathA(sizeof temp, temp);
-  if (n >= sizeof temp) n = 0;
-  char own[260];
-  DWORD m = GetModuleFileNameA(nullptr, own, sizeof own);
-  if (m >= sizeof own) m = sizeof own - 1;
-  tempFolderFrom(installer.tempFolder, std::string_view(temp, n), std::string_view(own, m));
+void fail(std::string_view action, std::string_view path, DWORD code) {
+  Text system;
+  systemErrorText(system, code);
+  describeFailure(failureText, action, path, system);
 }
 
-// Step 10: the records of the pack, written below lwFolder.
-void writePackRecords() {
-  PackRecordWalker walker(PackFile::reader());
+DWORD lastErrorOr(DWORD fallback) {
+  DWORD code = GetLastError();
+  return code ? code : fallback;
+}
+
+void* allocate(std::size_t size) {
+  return HeapAlloc(GetProcessHeap(), 0, size ? size : 1);
+}
+void release(void* p) {
+  if (p) HeapFree(GetProcessHeap(), 0, p);
+}
+
+// One file the run puts in place. Its content is in memory (a decoded entry or a settings file,
+// owned; a stored entry, borrowed from the payload), or, for a helper library the pack does not
+// hold, the file at copySources[i].
+struct Planned {
+  const std::uint8_t* data;  // owned unless borrowed
+  bool borrowed;             // a stored entry's bytes in the payload itself, never freed
+  std::uint32_t size;
+  char kind;  // createdStep, replacedStep, removedStep; 0 when a later record of the name won
+  bool fromDisk;
+  bool ownReadOnly;  // the file is read-only by the run's own making (APILIST.TXT)
+  std::uint32_t attributes;
+  bool inNewFolder;  // its folder is one the run creates: nothing of that name is there
+  bool targetReadOnly;
+};
+
+// Everything the run will write, known and checked before the first byte is.
+struct Plan {
+  TextList targets;
+  TextList copySources;
+  Planned* items = nullptr;
+  std::size_t count = 0;
+  std::size_t capacity = 0;
+  TextList folders;           // to create, parents first
+  std::size_t lwFolders = 0;  // how many of them lwFolder and its missing parents are
+  TextList helpFiles;         // the pack's help files, relative to lwFolder
+  bool mainProgram = false;
+  // The parent folder asked last, and whether the run creates it: files come grouped by folder,
+  // and a file in a folder the run creates is new without asking the system.
+  Text lastParent;
+  bool lastParentNew = false;
+
+  Plan() = default;
+  Plan(const Plan&) = delete;
+  Plan& operator=(const Plan&) = delete;
+  ~Plan() {
+    for (std::size_t i = 0; i < count; ++i)
+      if (!items[i].borrowed) release(const_cast<std::uint8_t*>(items[i].data));
+    release(items);
+  }
+
+  Planned* add(std::string_view target, std::string_view source) {
+    if (count == capacity) {
+      std::size_t want = capacity ? capacity * 2 : 64;
+      auto* grown = static_cast<Planned*>(allocate(want * sizeof(Planned)));
+      if (!grown) return nullptr;
+      for (std::size_t i = 0; i < count; ++i) grown[i] = items[i];
+      release(items);
+      items = grown;
+      capacity = want;
+    }
+    if (!targets.append(target) || !copySources.append(source)) return nullptr;
+    Planned& p = items[count++];
+    p = Planned{nullptr, false, 0, createdStep, !source.empty(), false, 0, false, false};
+    return &p;
+  }
+};
+
+bool outOfMemory() {
+  fail(msg::writeFileAction, installer.lwFolder, ERROR_NOT_ENOUGH_MEMORY);
+  return false;
+}
+
+// A folder path ends with its backslash. The folder and its missing parents are planned, each
+// once; fileSizeOf tells a folder that is there.
+bool planFolder(Plan& plan, std::string_view folder) {
+  if (folder.empty() || fileSizeOf(folder) == -2) return true;
+  std::size_t cut = folder.substr(0, folder.size() - 1).rfind('\\');
+  if (cut != std::string_view::npos && !planFolder(plan, folder.substr(0, cut + 1))) return false;
+  for (std::size_t i = 0; i < plan.folders.size(); ++i)
+    if (sameFileName(plan.folders[i], folder)) return true;
+  if (folder.size() > folderLimit) {
+    describeFailure(failureText, msg::pathTooLongAction, folder, "");
+    return false;
+  }
+  return plan.folders.append(folder) || outOfMemory();
+}
+
+bool planParentOf(Plan& plan, std::string_view path) {
+  std::size_t cut = path.rfind('\\');
+  if (cut == std::string_view::npos) return true;
+  std::string_view parent = path.substr(0, cut + 1);
+  if (plan.lastParent.view() != parent) {
+    std::size_t planned = plan.folders.size();
+    if (!planFolder(plan, parent)) return false;
+    bool isNew = plan.folders.size() > planned;
+    for (std::size_t i = 0; i < planned && !isNew; ++i)
+      isNew = sameFileName(plan.folders[i], parent);
+    plan.lastParent.assign(parent);
+    plan.lastParentNew = isNew;
+  }
+  return true;
+}
+
+// The file just added lies in the folder planParentOf asked last.
+void markFolderOfLast(Plan& plan) {
+  plan.items[plan.count - 1].inNewFolder = plan.lastParentNew;
+}
+
+bool planMemoryFile(Plan& plan, std::string_view target, const void* data, std::uint32_t size) {
+  Planned* p = plan.add(target, "");
+  if (!p) return outOfMemory();
+  auto* copy = static_cast<std::uint8_t*>(allocate(size));
+  if (!copy) return outOfMemory();
+  CopyMemory(copy, data, size);
+  p->data = copy;
+  p->size = size;
+  return true;
+}
+
+// A stored entry is the file's bytes as they lie in the installer's read-only data: they are
+// written from there, without a copy. A helper library's copy borrows its file's bytes likewise.
+bool planPayloadFile(Plan& plan, std::string_view target, const std::uint8_t* data,
+                     std::uint32_t size) {
+  Planned* p = plan.add(target, "");
+  if (!p) return outOfMemory();
+  p->data = data;
+  p->borrowed = true;
+  p->size = size;
+  return true;
+}
+
+// The pack, walked where it lies: every record decoded, every name checked.
+bool planPack(Plan& plan, const InstallPayload& payload) {
+  MemorySource memory{payload.packBytes, payload.packLength, 0};
+  PackFile::openSource(memoryByteSource(memory));
+  bool ok = true;
+  {
+    PackRecordWalker walker(PackFile::reader());
+    for (;;) {
+      PackRecord record = walker.next();
+      if (record.kind == PackRecordKind::end) break;
+      if (!isSafePackPath(record.path)) {
+        describeFailure(failureText, msg::badNameAction, record.path, "");
+        ok = false;
+        break;
+      }
+      Text path = joined(installer.lwFolder, record.path);
+      if (record.kind == PackRecordKind::folder) {
+        Text folder(path);
+        endFolderText(folder);
+        if (!planFolder(plan, folder)) {
+          ok = false;
+          break;
+        }
+        continue;
+      }
+      const PackEntryInfo& entry = PackFile::reader().lastEntry();
+      bool planned =
+          planParentOf(plan, path) &&
+          (entry.compressed
+               ? planMemoryFile(plan, path, record.data, record.size)
+               : planPayloadFile(plan, path, payload.packBytes + entry.offset + 8, record.size));
+      if (!planned) {
+        ok = false;
+        break;
+      }
+      markFolderOfLast(plan);
+      // Offered as a language as the pack lists it, before it is written.
+      if (isHelpFile(record.path)) {
+        installer.helpLanguages.append(record.path);
+        plan.helpFiles.append(record.path);
+      }
+      if (record.path == mainProgram) plan.mainProgram = true;
+    }
+  }
+  if (ok && PackFile::failed()) {
+    // The fixed message, and the reader's finding on a line of its own.
+    failureText.assign(msg::invalidPack);
+    failureText.append('\n');
+    failureText.append(packStatusText(PackFile::reader().status()));
+    ok = false;
+  }
+  PackFile::close();
+  return ok;
+}
+
+bool startsWithFolder(std::string_view path, std::string_view folder) {
+  return path.size() > folder.size() && sameFileName(path.substr(0, folder.size()), folder);
+}
+
+// The helper libraries go to PureBasic's folders (made when missing): those of the pack from
+// memory, and those the helper folder already holds besides (an earlier version's, the user's)
+// copied from there.
+bool planHelperLibraries(Plan& plan) {
+  Text helper = joined(installer.lwFolder, helperFolder);
+  std::size_t packFiles = plan.count;
+  for (std::size_t i = 0; i < packFiles; ++i) {
+    std::string_view target = plan.targets[i];
+    if (!startsWithFolder(target, helper)) continue;
+    std::string_view name = target.substr(helper.size());
+    if (name.find('\\') != std::string_view::npos) continue;  // a subfolder is not copied
+    Text copy = joined(installer.pbFolder, helperTargetFolder(name));
+    copy.append(name);
+    if (!planParentOf(plan, copy) ||
+        !planPayloadFile(plan, copy, plan.items[i].data, plan.items[i].size))
+      return false;
+    markFolderOfLast(plan);
+  }
+  if (fileSizeOf(helper) != -2 || !examineFolder(0, helper, "")) return true;
+  for (int kind; (kind = nextFolderEntry()) != 0;) {
+    Text name = folderEntryName();
+    if (kind != 1 || name.empty()) continue;
+    Text source = joined(helper, name);
+    bool inPack = false;
+    for (std::size_t i = 0; i < packFiles && !inPack; ++i)
+      inPack = sameFileName(plan.targets[i], source);
+    if (inPack) continue;
+    Text copy = joined(installer.pbFolder, helperTargetFolder(name));
+    copy.append(name);
+    if (!planParentOf(plan, copy)) return false;
+    Planned* p = plan.add(copy, source);
+    if (!p) return outOfMemory();
+    std::int64_t size = fileSizeOf(source);
+    p->size = size > 0 ? static_cast<std::uint32_t>(size) : 0;
+  }
+  return true;
+}
+
+bool planSettingsFiles(Plan& plan) {
+  Text content;
+  ToolsFileChange tools = toolsFileContent(content, failureText);
+  if (tools == ToolsFileChange::failed) return false;
+  if (tools == ToolsFileChange::changed &&
+      !planMemoryFile(plan, toolsFilePath(), content.c_str(),
+                      static_cast<std::uint32_t>(content.size())))
+    return false;
+  Text path;
+  settingsFilePath(path);
+  settingsFileContent(content);
+  if (!planMemoryFile(plan, path, content.c_str(), static_cast<std::uint32_t>(content.size())))
+    return false;
+  apiListPath(path);
+  apiListContent(content);
+  if (!planMemoryFile(plan, path, content.c_str(), static_cast<std::uint32_t>(content.size())))
+    return false;
+  Planned& list = plan.items[plan.count - 1];
+  list.attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
+  list.ownReadOnly = true;
+  return true;
+}
+
+std::uint32_t nameHash(std::string_view s) {
+  std::uint32_t h = 2166136261u;
+  for (char c : s) {
+    char u = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    h = (h ^ static_cast<std::uint8_t>(u)) * 16777619u;
+  }
+  return h;
+}
+
+// A name the pack holds twice is written once, with the later content, as writing it twice did.
+bool dropRepeatedTargets(Plan& plan) {
+  std::size_t slots = 16;
+  while (slots < plan.count * 2) slots *= 2;
+  auto* table = static_cast<std::uint32_t*>(allocate(slots * sizeof(std::uint32_t)));
+  if (!table) return outOfMemory();
+  for (std::size_t i = 0; i < slots; ++i) table[i] = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < plan.count; ++i) {
+    std::size_t at = nameHash(plan.targets[i]) & (slots - 1);
+    while (table[at] != 0xFFFFFFFFu && !sameFileName(plan.targets[table[at]], plan.targets[i]))
+      at = (at + 1) & (slots - 1);
+    if (table[at] != 0xFFFFFFFFu) plan.items[table[at]].kind = 0;
+    table[at] = static_cast<std::uint32_t>(i);
+  }
+  release(table);
+  return true;
+}
+
+// Each file to be replaced must be free to take: not read-only (unless the run made it so) and
+// not held open by another program. Asked now, before anything is written.
+bool checkTargets(Plan& plan) {
+  for (std::size_t i = 0; i < plan.count; ++i) {
+    Planned& p = plan.items[i];
+    if (p.kind == 0) continue;
+    const Text& target = plan.targets[i];
+    if (target.size() + sizeof stagedSuffix - 1 > pathLimit) {
+      describeFailure(failureText, msg::pathTooLongAction, target, "");
+      return false;
+    }
+    if (p.inNewFolder) continue;  // created
+    enterFolderFor(target);
+    DWORD attributes = GetFileAttributesA(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) continue;  // created
+    if (p.kind == createdStep) p.kind = replacedStep;
+    p.targetReadOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if ((attributes & FILE_ATTRIBUTE_READONLY) && !p.ownReadOnly &&
+        !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      fail(msg::replaceFileAction, target, ERROR_ACCESS_DENIED);
+      return false;
+    }
+    SetLastError(0);
+    HANDLE h = CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      fail(msg::replaceFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
+      return false;
+    }
+    CloseHandle(h);
+  }
+  return true;
+}
+
+// The old manager's file goes, as it always has, but kept as a backup until the run has succeeded.
+bool planOldManager(Plan& plan) {
+  Text old = joined(installer.lwFolder, oldManagerFile);
+  if (fileSizeOf(old) < 0) return true;
+  for (std::size_t i = 0; i < plan.count; ++i)
+    if (plan.items[i].kind && sameFileName(plan.targets[i], old)) return true;
+  Planned* p = plan.add(old, "");
+  if (!p) return outOfMemory();
+  p->kind = removedStep;
+  return true;
+}
+
+// Free space. Each target belongs to the nearest folder of it that exists; folders whose volumes
+// report the same free and total bytes are taken as one volume, so lwFolder inside pbFolder
+// counts once.
+struct Volume {
+  Text folder;
+  std::uint64_t freeBytes = 0;
+  std::uint64_t totalBytes = 0;
+  std::uint64_t cluster = defaultCluster;
+  std::uint64_t needed = 0;
+  bool known = false;
+};
+
+using DiskFreeSpaceExCall = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER,
+                                          PULARGE_INTEGER);
+
+void measure(Volume& v) {
+  Text root;
+  volumeRoot(root, v.folder);
+  DWORD sectors = 0, bytes = 0, freeClusters = 0, clusters = 0;
+  enterProgramFolder();
+  if (!root.empty() &&
+      GetDiskFreeSpaceA(root.c_str(), &sectors, &bytes, &freeClusters, &clusters)) {
+    v.cluster = std::uint64_t(sectors) * bytes;
+    if (v.cluster == 0) v.cluster = defaultCluster;
+    v.freeBytes = std::uint64_t(freeClusters) * v.cluster;
+    v.totalBytes = std::uint64_t(clusters) * v.cluster;
+    v.known = true;
+  }
+  HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+  auto ex = kernel ? reinterpret_cast<DiskFreeSpaceExCall>(
+                         reinterpret_cast<void*>(GetProcAddress(kernel, "GetDiskFreeSpaceExA")))
+                   : nullptr;
+  ULARGE_INTEGER available, total, totalFree;
+  if (ex && ex(v.folder.c_str(), &available, &total, &totalFree)) {
+    v.freeBytes = available.QuadPart;
+    v.totalBytes = total.QuadPart;
+    v.known = true;
+  }
+}
+
+void existingFolderOf(Text& out, std::string_view path) {
+  std::string_view folder = path;
   for (;;) {
-    PackRecord record = walker.next();
-    if (record.kind == PackRecordKind::end) return;
-    if (!isSafePackPath(record.path)) continue;
-    Text path = joined(installer.lwFolder, record.path);
-    if (record.kind == PackRecordKind::folder) {
-      if (!isFolder(path)) createFolder(path);
+    std::size_t cut = folder.substr(0, folder.size() ? folder.size() - 1 : 0).rfind('\\');
+    if (cut == std::string_view::npos) {
+      out.clear();
+      return;
+    }
+    folder = folder.substr(0, cut + 1);
+    if (fileSizeOf(folder) == -2) break;
+  }
+  out.assign(folder);
+}
+
+bool checkFreeSpace(const Plan& plan, std::uint64_t journalBytes) {
+  Volume volumes[8];
+  std::size_t n = 0;
+  Text folder, parent, lastParent;
+  std::size_t lastVolume = 0;
+  for (std::size_t i = 0; i <= plan.count; ++i) {
+    // The journal is written into lwFolder; it counts as one more file there.
+    bool journal = i == plan.count;
+    const Planned* p = journal ? nullptr : &plan.items[i];
+    if (p && (p->kind == 0 || p->kind == removedStep)) continue;
+    Text path = journal ? joined(installer.lwFolder, fileName) : plan.targets[i];
+    // Targets come grouped by folder: the volume of the previous one's folder is asked once.
+    parent.assign(path.view().substr(0, path.view().rfind('\\') + 1));
+    std::size_t v = lastVolume;
+    if (n == 0 || parent.view() != lastParent.view()) {
+      existingFolderOf(folder, path);
+      if (folder.empty()) continue;
+      v = 0;
+      while (v < n && !sameFileName(volumes[v].folder, folder)) ++v;
+      if (v == n) {
+        if (n == sizeof volumes / sizeof volumes[0]) continue;
+        volumes[n].folder.assign(folder);
+        measure(volumes[n]);
+        ++n;
+      }
+      lastParent.assign(parent);
+      lastVolume = v;
+    }
+    std::uint64_t bytes = journal ? journalBytes : p->size;
+    volumes[v].needed +=
+        (bytes + volumes[v].cluster - 1) / volumes[v].cluster * volumes[v].cluster +
+        volumes[v].cluster;
+  }
+  for (std::size_t v = 0; v < n; ++v) {
+    if (!volumes[v].known) continue;
+    std::uint64_t needed = volumes[v].needed;
+    for (std::size_t w = 0; w < n; ++w)
+      if (w != v && volumes[w].known && volumes[w].freeBytes == volumes[v].freeBytes &&
+          volumes[w].totalBytes == volumes[v].totalBytes)
+        needed += volumes[w].needed;
+    needed += spaceMargin;
+    if (needed <= volumes[v].freeBytes) continue;
+    Text detail;
+    detail.appendNumber(static_cast<std::int64_t>(needed));
+    detail.append(" bytes needed, ");
+    detail.appendNumber(static_cast<std::int64_t>(volumes[v].freeBytes));
+    detail.append(" bytes free.");
+    describeFailure(failureText, msg::diskSpaceAction, volumes[v].folder, detail);
+    return false;
+  }
+  return true;
+}
+
+// The folders, lwFolder's own first (the journal lies in it), created one level at a time.
+bool createFolders(const Plan& plan, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) {
+    enterFolderFor(plan.folders[i]);
+    SetLastError(0);
+    if (!CreateDirectoryA(plan.folders[i].c_str(), nullptr)) {
+      DWORD code = lastErrorOr(ERROR_ACCESS_DENIED);
+      if (code == ERROR_ALREADY_EXISTS && fileSizeOf(plan.folders[i]) == -2) continue;
+      fail(msg::createFolderAction, plan.folders[i], code);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool writeJournal(const Text& journalPath, const Text& journal) {
+  Text staged;
+  stagedName(staged, journalPath);
+  if (!writeWholeFileAs(staged, journalPath, journal.c_str(),
+                        static_cast<std::uint32_t>(journal.size()), 0, failureText))
+    return false;
+  enterProgramFolder();
+  SetLastError(0);
+  if (!MoveFileA(staged.c_str(), journalPath.c_str())) {
+    fail(msg::moveFileAction, journalPath, lastErrorOr(ERROR_ACCESS_DENIED));
+    DeleteFileA(staged.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool markDone(const Text& journalPath) {
+  enterProgramFolder();
+  SetLastError(0);
+  HANDLE h = CreateFileA(journalPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    fail(msg::writeFileAction, journalPath, lastErrorOr(ERROR_ACCESS_DENIED));
+    return false;
+  }
+  Text line(doneLine);
+  line.append("\r\n");
+  DWORD done = 0;
+  SetLastError(0);
+  bool ok = SetFilePointer(h, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
+            WriteFile(h, line.c_str(), static_cast<DWORD>(line.size()), &done, nullptr) &&
+            done == line.size() && FlushFileBuffers(h);
+  DWORD code = ok ? 0 : lastErrorOr(ERROR_DISK_FULL);
+  if (!CloseHandle(h) && ok) {
+    ok = false;
+    code = lastErrorOr(ERROR_WRITE_FAULT);
+  }
+  if (!ok) fail(msg::writeFileAction, journalPath, code);
+  return ok;
+}
+
+// Staged files are written a batch at a time and flushed together, each with its own handle:
+// every one is created, written, flushed and closed without error before any rename.
+constexpr std::size_t flushBatch = 256;
+
+struct PendingFlush {
+  void* handles[flushBatch];
+  std::size_t items[flushBatch];
+  std::size_t count = 0;
+
+  bool flushAll(const Plan& plan) {
+    Text staged;
+    bool ok = true;
+    for (std::size_t k = 0; k < count; ++k) {
+      const Text& target = plan.targets[items[k]];
+      if (!ok) {
+        closeUnflushed(handles[k]);
+        continue;
+      }
+      stagedName(staged, target);
+      ok = flushAndClose(handles[k], staged, target, plan.items[items[k]].attributes, failureText);
+    }
+    count = 0;
+    return ok;
+  }
+  // After a failure: every handle let go, so the rollback can remove the files.
+  void closeAll() {
+    for (std::size_t k = 0; k < count; ++k) closeUnflushed(handles[k]);
+    count = 0;
+  }
+};
+
+bool stageFiles(const Plan& plan) {
+  static PendingFlush pending;
+  Text staged;
+  for (std::size_t i = 0; i < plan.count; ++i) {
+    const Planned& p = plan.items[i];
+    if (p.kind == 0 || p.kind == removedStep) continue;
+    const Text& target = plan.targets[i];
+    stagedName(staged, target);
+    void* handle = nullptr;
+    if (!p.fromDisk) {
+      handle = openAndWrite(staged, target, p.data, p.size, failureText);
+    } else {
+      enterFolderFor(staged);
+      SetLastError(0);
+      if (!CopyFileA(plan.copySources[i].c_str(), staged.c_str(), FALSE)) {
+        fail(msg::copyFileAction, plan.copySources[i], lastErrorOr(ERROR_ACCESS_DENIED));
+      } else {
+        SetLastError(0);
+        HANDLE h = CreateFileA(staged.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+          fail(msg::writeFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
+        else
+          handle = h;
+      }
+    }
+    if (!handle) {
+      pending.closeAll();
+      return false;
+    }
+    pending.handles[pending.count] = handle;
+    pending.items[pending.count++] = i;
+    if (pending.count == flushBatch && !pending.flushAll(plan)) return false;
+  }
+  return pending.flushAll(plan);
+}
+
+using CreateHardLinkCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
+using MoveFileExCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
+
+// The NT family from Windows 2000 on: the old file keeps a second name as its backup, and the new
+// one replaces it in one step, so the file is never missing, not even for an instant (a start in
+// that instant would not find the tools file's entry). False when that way is not open here (a
+// volume without hard links): the caller renames twice instead.
+bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup, bool& failed) {
+  static HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+  static auto link = kernel ? reinterpret_cast<CreateHardLinkCall>(reinterpret_cast<void*>(
+                                  GetProcAddress(kernel, "CreateHardLinkA")))
+                            : nullptr;
+  static auto move = kernel ? reinterpret_cast<MoveFileExCall>(
+                                  reinterpret_cast<void*>(GetProcAddress(kernel, "MoveFileExA")))
+                            : nullptr;
+  failed = false;
+  if (!link || !move) return false;
+  SetLastError(0);
+  bool linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
+  if (!linked && GetLastError() == ERROR_ALREADY_EXISTS) {
+    SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(backup.c_str());
+    linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
+  }
+  if (!linked) return false;
+  SetLastError(0);
+  if (!move(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    fail(msg::moveFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
+    failed = true;
+  }
+  return true;
+}
+
+bool commitFiles(const Plan& plan) {
+  Text staged, backup;
+  for (std::size_t i = 0; i < plan.count; ++i) {
+    const Planned& p = plan.items[i];
+    if (p.kind == 0) continue;
+    const Text& target = plan.targets[i];
+    stagedName(staged, target);
+    backupName(backup, target);
+    enterFolderFor(target);
+    bool failed = false;
+    // A read-only file (the API list) cannot be replaced in place; it is renamed.
+    if (p.kind == replacedStep && !p.targetReadOnly &&
+        replaceInOneStep(staged, target, backup, failed)) {
+      if (failed) return false;
+      RunLog::line("placed:", target);
       continue;
     }
-    if (isHelpFile(record.path)) installer.helpLanguages.append(record.path);
-    if (!createChannel(1, path)) continue;
-    writeBlock(record.data, record.size);
-    closeChannel(1);
-    if (record.path == mainProgram) installer.mainProgramWritten = 1;
+    if (p.kind == replacedStep || p.kind == removedStep) {
+      SetLastError(0);
+      bool moved = MoveFileA(target.c_str(), backup.c_str()) != 0;
+      if (!moved && GetLastError() == ERROR_ALREADY_EXISTS) {
+        // A backup of an earlier run that could not be removed: it is not needed any more.
+        SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(backup.c_str());
+        SetLastError(0);
+        moved = MoveFileA(target.c_str(), backup.c_str()) != 0;
+      }
+      if (!moved) {
+        fail(msg::replaceFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
+        return false;
+      }
+      if (p.kind == removedStep) {
+        RunLog::line("removed:", target);
+        continue;
+      }
+    }
+    SetLastError(0);
+    if (!MoveFileA(staged.c_str(), target.c_str())) {
+      fail(msg::moveFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
+      return false;
+    }
+    RunLog::line("placed:", target);
   }
+  return true;
 }
 
-// Step 12: every entry of the helper folder goes to PureBasic's residents or user libraries.
-void copyHelperLibraries() {
-  Text helper = joined(installer.lwFolder, helperFolder);
-  if (!examineFolder(0, helper, "")) return;
-  while (nextFolderEntry() != 0) {
-    Text name = folderEntryName();
-    if (name.empty() || name == "." || name == "..") continue;
-    Text target = joined(installer.pbFolder, helperTargetFolder(name));
-    target.append(name);
-    if (exists(target)) deleteFile(target);
-    copyFile(joined(helper, name), target);
+// Everything the plan writes, checked; then the journal, the staged files, the renames.
+const char* install(const InstallPayload& payload) {
+  Plan plan;
+  if (!planFolder(plan, installer.lwFolder)) return failureText.c_str();
+  plan.lwFolders = plan.folders.size();
+  if (!planPack(plan, payload)) return failureText.c_str();
+  if (!plan.mainProgram) return msg::invalidPack;
+  if (!planHelperLibraries(plan) || !planOldManager(plan) || !planSettingsFiles(plan) ||
+      !dropRepeatedTargets(plan) || !checkTargets(plan))
+    return failureText.c_str();
+
+  Text journalPath = joined(installer.lwFolder, fileName);
+  Text journal;
+  startJournal(journal);
+  for (std::size_t i = 0; i < plan.folders.size(); ++i)
+    appendStep(journal, folderStep, plan.folders[i]);
+  for (std::size_t i = 0; i < plan.count; ++i)
+    if (plan.items[i].kind) appendStep(journal, plan.items[i].kind, plan.targets[i]);
+  if (!checkFreeSpace(plan, journal.size() + 8)) return failureText.c_str();
+  Text files;
+  files.appendNumber(static_cast<std::int64_t>(plan.count));
+  RunLog::line("step: everything checked; writing the journal, then staging and placing files:",
+               files);
+
+  // From here on every step is in the journal: a failure rolls back all of them.
+  if (!createFolders(plan, 0, plan.lwFolders)) {
+    for (std::size_t i = plan.lwFolders; i-- > 0;) RemoveDirectoryA(plan.folders[i].c_str());
+    return failureText.c_str();
   }
+  if (!writeJournal(journalPath, journal)) {
+    for (std::size_t i = plan.lwFolders; i-- > 0;) RemoveDirectoryA(plan.folders[i].c_str());
+    return failureText.c_str();
+  }
+  bool ok = createFolders(plan, plan.lwFolders, plan.folders.size()) && stageFiles(plan) &&
+            commitFiles(plan) && markDone(journalPath);
+  if (!ok) {
+    RunLog::line("step: rolling back after:", failureText);
+    if (!recoverInterruptedRun(installer.lwFolder))
+      RunLog::line("step: the rollback is incomplete; the next start finishes it");
+    return failureText.c_str();
+  }
+  RunLog::line("step: every file in place; removing the backups and the journal");
+  recoverInterruptedRun(installer.lwFolder);  // the journal says done: backups go, then it
+  installer.mainProgramWritten = 1;
+  keepWrittenHelpFiles(installer.helpLanguages, plan.helpFiles);
+  return nullptr;
 }
 }  // namespace
 
-const char* perform(const std::uint8_t* payloadStart, const std::uint8_t* packEnd) {
-  findTempFolder();  // 1
+const char* perform(const std::uint8_t* seal, const std::uint8_t* payloadStart,
+                    const std::uint8_t* packEnd) {
+  installer.mainProgramWritten = 0;
+  endFolderText(installer.pbFolder);
+  endFolderText(installer.lwFolder);
 
-  InstallPayload payload = readInstallPayload(payloadStart, packEnd);  // 2
+  RunLog::line("step: checking the installer's data");
+  // The whole payload against its seal before anything else.
+  std::size_t length = static_cast<std::size_t>(packEnd - payloadStart);
+  if (!seal ||
+      sealedPayloadSize(seal, PayloadSeal::size + length) != static_cast<std::int64_t>(length) ||
+      crc32Update(0, payloadStart, length) != payloadSealCrc(seal))
+    return msg::damagedInstaller;
+  InstallPayload payload = readInstallPayload(payloadStart, packEnd);
   installer.versionText.assign(payload.versionText);
 
-  installer.packPath = joined(installer.tempFolder, packFileName);  // 3
-  if (!createChannel(0, installer.packPath)) return msg::tempFileFailed;
-  std::uint32_t written = writeBlock(payload.packBytes, payload.packLength);
-  closeChannel(0);
-  if (written != payload.packLength) {
-    // A pack cut short would be walked as a damaged one; nothing of it is worth keeping.
-    deleteFile(installer.packPath);
-    return msg::tempFileFailed;
-  }
-
-  if (windowMode()) {  // 4
+  if (windowMode()) {
     removeControl(installButton);
     removeControl(cancelButton);
     createLabel(statusLabel, statusX, statusY, statusWidth, statusHeight, "");
   }
 
-  if (!isFolder(installer.pbFolder)) return msg::pbFolderMissing;       // 5
-  if (!isFolder(installer.lwFolder)) createFolder(installer.lwFolder);  // 6
-  if (windowMode()) setControlText(statusLabel, installingText);        // 7
+  if (fileSizeOf(installer.pbFolder) != -2) return msg::pbFolderMissing;
+  if (windowMode()) setControlText(statusLabel, installingText);
 
-  Text oldManager = joined(installer.lwFolder, oldManagerFile);  // 8
-  if (exists(oldManager)) deleteFile(oldManager);
-
-  if (!PackFile::open(installer.packPath.c_str())) return msg::invalidPackFile;  // 9
-
-  installer.mainProgramWritten = 0;  // 10
-  writePackRecords();
-  bool damaged = PackFile::failed();
-
-  PackFile::close();  // 11
-  deleteFile(installer.packPath);
-
-  copyHelperLibraries();  // 12
-
-  if (installer.mainProgramWritten == 1 && !damaged) {  // 13
-    registerTool();
-    writeSettingsFile();
+  // A run cut off earlier in this folder is rolled back or finished first.
+  if (!recoverInterruptedRun(installer.lwFolder)) {
+    describeFailure(failureText, msg::recoveryAction, installer.lwFolder, "");
+    return failureText.c_str();
   }
 
-  buildApiList();  // 14
-
-  if (windowMode()) removeControl(statusLabel);  // 15
-
-  if (installer.mainProgramWritten == 0 || damaged) return msg::invalidPack;  // 16
-  return nullptr;
+  RunLog::line("step: checking the pack and the target folders");
+  const char* failure = install(payload);
+  if (!failure) RunLog::line("step: installation complete");
+  if (windowMode()) removeControl(statusLabel);
+  return failure;
 }
 
 }  // namespace InstallationRun

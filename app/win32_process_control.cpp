@@ -2,6 +2,7 @@
 // After windows.h, whose types it uses.
 #include <tlhelp32.h>
 
+#include "app/installer_state.h"
 #include "app/os_version.h"
 #include "app/process_control.h"
 #include "app/startup.h"
@@ -111,10 +112,9 @@ void terminateProcessByName(std::string_view name) {
 void claimInstanceMutex(std::span<const std::string_view> otherNames, std::string_view ownName) {
   TextList names;
   mutexNameList(names, otherNames, ownName, osVersionClass());
-  for (std::size_t i = 0; i < names.size(); ++i) {
+  for (std::size_t i = 0; i + 1 < names.size(); ++i) {
     HANDLE other = OpenMutexA(MUTEX_ALL_ACCESS, TRUE, names[i].c_str());
     if (!other) continue;
-    if (i + 1 == names.size()) endProgram();  // another installer runs; it says nothing either
     // No limit and nothing shown: the other program is expected to end or release it, and the
     // installer must not change files that program still uses. Ownership gained by the wait is
     // kept, so that program cannot start over while the installer runs.
@@ -125,7 +125,13 @@ void claimInstanceMutex(std::span<const std::string_view> otherNames, std::strin
     CloseHandle(other);
   }
   if (names.empty()) return;  // out of memory before the first name: nothing to claim under
+  // Creating is the test: of two installers started at the same instant exactly one creates the
+  // mutex, the other learns that it exists and gives way without a word.
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+  SetLastError(0);
   ownMutex = CreateMutexA(&inheritable, TRUE, names[names.size() - 1].c_str());
+  DWORD error = GetLastError();
   names.clear();
+  if (error == ERROR_ALREADY_EXISTS || !ownMutex)
+    endProgram(installer.autoInstall != 0 ? secondInstanceExitCode : 0);
 }

@@ -1,11 +1,26 @@
+#include "app/install_journal.h"
 #include "app/installer_state.h"
 #include "app/settings_file.h"
 #include "runtime/preference_file.h"
 
-void writeSettingsFile() {
+namespace {
+void keyLine(Text& out, std::string_view key, std::string_view value) {
+  out.append(key);
+  out.append(" = ");
+  out.append(value);
+  out.append("\r\n");
+}
+}  // namespace
+
+void settingsFilePath(Text& out) {
+  out.assign(installer.lwFolder);
+  out.append(SettingsFile::fileName);
+}
+
+void settingsFileContent(Text& out) {
   using namespace SettingsFile;
-  Text path(installer.lwFolder);
-  path.append(fileName);
+  Text path;
+  settingsFilePath(path);
   CarriedValues carried;
   setDefaults(carried, installer.lwFolder);
 
@@ -16,14 +31,20 @@ void writeSettingsFile() {
     PreferenceFile::close();
   }
 
-  if (!PreferenceFile::create(path)) return;
   Text flag;
   flag.appendNumber(carried.managerOnTop);
-  PreferenceFile::write(pbFolderKey, installer.pbFolder);
-  PreferenceFile::write(lwFolderKey, installer.lwFolder);
-  PreferenceFile::write(libSourceKey, carried.libSourceFolder);
-  PreferenceFile::write(lastFileKey, carried.lastFile);
-  PreferenceFile::write(managerOnTopKey, flag);
-  PreferenceFile::write(versionKey, installer.versionText);
-  PreferenceFile::close();
+  out.clear();
+  keyLine(out, pbFolderKey, installer.pbFolder);
+  keyLine(out, lwFolderKey, installer.lwFolder);
+  keyLine(out, libSourceKey, carried.libSourceFolder);
+  keyLine(out, lastFileKey, carried.lastFile);
+  keyLine(out, managerOnTopKey, flag);
+  keyLine(out, versionKey, installer.versionText);
+}
+
+void writeSettingsFile() {
+  Text path, content, failure;
+  settingsFilePath(path);
+  settingsFileContent(content);
+  replaceWholeFile(path, content, 0, failure);
 }

@@ -3,10 +3,12 @@
 
 #include "app/folder_page.h"
 #include "app/folder_search.h"
+#include "app/install_journal.h"
 #include "app/installation_run.h"
 #include "app/installer_state.h"
 #include "app/options.h"
 #include "app/process_control.h"
+#include "app/run_log.h"
 #include "app/startup.h"
 #include "runtime/program_folder.h"
 #include "runtime/services.h"
@@ -40,10 +42,17 @@ void startInstaller() {
   installer.helpLanguages.clear();
   readOptions(installer, processParameters());
   terminateProcessByName(ProcessControl::managerProgram);
-  // A second installer ends here without a word.
+  // Only one installer runs at a time: the one that gives way ends here.
   claimInstanceMutex(ProcessControl::otherMutexNames, ProcessControl::ownMutexName);
+  RunLog::start(installer.logFile);
+  RunLog::line("start:", GetCommandLineA());
   CoInitialize(nullptr);
   completeInstallerFolders();
+  InstallationRun::endFolderText(installer.pbFolder);
+  InstallationRun::endFolderText(installer.lwFolder);
+  RunLog::line("step: looking for an interrupted run in", installer.lwFolder);
+  if (!recoverInterruptedRun(installer.lwFolder))
+    RunLog::line("step: the interrupted run could not be undone yet; the run tries again");
   installer.windowWidth = installerWindowWidth;
   installer.windowHeight = installerWindowHeight;
   // Unattended when both folders are known; the run never comes back in that mode.

@@ -1,23 +1,42 @@
 #include "app/folder_search.h"
+#include "app/install_journal.h"
+#include "app/installation_run.h"
 #include "app/installer_state.h"
+#include "app/messages.h"
 #include "app/tools_menu.h"
 #include "runtime/code_page.h"
 #include "runtime/file_channels.h"
 #include "runtime/preference_scan.h"
 
-void registerTool() {
-  Text path = toolsFilePath(installer.pbFolder);
+Text toolsFilePath() {
+  return toolsFilePath(installer.pbFolder);
+}
+
+ToolsFileChange toolsFileContent(Text& out, Text& failure) {
+  Text path = toolsFilePath();
   bool exists = fileSizeOf(path) != -1;
   Text bytes;
-  // A file that cannot be read whole cannot be edited without losing what it holds.
-  if (exists && !readWholeFile(path, bytes)) return;
+  if (exists) {
+    // A file that cannot be read whole cannot be edited without losing what it holds.
+    std::uint32_t error = 0;
+    if (!readWholeFile(path, bytes, error)) {
+      Text system;
+      systemErrorText(system, error);
+      InstallationRun::describeFailure(failure, msg::readFileAction, path, system);
+      return ToolsFileChange::failed;
+    }
+  }
   // The editor reads a file with a byte-order mark as UTF-8: the folder goes in as UTF-8 there.
   Text folder(installer.lwFolder);
   if (PreferenceScan::startsWithUtf8Mark(bytes) && !utf8FromAnsi(folder, installer.lwFolder))
-    return;
-  Text edited;
-  if (!ToolsMenu::registration(edited, bytes, exists, folder)) return;
-  if (!createChannel(0, path)) return;
-  writeBlock(edited.c_str(), static_cast<std::uint32_t>(edited.size()));
-  closeChannel(0);
+    return ToolsFileChange::unchanged;
+  // Already registered, or a file whose head cannot take an entry: left byte for byte as it is.
+  if (!ToolsMenu::registration(out, bytes, exists, folder)) return ToolsFileChange::unchanged;
+  return ToolsFileChange::changed;
+}
+
+void registerTool() {
+  Text content, failure;
+  if (toolsFileContent(content, failure) != ToolsFileChange::changed) return;
+  replaceWholeFile(toolsFilePath(), content, 0, failure);
 }

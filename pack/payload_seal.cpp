@@ -2,16 +2,21 @@
 
 namespace {
 
-// The table of the reflected polynomial, built at compile time so the installer carries no
-// start-up code for it.
+// The tables of the reflected polynomial, built at compile time so the installer carries no
+// start-up code for them: entry[0] is the byte-wise table, entry[k] advances a byte that stands
+// k bytes earlier, so four bytes are taken in one step (the whole payload is checked at every
+// run, before anything is written).
 struct CrcTable {
-  std::uint32_t entry[256];
+  std::uint32_t entry[4][256];
   constexpr CrcTable() : entry() {
     for (std::uint32_t n = 0; n < 256; ++n) {
       std::uint32_t c = n;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      entry[n] = c;
+      entry[0][n] = c;
     }
+    for (std::uint32_t n = 0; n < 256; ++n)
+      for (int k = 1; k < 4; ++k)
+        entry[k][n] = (entry[k - 1][n] >> 8) ^ entry[0][entry[k - 1][n] & 0xFF];
   }
 };
 constexpr CrcTable crcTable;
@@ -32,8 +37,13 @@ void writeU32(std::uint8_t* p, std::uint32_t v) {
 
 std::uint32_t crc32Update(std::uint32_t crc, const std::uint8_t* data, std::size_t length) {
   crc = ~crc;
-  for (std::size_t i = 0; i < length; ++i)
-    crc = crcTable.entry[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  std::size_t i = 0;
+  for (; i + 4 <= length; i += 4) {
+    crc ^= readU32(data + i);
+    crc = crcTable.entry[3][crc & 0xFF] ^ crcTable.entry[2][(crc >> 8) & 0xFF] ^
+          crcTable.entry[1][(crc >> 16) & 0xFF] ^ crcTable.entry[0][crc >> 24];
+  }
+  for (; i < length; ++i) crc = crcTable.entry[0][(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 

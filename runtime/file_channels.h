@@ -62,9 +62,6 @@ int nextFolderEntry();
 Text folderEntryName();
 
 std::int64_t fileSizeOf(std::string_view path);
-// The whole of a file, read without a channel and with read access only (others may read and
-// write meanwhile); 0 (bytes empty) when it cannot be opened or read whole, or is 2 GiB or more.
-int readWholeFile(std::string_view path, Text& bytes);
 
 // Present capacities of the two tables (for tests of their growth).
 std::size_t channelTableSize();

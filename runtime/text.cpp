@@ -120,6 +120,11 @@ bool TextList::append(std::string_view s) {
   return true;
 }
 
+void TextList::truncate(std::size_t n) {
+  for (std::size_t i = n; i < size_; ++i) items_[i].~Text();
+  if (n < size_) size_ = n;
+}
+
 void TextList::clear() {
   for (std::size_t i = 0; i < size_; ++i) items_[i].~Text();
   std::free(items_);

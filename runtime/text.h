@@ -2,10 +2,10 @@
 //
 // The installer links without the C++ runtime library, so it cannot use std::string or
 // std::vector. Text is a growable, zero-terminated byte string on malloc/free; TextList is an
-// ordered, append-only list of Texts (the help-language list, the mutex names). Neither throws:
-// when memory runs out an assign or append leaves the text as it was and returns false, so a
-// failure shows up as a shorter text, never as a write past a buffer. c_str() is never null.
-// Both are portable and used by the host tests as well.
+// ordered list of Texts that grows and is cut only at its end (the help-language list, the mutex
+// names). Neither throws: when memory runs out an assign or append leaves the text as it was and
+// returns false, so a failure shows up as a shorter text, never as a write past a buffer. c_str()
+// is never null. Both are portable and used by the host tests as well.
 #pragma once
 
 #include <cstddef>
@@ -74,6 +74,8 @@ class TextList {
   bool empty() const { return size_ == 0; }
   const Text& operator[](std::size_t i) const { return items_[i]; }
   Text& operator[](std::size_t i) { return items_[i]; }
+  // Drops the elements from n on (a filter that moved the kept ones to the front).
+  void truncate(std::size_t n);
   void clear();
 
  private:

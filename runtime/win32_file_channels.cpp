@@ -283,25 +283,6 @@ Text folderEntryName() {
   return WorkArea::result(std::string_view(lastEntry.cFileName, n));
 }
 
-int readWholeFile(std::string_view path, Text& bytes) {
-  bytes.clear();
-  PathText p(path);
-  if (!p.ok || path.empty() || holdsZero(path)) return 0;
-  enterProgramFolder();
-  HANDLE h = CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return 0;
-  DWORD high = 0;
-  DWORD size = GetFileSize(h, &high);
-  Text store;
-  DWORD got = 0;
-  bool ok = size != INVALID_FILE_SIZE && high == 0 && size < 0x80000000u && store.reserve(size) &&
-            (size == 0 || ReadFile(h, store.data(), size, &got, nullptr)) && got == size;
-  CloseHandle(h);
-  if (!ok || !bytes.assign(std::string_view(store.data() ? store.data() : "", got))) return 0;
-  return 1;
-}
-
 std::int64_t fileSizeOf(std::string_view path) {
   if (path.empty()) return -1;
   char p[sizeProbePathLimit];

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "app/after_install.h"
+#include "app/install_journal.h"
 #include "app/installation_run.h"
+#include "app/run_log.h"
 #include "app/settings_file.h"
 
 TEST(InstallationRun, SafePackPaths) {
@@ -36,6 +39,22 @@ TEST(InstallationRun, SafePackPaths) {
       {"C:evil.exe", false},
       {"file.txt:stream", false},
       {"Z:", false},
+      {"NUL", false},
+      {"nul.txt", false},
+      {"Docs\\Con\\a.txt", false},
+      {"COM1", false},
+      {"com9.log.bak", false},
+      {"LPT1 ", false},
+      {"Lpt5 .txt", false},
+      {"aux.", false},
+      {"a/prn/b", false},
+      {"NULL", true},
+      {"COM0", true},
+      {"COM10", true},
+      {"LPT", true},
+      {"CONSOLE.txt", true},
+      {"x.NUL", true},
+      {"my con.txt", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -89,6 +108,105 @@ TEST(InstallationRun, TempFolder) {
   }
 }
 
+TEST(InstallationRun, VolumeRoots) {
+  struct Case {
+    const char* path;
+    const char* root;
+  };
+  const Case cases[] = {
+      {"C:\\PureBasic\\LibWeave\\", "C:\\"},
+      {"z:\\", "z:\\"},
+      {"D:", "D:\\"},
+      {"\\\\server\\share\\PB\\", "\\\\server\\share\\"},
+      {"\\\\server\\share", "\\\\server\\share\\"},
+      {"\\\\server", ""},
+      {"\\\\\\x", ""},
+      {"relative\\folder\\", ""},
+      {"1:\\x", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    Text out("stale");
+    InstallationRun::volumeRoot(out, c.path);
+    EXPECT_EQ(out.view(), c.root) << c.path;
+  }
+}
+
+TEST(InstallationRun, FolderTextsEndWithABackslash) {
+  for (auto [given, wanted] : {std::pair{"C:\\LW", "C:\\LW\\"}, std::pair{"C:\\LW\\", "C:\\LW\\"},
+                               std::pair{"", ""}, std::pair{"x", "x\\"}}) {
+    Text folder(given);
+    InstallationRun::endFolderText(folder);
+    EXPECT_EQ(folder.view(), wanted) << given;
+  }
+}
+
+TEST(InstallationRun, FailureTexts) {
+  Text out;
+  InstallationRun::describeFailure(out, "Unable to write file", "C:\\LW\\a.txt",
+                                   "There is not enough space on the disk.\r\n");
+  EXPECT_EQ(out.view(),
+            "Unable to write file C:\\LW\\a.txt. Installation failed.\n"
+            "There is not enough space on the disk.");
+  InstallationRun::describeFailure(out, "Path too long:", "C:\\x", "");
+  EXPECT_EQ(out.view(), "Path too long: C:\\x. Installation failed.");
+}
+
+TEST(InstallationRun, OnlyWrittenHelpFilesAreKept) {
+  TextList languages, written;
+  for (const char* s : {"", "..\\Tools.prefs", "Help\\De.chm", "x.chm", "HELP\\DE.CHM", "En.chm"})
+    languages.append(s);
+  for (const char* s : {"En.chm", "Help\\De.chm"}) written.append(s);
+  InstallationRun::keepWrittenHelpFiles(languages, written);
+  ASSERT_EQ(languages.size(), 3u);
+  EXPECT_EQ(languages[0].view(), "Help\\De.chm");
+  EXPECT_EQ(languages[1].view(), "HELP\\DE.CHM");
+  EXPECT_EQ(languages[2].view(), "En.chm");
+  TextList none;
+  InstallationRun::keepWrittenHelpFiles(languages, none);
+  EXPECT_TRUE(languages.empty());
+}
+
+TEST(InstallJournal, ComposedJournalsReadBack) {
+  using namespace InstallJournal;
+  Text journal;
+  startJournal(journal);
+  appendStep(journal, folderStep, "C:\\LW\\");
+  appendStep(journal, createdStep, "C:\\LW\\a b.txt");
+  appendStep(journal, replacedStep, "C:\\PB\\Tools.prefs");
+  appendStep(journal, removedStep, "C:\\LW\\LibWeave Manager.exe");
+  JournalContent content;
+  ASSERT_TRUE(readJournal(journal, content));
+  EXPECT_FALSE(content.done);
+  EXPECT_EQ(content.steps, 4u);
+  std::string steps;
+  std::size_t pos = 0;
+  for (JournalStep step; nextStep(journal, pos, step);)
+    steps += std::string(1, step.kind) + "=" + std::string(step.path) + ";";
+  EXPECT_EQ(steps,
+            "D=C:\\LW\\;N=C:\\LW\\a b.txt;R=C:\\PB\\Tools.prefs;X=C:\\LW\\LibWeave Manager.exe;");
+  journal.append("DONE\r\n");
+  ASSERT_TRUE(readJournal(journal, content));
+  EXPECT_TRUE(content.done);
+
+  const std::string head = "LibWeave installation journal 1\r\n";
+  struct Case {
+    std::string text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {head, true},
+      {head + "N C:\\a\r\n", true},
+      {"", false},
+      {"LibWeave installation journal 2\r\n", false},
+      {head + "N C:\\a", false},              // cut inside its last line
+      {head + "Q C:\\a\r\n", false},          // an unknown step
+      {head + "N\r\n", false},                // no path
+      {head + "DONE\r\nN C:\\a\r\n", false},  // nothing follows DONE
+  };
+  for (const Case& c : cases) EXPECT_EQ(readJournal(c.text, content), c.valid) << c.text;
+}
+
 TEST(AfterInstall, ChosenHelpFileSteps) {
   TextList list;
   EXPECT_EQ(AfterInstall::chosenHelpFile(list, 0), nullptr);
@@ -130,4 +248,15 @@ TEST(SettingsFile, DefaultsAndManagerFlag) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(SettingsFile::managerFlagOf(c.value), c.flag);
   }
+}
+
+TEST(RunLog, OneLinePerEntry) {
+  Text out;
+  logLineText(out, "failure:", "Unable to write file C:\\a. Installation failed.\nDisk full.\r\n");
+  EXPECT_EQ(out.view(),
+            "failure: Unable to write file C:\\a. Installation failed. - Disk full.\r\n");
+  logLineText(out, "step: done", "");
+  EXPECT_EQ(out.view(), "step: done\r\n");
+  logLineText(out, "placed:", "C:\\LW\\x.txt");
+  EXPECT_EQ(out.view(), "placed: C:\\LW\\x.txt\r\n");
 }

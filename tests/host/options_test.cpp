@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/installer_state.h"
@@ -115,5 +116,22 @@ TEST(Options, TableOfArguments) {
     EXPECT_EQ(got.viewReadme, c.expected.viewReadme);
     EXPECT_EQ(got.launchManager, c.expected.launchManager);
     EXPECT_EQ(got.languages, c.expected.languages);
+  }
+}
+
+// "/WRITELOG:" names the log file, the last one given wins; without it there is no log.
+TEST(Options, WriteLog) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"s /AUTOINSTA", ""},
+      {"s /WRITELOG:C:\\logs\\lw.log /AUTOINSTA", "C:\\logs\\lw.log"},
+      {"s \"/WRITELOG:C:\\my logs\\lw.log\"", "C:\\my logs\\lw.log"},
+      {"s /WRITELOG:a.log /WRITELOG:b.log", "b.log"},
+      {"s /writelog:a.log", ""},
+  };
+  for (auto [line, file] : cases) {
+    InstallerState state;
+    ParameterReader reader(line);
+    readOptions(state, reader);
+    EXPECT_EQ(state.logFile.view(), file) << line;
   }
 }

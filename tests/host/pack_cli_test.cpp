@@ -257,7 +257,7 @@ TEST_F(LwpackCli, UsageErrors) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     expectNoOutput(out);
   }
-  for (const char* command : {"pack", "list", "verify", "unpack", "payload"}) {
+  for (const char* command : {"pack", "list", "verify", "unpack", "payload", "seal"}) {
     Result r = lwpack(std::string(command) + " --help");
     EXPECT_EQ(r.code, 0) << command;
     EXPECT_NE(r.out.find("usage: lwpack "s + command), std::string::npos) << r.out;
@@ -360,6 +360,18 @@ TEST_F(LwpackCli, PayloadOfAFolderCountsFileRecords) {
   EXPECT_EQ(damaged.code, 1);
   EXPECT_NE(damaged.err.find("cut short"), std::string::npos) << damaged.err;
   expectNoOutput(dir / "p3.bin");
+}
+
+// The seal of any bytes: magic, length and the common CRC-32 ("123456789" gives 0xCBF43926).
+TEST_F(LwpackCli, SealOfAPayload) {
+  writeFile(dir / "payload.bin", "123456789");
+  Result r = lwpack("seal " + quoted(dir / "payload.bin") + " -o " + quoted(dir / "seal.bin"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(readAll(dir / "seal.bin"), "LWSEAL01\x09\0\0\0\x26\x39\xF4\xCB"s);
+  EXPECT_EQ(lwpack("seal " + quoted(dir / "missing.bin") + " -o " + quoted(dir / "s2.bin")).code,
+            3);
+  expectNoOutput(dir / "s2.bin");
+  EXPECT_EQ(lwpack("seal " + quoted(dir / "payload.bin")).code, 2);
 }
 
 TEST_F(LwpackCli, DamagedAndUnsafePacksAreRefused) {

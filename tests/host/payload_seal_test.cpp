@@ -27,6 +27,22 @@ TEST(PayloadSeal, Crc32ContinuesOverSpans) {
     EXPECT_EQ(crc32Update(crc32Update(0, p, cut), p + cut, s.size() - cut), crcOf(s)) << cut;
 }
 
+// The four-bytes-at-a-time tables against the plain bit-by-bit definition, over every byte value
+// at every alignment.
+TEST(PayloadSeal, Crc32MatchesTheBitwiseDefinition) {
+  std::vector<std::uint8_t> bytes;
+  for (int round = 0; round < 3; ++round)
+    for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<std::uint8_t>(b * 7 + round));
+  for (std::size_t start = 0; start < 4; ++start) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = start; i < bytes.size(); ++i) {
+      c ^= bytes[i];
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    EXPECT_EQ(crc32Update(0, bytes.data() + start, bytes.size() - start), ~c) << start;
+  }
+}
+
 TEST(PayloadSeal, WrittenSealReadsBack) {
   std::vector<std::uint8_t> file(PayloadSeal::size);
   const std::string payload = std::string(

@@ -17,7 +17,8 @@
 // The installer's page code reads its version from the payload; this program brings an empty
 // one and sets the version from its command line.
 __asm__(
-    ".section .rdata,\"dr\"\n.globl _payloadStart\n_payloadStart:\n.byte 0\n"
+    ".section .rdata,\"dr\"\n.globl _payloadSeal\n_payloadSeal:\n.fill 16\n"
+    ".globl _payloadStart\n_payloadStart:\n.byte 0\n"
     ".globl _packEnd\n_packEnd:\n.text\n");
 
 int main(int argc, char** argv) {

@@ -171,7 +171,7 @@ TEST(FolderPage, CancelledBrowseTakesTheTypedInstallationFolderUnchanged) {
   Folders f = fixture("fp-typed-lw");
   pages::Running r = pages::start(folderOptions(f.pb, f.lw));
   ASSERT_NE(r.window, nullptr);
-  // Without a trailing backslash the run's file names run on from the folder's last character.
+  // Without a trailing backslash the run gives the folder one: the files go into it.
   const std::string typed = f.root + "typed";
   ASSERT_TRUE(uidriver::setText(GetDlgItem(r.window, 4), typed));
   ASSERT_TRUE(pages::browse(r, 5, ""));
@@ -179,7 +179,8 @@ TEST(FolderPage, CancelledBrowseTakesTheTypedInstallationFolderUnchanged) {
   EXPECT_EQ(pages::fieldText(r.window, 1), f.pb);
   pages::click(r.window, 6);
   finish(r);
-  EXPECT_TRUE(pages::exists(f.root + "typedLibWeave.exe"));
+  EXPECT_TRUE(pages::exists(f.root + "typed\\LibWeave.exe"));
+  EXPECT_FALSE(pages::exists(f.root + "typedLibWeave.exe"));
   EXPECT_FALSE(pages::exists(f.lw));
 }
 
@@ -220,14 +221,17 @@ TEST(FolderPage, ComesBackAfterAFailedRunAndInstallsOnTheSecondTry) {
 
 TEST(FolderPage, RunFailingAfterTheWalkListsEachHelpFileTwiceNextTime) {
   Folders f = fixture("fp-twice");
-  // Only the last level of the installation folder is made, so nothing can be written here.
-  const std::string unwritable = f.root + "No Parent\\LibWeave\\";
+  // A file stands where the installation folder's parent should be: the run fails after the walk
+  // of the pack, when it creates the folders.
+  ASSERT_TRUE(wintest::writeFile(f.root + "Blocked", "a file"));
+  const std::string unwritable = f.root + "Blocked\\LibWeave\\";
   pages::Running r = pages::start(folderOptions(f.pb, unwritable));
   ASSERT_NE(r.window, nullptr);
   pages::click(r.window, 6);
   HWND box = uidriver::waitWindow(pages::errorTitle, 30000, r.process.id);
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(pages::errorMessage(box), "Installation failed: invalid LibWeave pack.");
+  EXPECT_EQ(pages::errorMessage(box),
+            "Unable to create folder " + f.root + "Blocked\\. Installation failed.");
   uidriver::pressOk(box);
   ASSERT_TRUE(pages::waitText(r.window, 6, "Install", 10000));
 

@@ -492,8 +492,10 @@ TEST_F(FolderSearch, UnattendedInstallIntoTheEditorsToolsFile) {
   const std::string setup = wintest::besideMe("LibWeaveSetup.exe");
   const std::string lw = pb + "LibWeave\\";
 
-  wintest::Process first = wintest::start(setup, "/AUTOINSTA");
+  const std::string firstLog = folder + "first.log";
+  wintest::Process first = wintest::start(setup, "/AUTOINSTA \"/WRITELOG:" + firstLog + "\"");
   ASSERT_EQ(wintest::waitExit(first, 60000), 0u);
+  EXPECT_EQ(wintest::readFile(firstLog).find("Restart PureBasic"), std::string::npos);
   EXPECT_NE(GetFileAttributesA((lw + "LibWeave.exe").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetFileAttributesA((pb + "Tools.prefs").c_str()), INVALID_FILE_ATTRIBUTES);
   std::string after = wintest::readFile(tools);
@@ -506,9 +508,19 @@ TEST_F(FolderSearch, UnattendedInstallIntoTheEditorsToolsFile) {
   std::string expectedStart = ideHead(3) + ideTools;
   EXPECT_EQ(after.substr(0, expectedStart.size()), expectedStart);
 
-  wintest::Process again = wintest::start(setup, "/AUTOINSTA");
+  // Again while PureBasic's editor runs: nothing changes, and the log says that PureBasic must
+  // be restarted (the first run's log, without the editor, does not).
+  HANDLE editor = CreateMutexA(nullptr, FALSE, "PureBasic_Running");
+  ASSERT_NE(editor, nullptr);
+  const std::string log = folder + "again.log";
+  wintest::Process again = wintest::start(setup, "/AUTOINSTA \"/WRITELOG:" + log + "\"");
   EXPECT_EQ(wintest::waitExit(again, 60000), 0u);
+  CloseHandle(editor);
   EXPECT_EQ(wintest::readFile(tools), after);
+  EXPECT_NE(wintest::readFile(log).find(
+                "note: Restart PureBasic before changing its tools to see LibWeave.\r\n"),
+            std::string::npos)
+      << wintest::readFile(log);
 
   const std::string earlier = folder + "Earlier\\";
   const std::string recorded =

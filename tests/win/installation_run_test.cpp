@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/api_list.h"
+#include "app/install_journal.h"
 #include "app/installer_state.h"
 #include "app/messages.h"
 #include "app/settings_file.h"
 #include "app/tools_menu.h"
+#include "pack/pack_file.h"
+#include "pack/payload_seal.h"
 #include "runtime/file_channels.h"
 #include "runtime/preference_file.h"
 #include "runtime/program_folder.h"
@@ -72,10 +76,19 @@ class Run : public ::testing::Test {
     installer.mainProgramWritten = 0;
   }
 
-  const char* run(const std::string& pack, const std::string& version = "2.0 test") {
+  // The payload behind its seal, as the build lays them out; damage flips bits of the payload
+  // after the seal was computed.
+  const char* run(const std::string& pack, const std::string& version = "2.0 test",
+                  std::size_t flipAt = std::string::npos) {
     std::string block = fixture::payload(version, pack);
-    auto* start = reinterpret_cast<const std::uint8_t*>(block.data());
-    return InstallationRun::perform(start, start + block.size());
+    std::string sealed(PayloadSeal::size, '\0');
+    writePayloadSeal(reinterpret_cast<std::uint8_t*>(sealed.data()),
+                     reinterpret_cast<const std::uint8_t*>(block.data()),
+                     static_cast<std::uint32_t>(block.size()));
+    if (flipAt != std::string::npos) block[flipAt] = static_cast<char>(block[flipAt] ^ 0x10);
+    sealed += block;
+    auto* seal = reinterpret_cast<const std::uint8_t*>(sealed.data());
+    return InstallationRun::perform(seal, seal + PayloadSeal::size, seal + sealed.size());
   }
 
   std::vector<std::string> languages() const {
@@ -93,6 +106,8 @@ std::string message(const char* m) {
 }
 
 const std::string mainBytes = "MZ\x90\0main program\0\xff"s;
+// The eight letters abcabcab as a JC block with its checksum.
+const std::string abcBlock = "JC\x08\0\0\0\xC1\xCC\xC5\xC2\x56\x6C\xD8\x20\0\0\x0F\x30"s;
 
 }  // namespace
 
@@ -154,13 +169,18 @@ TEST_F(Run, WritesTheTreeInPackOrderAndIntegrates) {
   EXPECT_FALSE(fixture::exists(pb + "PureLibraries\\UserLibraries\\LibWeave.res"));
   // A subfolder of the helper folder is handled like a file, and its copy fails quietly.
   EXPECT_FALSE(fixture::exists(pb + "PureLibraries\\UserLibraries\\Nested"));
-  EXPECT_EQ(languages(), (std::vector<std::string>{"Given.chm", "Help\\LibWeave Deutsch.chm",
-                                                   "LibWeave English.chm"}));
+  // "Given.chm" is no help file of this run: it is not offered.
+  EXPECT_EQ(languages(),
+            (std::vector<std::string>{"Help\\LibWeave Deutsch.chm", "LibWeave English.chm"}));
   EXPECT_EQ(installer.mainProgramWritten, 1);
   EXPECT_EQ(installer.versionText.view(), "2.0 test");
-  EXPECT_EQ(installer.tempFolder.view(), temp);
-  EXPECT_EQ(installer.packPath.view(), temp + "LibWeave.pack");
-  EXPECT_FALSE(fixture::exists(temp + "LibWeave.pack"));
+  // Nothing goes to the temporary folder, and nothing of the run stays behind.
+  EXPECT_TRUE(fixture::listing(temp).empty());
+  EXPECT_FALSE(fixture::exists(lw + "LibWeave.journal"));
+  for (const std::string& name : fixture::listing(lw)) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(name.find('~'), std::string::npos);
+  }
   EXPECT_TRUE(fixture::exists(lw + "APILIST.TXT"));
   EXPECT_FALSE(fixture::exists(lw + "APILIST1.TXT"));
   EXPECT_FALSE(fixture::exists(lw + "APILIST2.TXT"));
@@ -178,196 +198,297 @@ TEST_F(Run, SecondRunAppendsTheHelpFilesAgain) {
             fixture::toolsHead() + "ToolCount = 1\r\n" + fixture::toolEntry(0, lw));
 }
 
-// The four failures and the sound behaviours: message, what is written and what is not.
-TEST_F(Run, FailuresAndWhatTheyLeave) {
+// Every failure before the first write: its message, and nothing at all written.
+TEST_F(Run, FailuresLeaveNothingBehind) {
   const std::string main = fixture::fileRecord("LibWeave.exe", mainBytes);
+  auto status = [](PackStatus st) {
+    return std::string(msg::invalidPack) + "\n" + std::string(packStatusText(st));
+  };
+  auto badName = [](const std::string& name) {
+    return std::string(msg::badNameAction) + " " + name + ". Installation failed.";
+  };
   struct Case {
     const char* name;
-    std::string pbFolder = "";  // "" = the fixture's; "-" = empty
-    std::string lwFolder = "";  // "" = the fixture's
-    std::string pack = "";
-    const char* expected = nullptr;         // null: success
-    std::vector<std::string> present = {};  // relative to lwFolder
-    std::vector<std::string> absent = {};
-    bool integrated = false;   // Tools.prefs and LibWeave.prefs written
-    bool apiList = false;      // APILIST.TXT written
-    bool packRemains = false;  // the temporary pack is still there
+    std::string pbFolder;  // "" = the fixture's; "-" = empty
+    std::string pack;
+    std::string expected;
   };
   const Case cases[] = {
-      {.name = "empty PureBasic folder",
-       .pbFolder = "-",
-       .pack = main,
-       .expected = msg::pbFolderMissing,
-       .absent = {"LibWeave.exe"},
-       .packRemains = true},
-      {.name = "missing PureBasic folder",
-       .pbFolder = "missing\\",
-       .pack = main,
-       .expected = msg::pbFolderMissing,
-       .absent = {"LibWeave.exe"},
-       .packRemains = true},
-      {.name = "no main program: everything else written, then the failure",
-       .pack = fixture::folderRecord("Sub\\") + fixture::fileRecord("Sub\\a.txt", "a") +
-               fixture::fileRecord("LibWeave.exe.bak", "b"),
-       .expected = msg::invalidPack,
-       .present = {"Sub\\a.txt", "LibWeave.exe.bak"},
-       .absent = {"LibWeave.exe"},
-       .apiList = true},
-      {.name = "main program in a subfolder does not count",
-       .pack = fixture::folderRecord("Sub\\") + fixture::fileRecord("Sub\\LibWeave.exe", "x"),
-       .expected = msg::invalidPack,
-       .present = {"Sub\\LibWeave.exe"},
-       .absent = {"LibWeave.exe"},
-       .apiList = true},
-      {.name = "installation folder cannot be created",
-       .lwFolder = "nowhere\\LibWeave\\",
-       .pack = main,
-       .expected = msg::invalidPack},
-      {.name = "name entry last",
-       .pack = main + fixture::storedEntry("Last.txt\0"s),
-       .expected = nullptr,
-       .present = {"LibWeave.exe"},
-       .absent = {"Last.txt"},
-       .integrated = true,
-       .apiList = true},
-      {.name = "empty pack",
-       .pack = "",
-       .expected = msg::invalidPack,
-       .absent = {"LibWeave.exe"},
-       .apiList = true},
-      {.name = "damaged entry after the main program",
-       .pack = main + fixture::fileRecord("Before.txt", "before") +
-               fixture::storedEntry("Broken.txt\0"s) + fixture::damagedEntry(40) +
-               fixture::fileRecord("After.txt", "after"),
-       .expected = msg::invalidPack,
-       .present = {"LibWeave.exe", "Before.txt"},
-       .absent = {"Broken.txt", "After.txt"},
-       .apiList = true},
-      {.name = "damaged name entry",
-       .pack = main + fixture::damagedEntry(12) + fixture::fileRecord("After.txt", "a"),
-       .expected = msg::invalidPack,
-       .present = {"LibWeave.exe"},
-       .absent = {"After.txt"},
-       .apiList = true},
-      {.name = "data cut short",
-       .pack = main + fixture::storedEntry("Cut.txt\0"s) + fixture::le32(100) + fixture::le32(100) +
-               "abc",
-       .expected = msg::invalidPack,
-       .present = {"LibWeave.exe"},
-       .absent = {"Cut.txt"},
-       .apiList = true},
-      {.name = "header cut short",
-       .pack = main + "\x05\0\0"s,
-       .expected = msg::invalidPack,
-       .present = {"LibWeave.exe"},
-       .apiList = true},
-      {.name = "unsafe names are not written",
-       .pack = main + fixture::folderRecord("..\\Escaped\\") +
-               fixture::fileRecord("..\\escape.txt", "x") +
-               fixture::fileRecord("Sub\\..\\..\\escape2.txt", "x") +
-               fixture::fileRecord("\\rooted.txt", "x") + fixture::fileRecord("safe.txt", "safe"),
-       .expected = nullptr,
-       .present = {"LibWeave.exe", "safe.txt"},
-       .integrated = true,
-       .apiList = true},
+      {"empty PureBasic folder", "-", main, msg::pbFolderMissing},
+      {"missing PureBasic folder", "missing\\", main, msg::pbFolderMissing},
+      {"no main program", "",
+       fixture::folderRecord("Sub\\") + fixture::fileRecord("Sub\\a.txt", "a") +
+           fixture::fileRecord("LibWeave.exe.bak", "b"),
+       msg::invalidPack},
+      {"main program in a subfolder does not count", "",
+       fixture::folderRecord("Sub\\") + fixture::fileRecord("Sub\\LibWeave.exe", "x"),
+       msg::invalidPack},
+      {"empty pack", "", "", msg::invalidPack},
+      {"damaged entry after the main program", "",
+       main + fixture::fileRecord("Before.txt", "before") + fixture::storedEntry("Broken.txt\0"s) +
+           fixture::damagedEntry(40) + fixture::fileRecord("After.txt", "after"),
+       status(PackStatus::badBlock)},
+      {"damaged name entry", "",
+       main + fixture::damagedEntry(12) + fixture::fileRecord("After.txt", "a"),
+       status(PackStatus::badBlock)},
+      {"data cut short", "",
+       main + fixture::storedEntry("Cut.txt\0"s) + fixture::le32(100) + fixture::le32(100) + "abc",
+       status(PackStatus::truncatedData)},
+      {"header cut short", "", main + "\x05\0\0"s, status(PackStatus::truncatedHeader)},
+      {"a name that climbs out", "",
+       main + fixture::fileRecord("safe.txt", "safe") +
+           fixture::fileRecord("Sub\\..\\..\\escape2.txt", "x"),
+       badName("Sub\\..\\..\\escape2.txt")},
+      {"a folder that climbs out", "", main + fixture::folderRecord("..\\Escaped\\"),
+       badName("..\\Escaped\\")},
+      {"a rooted name", "", main + fixture::fileRecord("\\rooted.txt", "x"),
+       badName("\\rooted.txt")},
+      {"a drive", "", main + fixture::fileRecord("C:\\Drive.chm", "x"), badName("C:\\Drive.chm")},
+      {"a stream", "", main + fixture::fileRecord("a:b.chm", "x"), badName("a:b.chm")},
+      {"NUL", "", main + fixture::fileRecord("NUL", "gone"), badName("NUL")},
+      {"com1 with an extension", "", main + fixture::fileRecord("Docs\\com1.txt", "x"),
+       badName("Docs\\com1.txt")},
+      {"Lpt9 with blanks", "", main + fixture::fileRecord("Lpt9 .log", "x"), badName("Lpt9 .log")},
+      {"a device folder", "", main + fixture::folderRecord("Aux\\"), badName("Aux\\")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // Each case gets a PureBasic folder of its own.
     std::string base = wintest::freshFolder(std::string("case-") + std::to_string(&c - cases));
     std::string casePb = base + "PureBasic\\";
     CreateDirectoryA(casePb.c_str(), nullptr);
     fixture::makePbFolder(casePb);
+    std::vector<std::string> before = fixture::listing(casePb);
     std::string pbFolder = c.pbFolder == "-" ? "" : c.pbFolder.empty() ? casePb : base + c.pbFolder;
-    std::string lwFolder = c.lwFolder.empty() ? casePb + "LibWeave\\" : base + c.lwFolder;
+    std::string lwFolder = casePb + "LibWeave\\";
     reset(pbFolder, lwFolder);
-    EXPECT_EQ(message(run(c.pack)), message(c.expected));
-    for (const std::string& p : c.present) {
-      SCOPED_TRACE(p);
-      EXPECT_TRUE(fixture::exists(lwFolder + p));
-    }
-    for (const std::string& p : c.absent) {
-      SCOPED_TRACE(p);
-      EXPECT_FALSE(fixture::exists(lwFolder + p));
-    }
-    EXPECT_EQ(fixture::exists(casePb + "Tools.prefs"), c.integrated);
-    EXPECT_EQ(fixture::exists(lwFolder + "LibWeave.prefs"), c.integrated);
-    EXPECT_EQ(fixture::exists(lwFolder + "APILIST.TXT"), c.apiList);
-    EXPECT_EQ(fixture::exists(temp + "LibWeave.pack"), c.packRemains);
-    // Nothing ever lands outside the installation folder.
-    EXPECT_FALSE(fixture::exists(casePb + "escape.txt"));
-    EXPECT_FALSE(fixture::exists(casePb + "escape2.txt"));
+    EXPECT_EQ(message(run(c.pack)), c.expected);
+    EXPECT_FALSE(fixture::exists(lwFolder));
+    EXPECT_EQ(fixture::listing(casePb), before);
+    EXPECT_FALSE(fixture::exists(base + "escape2.txt"));
     EXPECT_FALSE(fixture::exists(casePb + "Escaped"));
-    DeleteFileA((temp + "LibWeave.pack").c_str());
+    EXPECT_EQ(installer.mainProgramWritten, 0);
+    EXPECT_FALSE(fixture::exists(temp + "LibWeave.pack"));
   }
 }
 
-TEST_F(Run, UnsafeHelpFilesAreNotOffered) {
-  std::string pack = fixture::fileRecord("LibWeave.exe", mainBytes) +
-                     fixture::fileRecord("..\\Outside.chm", "x") +
-                     fixture::fileRecord("C:\\Drive.chm", "x") +
-                     fixture::fileRecord("a:b.chm", "x") + fixture::fileRecord("Inside.chm", "in");
+// A bit flipped anywhere in the payload (a stored entry, a name, a size field, a compressed
+// entry, the version) fails the seal before anything is written.
+TEST_F(Run, DamagedPayloadsFailTheSeal) {
+  const std::string pack = fixture::fileRecord("LibWeave.exe", mainBytes) +
+                           fixture::fileRecord("Stored.txt", "stored bytes") +
+                           fixture::storedEntry("Packed.bin\0"s) + fixture::rawEntry(8, abcBlock);
+  const std::string block = fixture::payload("2.0 test", pack);
+  const std::size_t packAt = block.size() - pack.size();
+  const std::size_t storedAt = block.find("stored bytes");
+  const std::size_t nameAt = block.find("Stored.txt");
+  struct Case {
+    const char* name;
+    std::size_t at;
+  };
+  const Case cases[] = {
+      {"version text", 0},
+      {"size field", packAt + 1},
+      {"name", nameAt + 2},
+      {"stored entry", storedAt + 3},
+      {"compressed entry", block.size() - 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.at, std::string::npos);
+    EXPECT_EQ(message(run(pack, "2.0 test", c.at)), msg::damagedInstaller);
+    EXPECT_FALSE(fixture::exists(lw));
+  }
+  EXPECT_EQ(message(run(pack)), "(success)");
+  EXPECT_EQ(readFile(lw + "Packed.bin"), "abcabcab");
+}
+
+// The installation folder is created with its missing parents; a folder option without its
+// backslash gets one.
+TEST_F(Run, FoldersAreCompleted) {
+  const std::string pack = fixture::fileRecord("LibWeave.exe", mainBytes) +
+                           fixture::fileRecord("Docs\\Deep\\a.txt", "a");
+  std::string deep = root + "two\\levels\\LW";
+  reset(pb, deep);
   ASSERT_EQ(message(run(pack)), "(success)");
-  EXPECT_EQ(languages(), (std::vector<std::string>{"Inside.chm"}));
-  EXPECT_FALSE(fixture::exists(pb + "Outside.chm"));
+  EXPECT_EQ(installer.lwFolder.view(), deep + "\\");
+  EXPECT_EQ(readFile(deep + "\\LibWeave.exe"), mainBytes);
+  EXPECT_EQ(readFile(deep + "\\Docs\\Deep\\a.txt"), "a");
+  EXPECT_FALSE(fixture::exists(root + "two\\levelsLW"));
+  EXPECT_FALSE(fixture::exists(root + "two\\levels\\LWLibWeave.exe"));
 }
 
-TEST_F(Run, TemporaryFileThatCannotBeCreated) {
-  std::string missing = root + "no such temp\\";
-  SetEnvironmentVariableA("TMP", missing.c_str());
-  SetEnvironmentVariableA("TEMP", missing.c_str());
-  EXPECT_EQ(message(run(fixture::fileRecord("LibWeave.exe", mainBytes))), msg::tempFileFailed);
-  EXPECT_FALSE(fixture::exists(lw));
+// Paths past the system's limit are found before anything is written.
+TEST_F(Run, PathsPastTheLimit) {
+  std::string lwLong = pb + std::string(200 - pb.size() - 1, 'L') + "\\";
+  std::string name = std::string(300 - lwLong.size(), 'n') + ".txt";
+  reset(pb, lwLong);
+  std::string result =
+      message(run(fixture::fileRecord("LibWeave.exe", mainBytes) + fixture::fileRecord(name, "x")));
+  EXPECT_EQ(result,
+            std::string(msg::pathTooLongAction) + " " + lwLong + name + ". Installation failed.");
+  EXPECT_FALSE(fixture::exists(lwLong));
 }
 
-// A temporary pack that the system takes only in part fails the run instead of being walked. A
-// named pipe plays the temporary folder: its reader takes a few bytes of the pack and hangs up, so
-// the one write of the pack ends short.
-namespace {
-DWORD WINAPI takeFewBytes(void* pipe) {
-  ConnectNamedPipe(pipe, nullptr);
-  char bytes[64];
-  DWORD got = 0;
-  ReadFile(pipe, bytes, sizeof bytes, &got, nullptr);
-  DisconnectNamedPipe(pipe);
-  return 0;
-}
-}  // namespace
-
-TEST_F(Run, ShortTemporaryWriteFails) {
-  const char* folder = "\\\\.\\pipe\\lwtest\\";
-  HANDLE pipe =
-      CreateNamedPipeA((std::string(folder) + "LibWeave.pack").c_str(), PIPE_ACCESS_INBOUND,
-                       PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
-  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-  HANDLE reader = CreateThread(nullptr, 0, takeFewBytes, pipe, 0, nullptr);
-  SetEnvironmentVariableA("TMP", folder);
-  SetEnvironmentVariableA("TEMP", folder);
-  // Far more than any pipe buffer holds.
-  const char* result = run(fixture::fileRecord("LibWeave.exe", std::string(8 << 20, 'x')));
-  WaitForSingleObject(reader, 10000);
-  CloseHandle(reader);
-  CloseHandle(pipe);
-  EXPECT_EQ(installer.tempFolder.view(), folder);
-  EXPECT_EQ(message(result), msg::tempFileFailed);
-  EXPECT_FALSE(fixture::exists(lw + "LibWeave.exe"));
+// A name the pack holds twice is written once, with its later content.
+TEST_F(Run, RepeatedNamesWriteTheLastContent) {
+  ASSERT_EQ(
+      message(run(fixture::fileRecord("LibWeave.exe", mainBytes) +
+                  fixture::fileRecord("a.txt", "first") + fixture::fileRecord("A.TXT", "second"))),
+      "(success)");
+  EXPECT_EQ(readFile(lw + "a.txt"), "second");
 }
 
-// A pack file that cannot be read back after it was written: "Invalid pack file."
-TEST_F(Run, PackThatCannotBeOpened) {
-  std::string packPath = temp + "LibWeave.pack";
-  writeFile(packPath, "");
+// "/LANGUAGE:" values are offered only when they name a help file the run wrote.
+TEST_F(Run, LanguageValuesMustNameAWrittenHelpFile) {
+  for (const char* given : {"", "..\\Tools.prefs", "Readme.txt", "Missing.chm", "inside.CHM"})
+    installer.helpLanguages.append(given);
+  ASSERT_EQ(message(run(fixture::fileRecord("LibWeave.exe", mainBytes) +
+                        fixture::fileRecord("Readme.txt", "r") +
+                        fixture::fileRecord("Inside.chm", "in"))),
+            "(success)");
+  EXPECT_EQ(languages(), (std::vector<std::string>{"inside.CHM", "Inside.chm"}));
+  // Finish then moves only what stays inside lwFolder: no value can name PureBasic's own files.
+}
+
+// Upgrades over files that cannot be taken: the earlier installation stays byte for byte.
+TEST_F(Run, FilesThatCannotBeReplaced) {
+  const std::string pack = fixture::fileRecord("LibWeave.exe", mainBytes) +
+                           fixture::fileRecord("Examples\\a.pb", "new example") +
+                           fixture::folderRecord("Helper Libraries\\") +
+                           fixture::fileRecord("Helper Libraries\\LibWeave.res", "new resident");
+  struct Case {
+    const char* name;
+    std::string file;  // relative to the case's root
+    bool hold;         // held open with share mode 0; else read-only
+    DWORD error;       // the system's error shown
+    const char* action = msg::replaceFileAction;
+  };
+  const Case cases[] = {
+      {"main program held", "PureBasic\\LibWeave\\LibWeave.exe", true, ERROR_SHARING_VIOLATION},
+      {"example held", "PureBasic\\LibWeave\\Examples\\a.pb", true, ERROR_SHARING_VIOLATION},
+      {"helper library held", "PureBasic\\Residents\\LibWeave.res", true, ERROR_SHARING_VIOLATION},
+      {"settings file held", "PureBasic\\LibWeave\\LibWeave.prefs", true, ERROR_SHARING_VIOLATION},
+      {"API list held", "PureBasic\\LibWeave\\APILIST.TXT", true, ERROR_SHARING_VIOLATION},
+      {"tools file held", "PureBasic\\Tools.prefs", true, ERROR_SHARING_VIOLATION,
+       msg::readFileAction},
+      {"example read-only", "PureBasic\\LibWeave\\Examples\\a.pb", false, ERROR_ACCESS_DENIED},
+      {"settings file read-only", "PureBasic\\LibWeave\\LibWeave.prefs", false,
+       ERROR_ACCESS_DENIED},
+  };
+  const std::string oldPack = fixture::fileRecord("LibWeave.exe", "old main") +
+                              fixture::fileRecord("Examples\\a.pb", "old example") +
+                              fixture::fileRecord("Helper Libraries\\LibWeave.res", "old res");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string base = wintest::freshFolder(std::string("held-") + std::to_string(&c - cases));
+    std::string casePb = base + "PureBasic\\";
+    CreateDirectoryA(casePb.c_str(), nullptr);
+    fixture::makePbFolder(casePb);
+    fixture::writeExampleDescriptions(casePb);
+    reset(casePb, casePb + "LibWeave\\");
+    ASSERT_EQ(message(run(oldPack, "1.0 old")), "(success)");
+    writeFile(casePb + "LibWeave\\Mine.txt", "the user's own");
+    // A different tools file, so a registration would show.
+    writeFile(casePb + "Tools.prefs", fixture::toolsHead() + "ToolCount = 0\r\n");
+    std::string before = fixture::treeDigest(base);
+    std::string path = base + c.file;
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    if (c.hold) {
+      holder = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    } else {
+      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+      before = fixture::treeDigest(base);
+    }
+    reset(casePb, casePb + "LibWeave\\");
+    std::string result = message(run(pack));
+    if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+    char system[512] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, c.error, 0,
+                   system, sizeof system, nullptr);
+    std::string text = system;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+      text.pop_back();
+    EXPECT_EQ(result, std::string(c.action) + " " + path + ". Installation failed.\n" + text);
+    EXPECT_EQ(fixture::treeDigest(base), before);
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+// A run cut off at any point is rolled back, or finished once its journal says done, by the
+// next start (recoverInterruptedRun), and a repeated recovery changes nothing more.
+TEST_F(Run, InterruptedRunsAreRolledBackOrFinished) {
   CreateDirectoryA(lw.c_str(), nullptr);
-  writeFile(lw + "LibWeave Manager.exe", "old");
-  HANDLE holder = CreateFileA(packPath.c_str(), GENERIC_READ, FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  const char* result = run(fixture::fileRecord("LibWeave.exe", mainBytes));
-  CloseHandle(holder);
-  EXPECT_EQ(message(result), msg::invalidPackFile);
-  EXPECT_TRUE(fixture::exists(packPath));
-  EXPECT_FALSE(fixture::exists(lw + "LibWeave Manager.exe"));
-  EXPECT_FALSE(fixture::exists(lw + "LibWeave.exe"));
+  const std::string newFolder = lw + "NewFolder\\";
+  const std::string journal = "LibWeave installation journal 1\r\nD " + newFolder + "\r\nR " + lw +
+                              "Old.txt\r\nN " + newFolder + "New.txt\r\nX " + lw +
+                              "LibWeave Manager.exe\r\n";
+  struct File {
+    std::string path, bytes;
+  };
+  struct Case {
+    const char* name;
+    bool done;
+    std::vector<File> files;     // what the cut-off run left
+    std::vector<File> expected;  // what the recovery leaves (every other file gone)
+  };
+  const File oldFile{lw + "Old.txt", "old"}, manager{lw + "LibWeave Manager.exe", "manager"},
+      mine{lw + "Mine.txt", "mine"};
+  const Case cases[] = {
+      {"staged only",
+       false,
+       {oldFile, manager, mine, {lw + "Old.txt~lwnew", "new"}, {newFolder + "New.txt~lwnew", "n"}},
+       {oldFile, manager, mine}},
+      {"between the two renames",
+       false,
+       {{lw + "Old.txt~lwold", "old"}, manager, mine, {newFolder + "New.txt~lwnew", "n"}},
+       {oldFile, manager, mine}},
+      {"every rename done, not yet marked",
+       false,
+       {{lw + "Old.txt", "new"},
+        {lw + "Old.txt~lwold", "old"},
+        {lw + "LibWeave Manager.exe~lwold", "manager"},
+        mine,
+        {newFolder + "New.txt", "n"}},
+       {oldFile, manager, mine}},
+      {"marked done",
+       true,
+       {{lw + "Old.txt", "new"},
+        {lw + "Old.txt~lwold", "old"},
+        {lw + "LibWeave Manager.exe~lwold", "manager"},
+        mine,
+        {newFolder + "New.txt", "n"}},
+       {{lw + "Old.txt", "new"}, mine, {newFolder + "New.txt", "n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : fixture::listing(lw)) DeleteFileA((lw + name).c_str());
+    for (const std::string& name : fixture::listing(newFolder))
+      DeleteFileA((newFolder + name).c_str());
+    RemoveDirectoryA(newFolder.c_str());
+    CreateDirectoryA(newFolder.c_str(), nullptr);
+    for (const File& f : c.files) writeFile(f.path, f.bytes);
+    writeFile(lw + "LibWeave.journal", journal + (c.done ? "DONE\r\n" : ""));
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      EXPECT_TRUE(recoverInterruptedRun(lw));
+      std::vector<std::string> left;
+      for (const std::string& name : fixture::listing(lw))
+        if (fixture::exists(lw + name) &&
+            GetFileAttributesA((lw + name).c_str()) != FILE_ATTRIBUTE_DIRECTORY)
+          left.push_back(lw + name);
+      for (const std::string& name : fixture::listing(newFolder)) left.push_back(newFolder + name);
+      std::vector<std::string> want;
+      for (const File& f : c.expected) {
+        want.push_back(f.path);
+        EXPECT_EQ(readFile(f.path), f.bytes) << f.path;
+      }
+      std::sort(left.begin(), left.end());
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(left, want);
+      EXPECT_EQ(fixture::exists(newFolder), c.done);
+    }
+  }
 }
 
 namespace {
@@ -399,7 +520,7 @@ TEST_F(Run, WindowModeControlChanges) {
     const char* name;
     int autoInstall;
     bool pbMissing;
-    bool tempMissing;
+    bool damaged;
     std::string pack;
     const char* expected;
     std::string control6;  // "": none; else class and text, "Button:Install"
@@ -408,7 +529,7 @@ TEST_F(Run, WindowModeControlChanges) {
   const Case cases[] = {
       {"success", 0, false, false, main, nullptr, "", ""},
       {"PureBasic folder missing", 0, true, false, main, msg::pbFolderMissing, "Static:", ""},
-      {"temporary file", 0, false, true, main, msg::tempFileFailed, "Button:Install",
+      {"damaged installer", 0, false, true, main, msg::damagedInstaller, "Button:Install",
        "Button:Cancel"},
       {"no main program", 0, false, false, fixture::fileRecord("x.txt", "x"), msg::invalidPack, "",
        ""},
@@ -424,12 +545,10 @@ TEST_F(Run, WindowModeControlChanges) {
     fixture::makePbFolder(casePb);
     reset(c.pbMissing ? base + "missing\\" : casePb, casePb + "LibWeave\\");
     installer.autoInstall = c.autoInstall;
-    std::string tempFolder = c.tempMissing ? base + "no temp\\" : temp;
-    SetEnvironmentVariableA("TMP", tempFolder.c_str());
-    SetEnvironmentVariableA("TEMP", tempFolder.c_str());
     ASSERT_NE(createButton(6, 200, 112, 80, 32, "Install"), nullptr);
     ASSERT_NE(createButton(7, 300, 112, 80, 32, "Cancel"), nullptr);
-    EXPECT_EQ(message(run(c.pack)), message(c.expected));
+    EXPECT_EQ(message(run(c.pack, "2.0 test", c.damaged ? 1 : std::string::npos)),
+              message(c.expected));
     auto describe = [](int number) {
       HWND h = controlHandle(number);
       return h ? classOf(h) + ":" + textOfControl(h) : std::string();
@@ -448,6 +567,5 @@ TEST_F(Run, WindowModeControlChanges) {
     }
     removeControl(6);
     removeControl(7);
-    DeleteFileA((temp + "LibWeave.pack").c_str());
   }
 }

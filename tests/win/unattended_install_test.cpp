@@ -246,9 +246,8 @@ TEST(UnattendedInstall, FailedRunsShowTheirMessageAndEndWithCode2) {
   };
   const Case cases[] = {
       {"missing PureBasic folder", "PureBasic directory does not exist. Installation failed."},
-      {"temporary file", "Unable to create temporary file. Installation failed."},
-      {"pack file that cannot be opened", "Invalid pack file."},
-      {"installation folder that cannot be made", "Installation failed: invalid LibWeave pack."},
+      {"installation folder that is a file", "Unable to create folder @LW@. Installation failed."},
+      {"installation folder past the limit", "Path too long: @LW@. Installation failed."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -257,33 +256,39 @@ TEST(UnattendedInstall, FailedRunsShowTheirMessageAndEndWithCode2) {
     std::string temp = t.root + "temp\\";
     CreateDirectoryA(temp.c_str(), nullptr);
     EnvironmentValue tmp("TMP", temp), tempVariable("TEMP", temp);
-    HANDLE holder = INVALID_HANDLE_VALUE;
+    std::string lw = t.lw;
     switch (&c - cases) {
       case 0:
         arguments = "/AUTOINSTA \"/PBFOLDER:" + t.root + "missing\\\" \"/LWFOLDER:" + t.lw + "\"";
         break;
-      case 1:
-        // A folder where the temporary pack should go.
-        CreateDirectoryA((temp + "LibWeave.pack").c_str(), nullptr);
-        break;
+      case 1: wintest::writeFile(t.pb + "LibWeave", "a file where the folder should be"); break;
       case 2:
-        // Held so that it can be written but not read.
-        wintest::writeFile(temp + "LibWeave.pack", "");
-        holder = CreateFileA((temp + "LibWeave.pack").c_str(), GENERIC_READ, FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-        break;
-      case 3:
-        arguments =
-            "/AUTOINSTA \"/PBFOLDER:" + t.pb + "\" \"/LWFOLDER:" + t.root + "nowhere\\LibWeave\\\"";
+        lw = t.pb + std::string(250 - t.pb.size(), 'L') + "\\";
+        arguments = "/AUTOINSTA \"/PBFOLDER:" + t.pb + "\" \"/LWFOLDER:" + lw + "\"";
         break;
     }
+    std::vector<std::string> before = fixture::listing(t.pb);
     Outcome o = runSetup(arguments, true);
-    if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
-    EXPECT_EQ(firstLine(o.box), c.message);
+    std::string expected = c.message;
+    if (expected.find("@LW@") != std::string::npos) expected.replace(expected.find("@LW@"), 4, lw);
+    EXPECT_EQ(firstLine(o.box), expected);
     EXPECT_EQ(o.exitCode, failedRunExit);
-    EXPECT_FALSE(fixture::exists(t.pb + "Tools.prefs"));
+    EXPECT_EQ(fixture::listing(t.pb), before);
+    EXPECT_TRUE(fixture::listing(temp).empty());
   }
+}
+
+// A recorded installation folder whose parents are gone is made again with them; a folder option
+// without its backslash gets one.
+TEST(UnattendedInstall, InstallationFolderIsMadeWithItsParents) {
+  Target t = prepare("parents");
+  std::string lw = t.root + "nowhere\\two\\LibWeave";
+  Outcome o = runSetup("/AUTOINSTA \"/PBFOLDER:" + t.pb + "\" \"/LWFOLDER:" + lw + "\"", false);
+  EXPECT_EQ(o.exitCode, 0u);
+  EXPECT_TRUE(fixture::exists(lw + "\\LibWeave.exe"));
+  EXPECT_FALSE(fixture::exists(lw + "LibWeave.exe"));
+  EXPECT_EQ(readFile(t.pb + "Tools.prefs"),
+            fixture::toolsHead() + "ToolCount = 1\r\n" + fixture::toolEntry(0, lw + "\\"));
 }
 
 // A good unattended run shows no box and ends with 0.
@@ -295,9 +300,8 @@ TEST(UnattendedInstall, GoodRunEndsWithCode0WithoutABox) {
   EXPECT_EQ(wintest::waitForWindow("LibWeave Error", 0, 500), nullptr);
 }
 
-// Installers of special packs (tests/e2e/unattended): a damaged pack fails the run after writing
-// what came before the damage, without the tool entry and the settings file; unsafe names are
-// neither written nor offered as help languages; a name entry last writes nothing for it.
+// Installers of special packs (tests/e2e/unattended): a damaged pack, an unsafe name and a device
+// name each fail the run before anything is written; a name entry last writes nothing for it.
 TEST(UnattendedInstall, SpecialPacks) {
   struct Case {
     const char* installer;
@@ -312,17 +316,24 @@ TEST(UnattendedInstall, SpecialPacks) {
       {"LibWeaveSetup-damaged.exe",
        failedRunExit,
        "Installation failed: invalid LibWeave pack.",
-       {"LibWeave.exe", "Before.txt", "APILIST.TXT"},
-       {"Broken.txt", "After.txt", "LibWeave.prefs"},
+       {},
+       {"LibWeave.exe", "Before.txt", "APILIST.TXT", "Broken.txt", "After.txt", "LibWeave.prefs"},
        false,
        ""},
       {"LibWeaveSetup-unsafe.exe",
-       0,
-       nullptr,
-       {"LibWeave.exe", "safe.txt", "Manual.CHM"},
-       {"LibWeave Inside.chm"},
-       true,
-       "inside help"},
+       failedRunExit,
+       "Invalid file name in the LibWeave pack: ..\\Escaped\\. Installation failed.",
+       {},
+       {"LibWeave.exe", "safe.txt"},
+       false,
+       ""},
+      {"LibWeaveSetup-device.exe",
+       failedRunExit,
+       "Invalid file name in the LibWeave pack: NUL. Installation failed.",
+       {},
+       {"LibWeave.exe", "safe.txt"},
+       false,
+       ""},
       // No help file in the pack: an earlier help file of PureBasic's stays.
       {"LibWeaveSetup-namelast.exe",
        0,

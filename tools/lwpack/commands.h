@@ -26,6 +26,7 @@ int cmdUnpack(Args args);   // lwpack unpack PACK DIR [--codepage N]
 int cmdPayload(Args args);  // lwpack payload (--version TEXT | --version-file FILE)
                             //   [--location URL]... (--pack FILE|DIR)
                             //   -o OUT [--fast|--best] [--jobs N] [--codepage N]
+int cmdSeal(Args args);     // lwpack seal PAYLOAD -o OUT
 
 // Shared by the commands: whole-file reads and writes that report errors on stderr.
 bool readWholeFile(const char* path, std::string_view what, std::vector<unsigned char>& out);

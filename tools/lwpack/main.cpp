@@ -18,6 +18,7 @@ constexpr Command commands[] = {
     {"payload", cmdPayload,
      "payload (--version TEXT | --version-file FILE) [--location URL]... (--pack FILE | DIR)\n"
      "         -o OUT"},
+    {"seal", cmdSeal, "seal PAYLOAD -o OUT"},
     {"encode", cmdEncode, "encode IN OUT [--fast|--best]"},
     {"decode", cmdDecode, "decode IN OUT"},
 };

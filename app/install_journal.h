@@ -1,0 +1,97 @@
+// The installation journal: what a run is about to change, kept in lwFolder + "LibWeave.journal"
+// so that a run cut off at any instant (killed, power lost) is rolled back, or finished, by the
+// next start of the installer before it does anything else.
+//
+// A run writes the journal whole before it changes anything below lwFolder or pbFolder (under a
+// staged name, flushed, then renamed into place), one line per step:
+//   "D <folder>"  a folder the run creates            (rolled back: removed when empty)
+//   "N <file>"    a file the run creates               (rolled back: removed)
+//   "R <file>"    a file the run replaces              (rolled back: its backup put back)
+//   "X <file>"    a file the run removes               (rolled back: its backup put back)
+// Every file is first written as <file> + "~lwnew" and flushed; the commit renames an existing
+// <file> to <file> + "~lwold" and the staged one to <file> (or, where hard links and MoveFileExA
+// exist, links <file> + "~lwold" to the old file and replaces <file> by the staged one in one
+// step; the journal reads the same either way). When every rename is done the line
+// "DONE" is appended and flushed: from then on the run counts as complete, and what is left to do
+// (removing the backups, then the journal) is finished, never undone. Without "DONE" the run is
+// rolled back in reverse order. Every step of both ways can be repeated, so a start that is cut
+// off itself is taken up again by the next one.
+//
+// The pure part composes and reads the text. A journal whose head line is not journalHead, or
+// that holds any other line, is not acted upon (readJournal gives false); paths are taken as
+// written, without their line ends.
+//
+// Win32: writeWholeFile writes a file in one piece, checking the creation, every byte, the flush
+// and the close, and on failure gives the failure text (describeFailure with the system's text of
+// the failing call); replaceWholeFile writes a file whole under its staged name and swaps it in,
+// keeping the old one until the new one is in place, so that a kill leaves the old file or the new
+// one, never a cut one. recoverInterruptedRun finishes or rolls back what a journal in lwFolder
+// records; false when it could not (the journal then stays for the next start).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/text.h"
+
+namespace InstallJournal {
+
+inline constexpr const char fileName[] = "LibWeave.journal";
+inline constexpr const char journalHead[] = "LibWeave installation journal 1";
+inline constexpr const char doneLine[] = "DONE";
+inline constexpr const char stagedSuffix[] = "~lwnew";
+inline constexpr const char backupSuffix[] = "~lwold";
+
+inline constexpr char folderStep = 'D';
+inline constexpr char createdStep = 'N';
+inline constexpr char replacedStep = 'R';
+inline constexpr char removedStep = 'X';
+
+struct JournalStep {
+  char kind = 0;
+  std::string_view path;
+};
+
+// The head line, CR LF.
+void startJournal(Text& journal);
+// "<kind> <path>" CR LF.
+void appendStep(Text& journal, char kind, std::string_view path);
+
+struct JournalContent {
+  bool done = false;
+  std::size_t steps = 0;
+};
+// Checks the whole text; false for anything but a journal of this form.
+bool readJournal(std::string_view journal, JournalContent& content);
+// The steps one by one from pos (start at 0); false after the last one.
+bool nextStep(std::string_view journal, std::size_t& pos, JournalStep& step);
+
+void stagedName(Text& out, std::string_view path);
+void backupName(Text& out, std::string_view path);
+
+}  // namespace InstallJournal
+
+// Win32. writeWholeFileAs names shown in its failure text instead of path (the target of a
+// staged file).
+bool readWholeFile(std::string_view path, Text& out, std::uint32_t& error);
+bool writeWholeFile(std::string_view path, const void* data, std::uint32_t size,
+                    std::uint32_t attributes, Text& failure);
+bool writeWholeFileAs(std::string_view path, std::string_view shown, const void* data,
+                      std::uint32_t size, std::uint32_t attributes, Text& failure);
+// writeWholeFileAs in two halves, so that many files can be written before they are flushed: a
+// flush then mostly finds the data on its way to the disk already, and costs little. openAndWrite
+// gives the open handle (null on failure, the failure text set); flushAndClose flushes, closes
+// and sets the attributes; closeUnflushed lets go of a handle after a failure elsewhere.
+void* openAndWrite(std::string_view path, std::string_view shown, const void* data,
+                   std::uint32_t size, Text& failure);
+bool flushAndClose(void* handle, std::string_view path, std::string_view shown,
+                   std::uint32_t attributes, Text& failure);
+void closeUnflushed(void* handle);
+bool replaceWholeFile(std::string_view path, std::string_view content, std::uint32_t attributes,
+                      Text& failure);
+// A relative path resolves against the installer's folder, which is then made the working folder;
+// an absolute one needs nothing (every change of folder costs the system a walk of its path).
+void enterFolderFor(std::string_view path);
+// The system's text of an error code (empty when it has none).
+void systemErrorText(Text& out, std::uint32_t code);
+bool recoverInterruptedRun(std::string_view lwFolder);

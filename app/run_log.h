@@ -1,0 +1,32 @@
+// The run's log, for unattended use: with "/WRITELOG:<file>" the installer writes one line per
+// step, per file put in place and per failure (its message and the system's text on the same
+// line) to that file, and the exit code last; under "/AUTOINSTA" the log then takes the place of
+// the message boxes, so that a deployment tool never waits for a person. Without the option
+// nothing is written and every message box stays.
+//
+// RunLog::start creates the file anew (after the instance check, so an installer that gives way
+// never touches the log of the one that runs); a file that cannot be created leaves the log off.
+// RunLog::line writes one line at once, CR LF ended, line feeds inside the text turned into " - ".
+// logLineText is that pure rule. RunLog::replacesBoxes tells whether a failure goes to the log
+// instead of a box.
+#pragma once
+
+#include <string_view>
+
+#include "runtime/text.h"
+
+inline constexpr const char logOption[] = "/WRITELOG:";
+
+void logLineText(Text& out, std::string_view prefix, std::string_view text);
+
+namespace RunLog {
+// Win32.
+void start(std::string_view path);
+bool active();
+void line(std::string_view prefix, std::string_view text = {});
+bool replacesBoxes();
+void close();
+}  // namespace RunLog
+
+// The ErrorBox, or under "/AUTOINSTA" with a log the log line "failure: <message>".
+void reportFailure(std::string_view message);

@@ -1,0 +1,255 @@
+#include <windows.h>
+
+#include "app/install_journal.h"
+#include "app/installation_run.h"
+#include "app/messages.h"
+#include "runtime/program_folder.h"
+
+using namespace InstallJournal;
+
+namespace {
+
+// Deletes a file known to be there (a backup): without asking first, since every question about
+// a name costs the system a walk of its folder; a read-only one is made writable on refusal.
+bool deleteKnown(const Text& path) {
+  if (DeleteFileA(path.c_str())) return true;
+  DWORD code = GetLastError();
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return DeleteFileA(path.c_str()) != 0;
+}
+
+bool exists(const Text& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A file that is gone counts as removed; a read-only one (APILIST.TXT) is made writable first.
+bool removeFile(const Text& path) {
+  if (!exists(path)) return true;
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return DeleteFileA(path.c_str()) != 0;
+}
+
+void fail(Text& failure, std::string_view action, std::string_view path, DWORD code) {
+  Text system;
+  systemErrorText(system, code);
+  InstallationRun::describeFailure(failure, action, path, system);
+}
+
+// The last error of a call that failed; a write that stopped short without one ran out of room.
+DWORD errorOr(DWORD fallback) {
+  DWORD code = GetLastError();
+  return code ? code : fallback;
+}
+
+// The steps in journal order, so that a rollback can walk them backwards.
+struct Steps {
+  JournalStep* items = nullptr;
+  std::size_t count = 0;
+  ~Steps() {
+    if (items) HeapFree(GetProcessHeap(), 0, items);
+  }
+  bool load(std::string_view journal, std::size_t n) {
+    if (n == 0) return true;
+    items = static_cast<JournalStep*>(HeapAlloc(GetProcessHeap(), 0, n * sizeof(JournalStep)));
+    if (!items) return false;
+    std::size_t pos = 0;
+    JournalStep step;
+    while (count < n && nextStep(journal, pos, step)) items[count++] = step;
+    return true;
+  }
+};
+
+// "DONE" is written only after the last rename: no staged file is left, only the backups.
+bool finish(const Steps& steps, const Text& journalPath) {
+  Text name;
+  for (std::size_t i = 0; i < steps.count; ++i) {
+    const JournalStep& s = steps.items[i];
+    if (s.kind != replacedStep && s.kind != removedStep) continue;
+    backupName(name, s.path);
+    deleteKnown(name);
+  }
+  return removeFile(journalPath);
+}
+
+bool rollBack(const Steps& steps, const Text& journalPath) {
+  bool ok = true;
+  Text target, staged, backup;
+  for (std::size_t i = steps.count; i-- > 0;) {
+    const JournalStep& s = steps.items[i];
+    if (s.kind == folderStep) continue;
+    target.assign(s.path);
+    stagedName(staged, s.path);
+    backupName(backup, s.path);
+    ok = removeFile(staged) && ok;
+    if (s.kind == createdStep) {
+      ok = removeFile(target) && ok;
+    } else if (exists(backup)) {
+      if (!removeFile(target) || !MoveFileA(backup.c_str(), target.c_str())) ok = false;
+    }
+  }
+  if (!ok || !removeFile(journalPath)) return false;
+  // Folders last, deepest first; one that holds anything (the user's files) stays.
+  for (std::size_t i = steps.count; i-- > 0;) {
+    if (steps.items[i].kind != folderStep) continue;
+    target.assign(steps.items[i].path);
+    RemoveDirectoryA(target.c_str());
+  }
+  return true;
+}
+
+}  // namespace
+
+void enterFolderFor(std::string_view path) {
+  bool absolute = (path.size() >= 3 && path[1] == ':' && path[2] == '\\') ||
+                  (path.size() >= 2 && path[0] == '\\' && path[1] == '\\');
+  if (!absolute) enterProgramFolder();
+}
+
+void systemErrorText(Text& out, std::uint32_t code) {
+  out.clear();
+  if (code == 0) return;
+  char text[1024];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           code, 0, text, sizeof text, nullptr);
+  if (n == 0 || n >= sizeof text) {
+    out.assign("Error ");
+    out.appendNumber(code);
+    out.append('.');
+    return;
+  }
+  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) --n;
+  out.assign(std::string_view(text, n));
+}
+
+bool readWholeFile(std::string_view path, Text& out, std::uint32_t& error) {
+  out.clear();
+  Text p(path);
+  enterFolderFor(path);
+  SetLastError(0);
+  HANDLE h = CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    error = errorOr(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  DWORD size = GetFileSize(h, nullptr);
+  char* bytes = size == INVALID_FILE_SIZE
+                    ? nullptr
+                    : static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size ? size : 1));
+  DWORD got = 0;
+  bool ok = bytes && (size == 0 || (ReadFile(h, bytes, size, &got, nullptr) && got == size));
+  error = ok ? 0 : errorOr(bytes ? ERROR_READ_FAULT : ERROR_NOT_ENOUGH_MEMORY);
+  CloseHandle(h);
+  if (ok) ok = out.assign(std::string_view(bytes, size));
+  if (bytes) HeapFree(GetProcessHeap(), 0, bytes);
+  return ok;
+}
+
+void* openAndWrite(std::string_view path, std::string_view shown, const void* data,
+                   std::uint32_t size, Text& failure) {
+  Text p(path);
+  enterFolderFor(path);
+  SetLastError(0);
+  HANDLE h = CreateFileA(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    fail(failure, msg::createFileAction, shown, errorOr(ERROR_ACCESS_DENIED));
+    return nullptr;
+  }
+  DWORD done = 0;
+  SetLastError(0);
+  if (size && (!WriteFile(h, data, size, &done, nullptr) || done != size)) {
+    DWORD code = errorOr(ERROR_DISK_FULL);
+    CloseHandle(h);
+    fail(failure, msg::writeFileAction, shown, code);
+    return nullptr;
+  }
+  return h;
+}
+
+bool flushAndClose(void* handle, std::string_view path, std::string_view shown,
+                   std::uint32_t attributes, Text& failure) {
+  HANDLE h = static_cast<HANDLE>(handle);
+  SetLastError(0);
+  if (!FlushFileBuffers(h)) {
+    DWORD code = errorOr(ERROR_WRITE_FAULT);
+    CloseHandle(h);
+    fail(failure, msg::writeFileAction, shown, code);
+    return false;
+  }
+  SetLastError(0);
+  if (!CloseHandle(h)) {
+    fail(failure, msg::writeFileAction, shown, errorOr(ERROR_WRITE_FAULT));
+    return false;
+  }
+  Text p(path);
+  enterFolderFor(path);
+  if (attributes && !SetFileAttributesA(p.c_str(), attributes)) {
+    fail(failure, msg::writeFileAction, shown, errorOr(ERROR_ACCESS_DENIED));
+    return false;
+  }
+  return true;
+}
+
+void closeUnflushed(void* handle) {
+  CloseHandle(static_cast<HANDLE>(handle));
+}
+
+bool writeWholeFileAs(std::string_view path, std::string_view shown, const void* data,
+                      std::uint32_t size, std::uint32_t attributes, Text& failure) {
+  void* h = openAndWrite(path, shown, data, size, failure);
+  return h && flushAndClose(h, path, shown, attributes, failure);
+}
+
+bool writeWholeFile(std::string_view path, const void* data, std::uint32_t size,
+                    std::uint32_t attributes, Text& failure) {
+  return writeWholeFileAs(path, path, data, size, attributes, failure);
+}
+
+bool replaceWholeFile(std::string_view path, std::string_view content, std::uint32_t attributes,
+                      Text& failure) {
+  Text target(path), staged, backup;
+  stagedName(staged, path);
+  backupName(backup, path);
+  if (!writeWholeFileAs(staged, path, content.data(), static_cast<std::uint32_t>(content.size()),
+                        attributes, failure)) {
+    removeFile(staged);
+    return false;
+  }
+  enterFolderFor(path);
+  bool had = exists(target);
+  if (had && (!removeFile(backup) || !MoveFileA(target.c_str(), backup.c_str()))) {
+    fail(failure, msg::replaceFileAction, path, errorOr(ERROR_ACCESS_DENIED));
+    removeFile(staged);
+    return false;
+  }
+  if (!MoveFileA(staged.c_str(), target.c_str())) {
+    fail(failure, msg::moveFileAction, path, errorOr(ERROR_ACCESS_DENIED));
+    if (had) MoveFileA(backup.c_str(), target.c_str());
+    removeFile(staged);
+    return false;
+  }
+  if (had) removeFile(backup);
+  return true;
+}
+
+bool recoverInterruptedRun(std::string_view lwFolder) {
+  if (lwFolder.empty()) return true;
+  Text journalPath(lwFolder);
+  journalPath.append(fileName);
+  Text staged;
+  stagedName(staged, journalPath);
+  enterFolderFor(journalPath);
+  // A journal that never came into place: nothing was changed yet.
+  removeFile(staged);
+  if (!exists(journalPath)) return true;
+  Text journal;
+  std::uint32_t error = 0;
+  if (!readWholeFile(journalPath, journal, error)) return false;
+  JournalContent content;
+  if (!readJournal(journal, content)) return removeFile(journalPath);
+  Steps steps;
+  if (!steps.load(journal, content.steps)) return false;
+  return content.done ? finish(steps, journalPath) : rollBack(steps, journalPath);
+}

@@ -1,0 +1,57 @@
+#include <windows.h>
+
+#include "app/error_box.h"
+#include "app/installer_state.h"
+#include "app/run_log.h"
+#include "runtime/program_folder.h"
+
+namespace RunLog {
+
+namespace {
+HANDLE file = INVALID_HANDLE_VALUE;
+}
+
+void start(std::string_view path) {
+  close();
+  if (path.empty()) return;
+  Text p(path);
+  enterProgramFolder();
+  file = CreateFileA(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  static bool endStepRegistered = false;
+  if (file != INVALID_HANDLE_VALUE && !endStepRegistered)
+    endStepRegistered = registerEndStep(close);
+}
+
+bool active() {
+  return file != INVALID_HANDLE_VALUE;
+}
+
+void line(std::string_view prefix, std::string_view text) {
+  if (!active()) return;
+  Text out;
+  logLineText(out, prefix, text);
+  DWORD done = 0;
+  WriteFile(file, out.c_str(), static_cast<DWORD>(out.size()), &done, nullptr);
+}
+
+bool replacesBoxes() {
+  return active() && installer.autoInstall != 0;
+}
+
+void close() {
+  if (file == INVALID_HANDLE_VALUE) return;
+  FlushFileBuffers(file);
+  CloseHandle(file);
+  file = INVALID_HANDLE_VALUE;
+}
+
+}  // namespace RunLog
+
+void reportFailure(std::string_view message) {
+  RunLog::line("failure:", message);
+  if (RunLog::replacesBoxes()) return;
+  // The message carries the system's text of the call that failed; nothing later is added.
+  SetLastError(0);
+  ErrorBox(message);
+}
