@@ -160,6 +160,30 @@ bool nextRecordLine(std::string_view record, std::size_t& pos, RecordLine& line)
   return false;
 }
 
+bool unsealRecord(Text& record) {
+  if (!readRecord(record.view())) return false;
+  std::string_view text = record.view();
+  // The check line is the last one: "K" and eight digits, CR LF.
+  record.truncate(text.size() - 12);
+  return true;
+}
+
+void dropFileLine(Text& record, std::string_view path) {
+  Text kept;
+  std::string_view text = record.view();
+  std::size_t pos = 0;
+  std::string_view line;
+  RecordLine parsed;
+  while (nextLine(text, pos, line)) {
+    if (parseLine(line, parsed) && parsed.kind == fileLine &&
+        PreferenceScan::sameName(parsed.text, path))
+      continue;
+    kept.append(line);
+    kept.append(lineEnd);
+  }
+  record = static_cast<Text&&>(kept);
+}
+
 void carryLeftOvers(Text& record, std::string_view olderRecord) {
   if (!readRecord(olderRecord)) return;
   std::size_t pos = 0;

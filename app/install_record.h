@@ -6,13 +6,15 @@
 //   "T <file>"                         the tools file the registration edited
 //   "C <command>"                      the tool entry's Command, as written into that file
 //   "N"                                the run created the tools file
-//   "D <folder>"                       a folder the run created (relative to lwFolder)
-//   "F <size> <crc> <file>"            a file the run wrote (relative to lwFolder)
+//   "D <folder>"                       a folder the run created, parents first
+//   "F <size> <crc> <file>"            a file the run wrote below lwFolder
 //   "L <size> <crc> <file>"            a file of an older version the new one no longer has
-//   "H <size> <crc> <file>"            a helper library copied into PureBasic (relative to P)
-//   "M <size> <crc> <file>"            the help file moved into PureBasic (relative to P)
+//   "H <size> <crc> <file>"            a file the run wrote into PureBasic's folders
+//   "M <size> <crc> <file>"            the help file moved into PureBasic's help folder
 //   "K <crc>"                          the last line: the CRC-32 of every byte before it
-// Sizes are decimal, CRCs eight upper-case hexadecimal digits.
+// Paths are full paths as the run used them; sizes are decimal, CRCs eight upper-case
+// hexadecimal digits. The settings files that every installation has (the tools file,
+// "LibWeave.prefs", "APILIST.TXT") are known by name and not listed as files.
 //
 // readRecord checks a whole text: the head line, every line of a known kind and form, and the
 // closing check over the bytes before it; anything else (a cut, a flipped bit, a line added by
@@ -68,5 +70,11 @@ bool readRecord(std::string_view record);
 bool nextRecordLine(std::string_view record, std::size_t& pos, RecordLine& line);
 
 void carryLeftOvers(Text& record, std::string_view olderRecord);
+// A record that readRecord accepts, without its check line, ready for more lines and a new seal;
+// false (record unchanged) for any other text.
+bool unsealRecord(Text& record);
+// Takes the "F" line of path (ASCII case ignored) out of an unsealed record: a file the run wrote
+// that has moved on (the help file, which then gets its "M" line).
+void dropFileLine(Text& record, std::string_view path);
 
 }  // namespace InstallRecord

@@ -103,4 +103,6 @@ enum class ToolsFileChange { unchanged, changed, failed };
 // changed: out is the new file; unchanged: the file stays as it is (already registered, or a head
 // that cannot take an entry); failed: an existing file could not be read, failure says why.
 ToolsFileChange toolsFileContent(Text& out, Text& failure);
+// The Command of the add-on's entry as the tools file holds it (UTF-8 in a file with a mark).
+Text toolsEntryCommand();
 void registerTool();

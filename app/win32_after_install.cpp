@@ -4,11 +4,14 @@
 
 #include "app/after_install.h"
 #include "app/error_box.h"
+#include "app/install_journal.h"
+#include "app/install_record.h"
 #include "app/installation_run.h"
 #include "app/installer_state.h"
 #include "app/messages.h"
 #include "app/run_log.h"
 #include "app/startup.h"
+#include "pack/payload_seal.h"
 #include "runtime/file_channels.h"
 #include "runtime/program_folder.h"
 #include "runtime/window_layer.h"
@@ -16,6 +19,24 @@
 namespace AfterInstall {
 
 namespace {
+// The installation record learns where the help file went, so that removing the add-on takes it
+// away from PureBasic's help folder too (only while it is unchanged).
+void recordMovedHelpFile(const Text& source, const Text& target) {
+  Text path(installer.lwFolder);
+  path.append(InstallRecord::fileName);
+  Text record, help, failure;
+  std::uint32_t error = 0;
+  if (!readWholeFile(path, record, error) || !InstallRecord::unsealRecord(record) ||
+      !readWholeFile(target, help, error))
+    return;
+  InstallRecord::dropFileLine(record, source);
+  InstallRecord::appendFile(
+      record, InstallRecord::movedHelpLine, static_cast<std::uint32_t>(help.size()),
+      crc32Update(0, reinterpret_cast<const std::uint8_t*>(help.c_str()), help.size()), target);
+  InstallRecord::sealRecord(record);
+  replaceWholeFile(path, record, 0, failure);
+}
+
 void installHelpFile() {
   const Text* chosen = chosenHelpFile(installer.helpLanguages, installer.helpLanguageIndex);
   if (!chosen) return;
@@ -28,7 +49,7 @@ void installHelpFile() {
   target.append(helpTarget);
   if (fileSizeOf(target) != -1) deleteFile(target);
   enterProgramFolder();
-  MoveFileA(source.c_str(), target.c_str());
+  if (MoveFileA(source.c_str(), target.c_str())) recordMovedHelpFile(source, target);
 }
 
 void openReadme() {

@@ -2,6 +2,7 @@
 
 #include "app/api_list.h"
 #include "app/install_journal.h"
+#include "app/install_record.h"
 #include "app/installation_run.h"
 #include "app/installer_state.h"
 #include "app/messages.h"
@@ -320,6 +321,48 @@ bool dropRepeatedTargets(Plan& plan) {
     table[at] = static_cast<std::uint32_t>(i);
   }
   release(table);
+  return true;
+}
+
+// What the run puts where, for removing the add-on again: the folders it creates, every file it
+// writes from the pack (below lwFolder, and copied into PureBasic's folders) with its size and
+// CRC, the tools file and its entry's command, and the files an older installation's record lists
+// that this version no longer has. Written with the run's other files, so it is in place exactly
+// when the installation is.
+bool planRecord(Plan& plan) {
+  using namespace InstallRecord;
+  Text path = joined(installer.lwFolder, InstallRecord::fileName);
+  Text tools = toolsFilePath();
+  Text settings, apiList;
+  settingsFilePath(settings);
+  apiListPath(apiList);
+  Text record;
+  startRecord(record);
+  appendText(record, versionLine, installer.versionText);
+  appendText(record, pbFolderLine, installer.pbFolder);
+  appendText(record, toolsFileLine, tools);
+  appendText(record, commandLine, toolsEntryCommand());
+  if (fileSizeOf(tools) == -1) appendText(record, toolsCreatedLine, {});
+  for (std::size_t i = 0; i < plan.folders.size(); ++i)
+    appendText(record, folderLine, plan.folders[i]);
+  for (std::size_t i = 0; i < plan.count; ++i) {
+    Planned& p = plan.items[i];
+    const Text& target = plan.targets[i];
+    if (sameFileName(target, path)) p.kind = 0;  // the pack's own file of that name gives way
+    if (p.kind == 0 || p.kind == removedStep || p.fromDisk || sameFileName(target, tools) ||
+        sameFileName(target, settings) || sameFileName(target, apiList))
+      continue;
+    char kind = startsWithFolder(target, installer.lwFolder) ? fileLine : helperLine;
+    appendFile(record, kind, p.size, crc32Update(0, p.data, p.size), target);
+  }
+  Text older;
+  std::uint32_t error = 0;
+  if (fileSizeOf(path) >= 0 && readWholeFile(path, older, error)) carryLeftOvers(record, older);
+  sealRecord(record);
+  if (!planParentOf(plan, path) ||
+      !planMemoryFile(plan, path, record.c_str(), static_cast<std::uint32_t>(record.size())))
+    return false;
+  markFolderOfLast(plan);
   return true;
 }
 
@@ -687,7 +730,7 @@ const char* install(const InstallPayload& payload) {
   if (!planPack(plan, payload)) return failureText.c_str();
   if (!plan.mainProgram) return msg::invalidPack;
   if (!planHelperLibraries(plan) || !planOldManager(plan) || !planSettingsFiles(plan) ||
-      !dropRepeatedTargets(plan) || !checkTargets(plan))
+      !dropRepeatedTargets(plan) || !planRecord(plan) || !checkTargets(plan))
     return failureText.c_str();
 
   Text journalPath = joined(installer.lwFolder, fileName);

@@ -40,3 +40,14 @@ void registerTool() {
   if (toolsFileContent(content, failure) != ToolsFileChange::changed) return;
   replaceWholeFile(toolsFilePath(), content, 0, failure);
 }
+
+Text toolsEntryCommand() {
+  Text bytes;
+  std::uint32_t error = 0;
+  Text path = toolsFilePath();
+  if (fileSizeOf(path) >= 0) readWholeFile(path, bytes, error);
+  Text command(installer.lwFolder);
+  if (PreferenceScan::startsWithUtf8Mark(bytes)) utf8FromAnsi(command, installer.lwFolder);
+  command.append(ToolsMenu::mainProgram);
+  return command;
+}

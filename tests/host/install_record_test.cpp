@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -141,4 +142,20 @@ TEST(InstallRecord, AnUpgradeKeepsTheOlderVersionsFilesAsLeftOvers) {
   damaged[40] ^= 1;
   carryLeftOvers(again, damaged);
   EXPECT_EQ(std::string(again.view()), "LibWeave installation record 1\r\n");
+}
+
+TEST(InstallRecord, UnsealedRecordsTakeMoreLines) {
+  Text r(sample());
+  ASSERT_TRUE(unsealRecord(r));
+  dropFileLine(r, "examples\\EMPTY.pb");
+  appendFile(r, movedHelpLine, 9, 0x12345678, "C:\\PB\\Help\\LibWeave.chm");
+  sealRecord(r);
+  ASSERT_TRUE(readRecord(r.view()));
+  std::vector<std::string> lines = linesOf(std::string(r.view()));
+  EXPECT_EQ(lines.back(), "M|9|305419896|C:\\PB\\Help\\LibWeave.chm");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "F|0|0|Examples\\Empty.pb"), 0);
+  EXPECT_EQ(lines.size(), linesOf(sample()).size());
+  Text damaged("LibWeave installation record 1\r\nK 00000000\r\n");
+  EXPECT_FALSE(unsealRecord(damaged));
+  EXPECT_EQ(std::string(damaged.view()), "LibWeave installation record 1\r\nK 00000000\r\n");
 }

@@ -6,9 +6,12 @@
 // after windows.h, which it needs
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "app/install_record.h"
+#include "pack/payload_seal.h"
 #include "tests/fixtures/pb_fixture.h"
 #include "tests/win/wintest.h"
 
@@ -415,4 +418,71 @@ TEST(UnattendedInstall, HelpFileThatCannotBeMoved) {
   EXPECT_FALSE(fixture::exists(t.pb + "Help"));
   EXPECT_EQ(readFile(t.lw + "LibWeave English.chm"),
             readFile(sourceAddon() + "LibWeave English.chm"));
+}
+
+namespace {
+std::uint32_t crcOf(const std::string& bytes) {
+  return crc32Update(0, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+}  // namespace
+
+// A successful run leaves the record of what it put where: every file of the tree below lwFolder
+// and every helper library copied into PureBasic, each with its size and CRC as they are on disk,
+// the tools file and its entry; the files an older installation's record lists that this version
+// does not have are carried over as left-overs.
+TEST(UnattendedInstall, LeavesTheRecordOfWhatItPutWhere) {
+  Target t = prepare("record");
+  CreateDirectoryA(t.lw.c_str(), nullptr);
+  const std::string dropped = t.lw + "Old Version\\Dropped.txt";
+  Text older;
+  InstallRecord::startRecord(older);
+  InstallRecord::appendFile(older, InstallRecord::fileLine, 7, 0x01020304, dropped);
+  InstallRecord::appendFile(older, InstallRecord::fileLine, 1, 0x0A0B0C0D, t.lw + "LibWeave.exe");
+  InstallRecord::sealRecord(older);
+  ASSERT_TRUE(wintest::writeFile(t.lw + "LibWeave.record", std::string(older.view())));
+
+  Outcome o = runSetup(folderArguments(t), false);
+  ASSERT_EQ(o.exitCode, 0u);
+  std::string record = readFile(t.lw + "LibWeave.record");
+  ASSERT_TRUE(InstallRecord::readRecord(record)) << record;
+
+  std::vector<std::string> installed;
+  filesBelow(t.lw, "", installed);
+  std::vector<std::string> recorded, leftOvers;
+  std::string tools, command, movedHelp;
+  std::size_t helpers = 0, pos = 0;
+  InstallRecord::RecordLine line;
+  while (InstallRecord::nextRecordLine(record, pos, line)) {
+    std::string path(line.text);
+    if (line.kind == InstallRecord::toolsFileLine) tools = path;
+    if (line.kind == InstallRecord::commandLine) command = path;
+    if (line.kind == InstallRecord::leftOverLine) leftOvers.push_back(path);
+    if (line.kind == InstallRecord::movedHelpLine) movedHelp = path;
+    if (line.kind != InstallRecord::fileLine && line.kind != InstallRecord::helperLine &&
+        line.kind != InstallRecord::movedHelpLine)
+      continue;
+    std::string bytes = readFile(path);
+    EXPECT_EQ(line.size, bytes.size()) << path;
+    EXPECT_EQ(line.crc, crcOf(bytes)) << path;
+    if (line.kind == InstallRecord::helperLine) {
+      EXPECT_EQ(path.rfind(t.pb, 0), 0u) << path;
+      ++helpers;
+    } else if (line.kind == InstallRecord::fileLine) {
+      recorded.push_back(path.substr(t.lw.size()));
+    }
+  }
+  // The help file chosen by default went to PureBasic's help folder, and the record says so.
+  EXPECT_EQ(movedHelp, t.pb + "Help\\LibWeave.chm");
+  EXPECT_EQ(tools, t.pb + "Tools.prefs");
+  EXPECT_EQ(command, t.lw + "LibWeave.exe");
+  EXPECT_EQ(leftOvers, std::vector<std::string>{dropped});
+  EXPECT_GE(helpers, 3u);  // the sample's helper libraries
+  // Every file below lwFolder is recorded but the settings files and the record itself.
+  std::vector<std::string> expected;
+  for (const std::string& f : installed)
+    if (f != "LibWeave.prefs" && f != "APILIST.TXT" && f != "LibWeave.record")
+      expected.push_back(f);
+  std::sort(expected.begin(), expected.end());
+  std::sort(recorded.begin(), recorded.end());
+  EXPECT_EQ(recorded, expected);
 }
