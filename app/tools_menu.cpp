@@ -11,13 +11,6 @@ namespace ToolsMenu {
 namespace {
 constexpr std::string_view lineEnd = "\r\n";
 
-void keyLine(Text& out, std::string_view key, std::string_view value) {
-  out.append(key);
-  out.append(" = ");
-  out.append(value);
-  out.append(lineEnd);
-}
-
 // One line as the channel's readLine takes it from pos: a zero byte or LF ends it and is consumed;
 // a CR ends it and takes the byte after it along, whatever that is.
 std::string_view readLineAt(std::string_view file, std::size_t& pos) {
@@ -146,14 +139,14 @@ void entryBlock(Text& out, std::int32_t number, std::string_view lwFolder) {
   out.append(lineEnd);
   Text command(lwFolder);
   command.append(mainProgram);
-  keyLine(out, commandKey, command);
-  keyLine(out, "Arguments", "\"%FILE\"");
-  keyLine(out, "WorkingDir", "");
-  keyLine(out, nameKey, menuItemName);
-  keyLine(out, "Shortcut", "");
-  keyLine(out, "Flags", "0");
-  keyLine(out, "ReloadSource", "0");
-  keyLine(out, "HideEditor", "0");
+  PreferenceScan::appendKeyLine(out, commandKey, command);
+  PreferenceScan::appendKeyLine(out, "Arguments", "\"%FILE\"");
+  PreferenceScan::appendKeyLine(out, "WorkingDir", "");
+  PreferenceScan::appendKeyLine(out, nameKey, menuItemName);
+  PreferenceScan::appendKeyLine(out, "Shortcut", "");
+  PreferenceScan::appendKeyLine(out, "Flags", "0");
+  PreferenceScan::appendKeyLine(out, "ReloadSource", "0");
+  PreferenceScan::appendKeyLine(out, "HideEditor", "0");
 }
 
 namespace {

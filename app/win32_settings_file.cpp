@@ -2,15 +2,7 @@
 #include "app/installer_state.h"
 #include "app/settings_file.h"
 #include "runtime/preference_file.h"
-
-namespace {
-void keyLine(Text& out, std::string_view key, std::string_view value) {
-  out.append(key);
-  out.append(" = ");
-  out.append(value);
-  out.append("\r\n");
-}
-}  // namespace
+#include "runtime/preference_scan.h"
 
 void settingsFilePath(Text& out) {
   out.assign(installer.lwFolder);
@@ -34,12 +26,12 @@ void settingsFileContent(Text& out) {
   Text flag;
   flag.appendNumber(carried.managerOnTop);
   out.clear();
-  keyLine(out, pbFolderKey, installer.pbFolder);
-  keyLine(out, lwFolderKey, installer.lwFolder);
-  keyLine(out, libSourceKey, carried.libSourceFolder);
-  keyLine(out, lastFileKey, carried.lastFile);
-  keyLine(out, managerOnTopKey, flag);
-  keyLine(out, versionKey, installer.versionText);
+  PreferenceScan::appendKeyLine(out, pbFolderKey, installer.pbFolder);
+  PreferenceScan::appendKeyLine(out, lwFolderKey, installer.lwFolder);
+  PreferenceScan::appendKeyLine(out, libSourceKey, carried.libSourceFolder);
+  PreferenceScan::appendKeyLine(out, lastFileKey, carried.lastFile);
+  PreferenceScan::appendKeyLine(out, managerOnTopKey, flag);
+  PreferenceScan::appendKeyLine(out, versionKey, installer.versionText);
 }
 
 void writeSettingsFile() {

@@ -16,6 +16,13 @@ std::size_t lineEnd(std::string_view text, std::size_t from) {
 }
 }  // namespace
 
+void appendKeyLine(Text& out, std::string_view key, std::string_view value) {
+  out.append(key);
+  out.append(" = ");
+  out.append(value);
+  out.append("\r\n");
+}
+
 bool startsWithUtf8Mark(std::string_view bytes) {
   return bytes.substr(0, sizeof utf8Mark - 1) == std::string_view(utf8Mark, sizeof utf8Mark - 1);
 }

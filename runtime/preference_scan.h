@@ -21,11 +21,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "runtime/text.h"
+
 namespace PreferenceScan {
 
 constexpr std::size_t noCursor = static_cast<std::size_t>(-1);
 
 inline constexpr char utf8Mark[] = "\xEF\xBB\xBF";
+// A key line as preference files are written: key " = " value CR LF, appended to out.
+void appendKeyLine(Text& out, std::string_view key, std::string_view value);
+
 // Whether bytes start with the UTF-8 byte-order mark.
 bool startsWithUtf8Mark(std::string_view bytes);
 // The scanned text: bytes after a leading byte-order mark up to their first zero byte; a view
