@@ -1,5 +1,16 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <string_view>
+
+#if __has_include(<sys/mman.h>) && __has_include(<unistd.h>) && __has_include(<fcntl.h>)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define LWPACK_MAPPED_FILES 1
+#endif
 
 #include "pack/block_decoder.h"
 #include "pack/block_encoder.h"
@@ -82,14 +93,33 @@ int cmdEncode(Args args) {
   return writeWholeFile(out, block.data(), block.size()) ? 0 : 3;
 }
 
-int cmdDecode(Args args) {
-  const char *in, *out;
-  bool help;
-  if (int code = positional(args, decodeUsage, in, out, nullptr, help); code || help) return code;
+namespace {
+
+// Checks a decode's result; prints why it failed and returns false.
+bool decodedCleanly(const char* in, const DecodeResult& r, std::uint32_t size) {
+  if (r.status != DecodeStatus::ok) {
+    std::fprintf(stderr, "lwpack decode: %s: %s (%u of %u bytes decoded)\n", in,
+                 statusText(r.status), r.written, size);
+    return false;
+  }
+  if (r.written != size) {
+    std::fprintf(stderr, "lwpack decode: %s: the end code comes after %u of %u bytes\n", in,
+                 r.written, size);
+    return false;
+  }
+  return true;
+}
+
+void badTag(const char* in) {
+  std::fprintf(stderr, "lwpack decode: %s: %s\n", in, statusText(DecodeStatus::badTag));
+}
+
+// The portable path: the block read whole, the bytes decoded into memory and written out.
+int decodeThroughMemory(const char* in, const char* out) {
   std::vector<unsigned char> block;
   if (!readWholeFile(in, "block", block)) return 3;
   if (block.size() < 10 || block[0] != 'J' || block[1] != 'C') {
-    std::fprintf(stderr, "lwpack decode: %s: %s\n", in, statusText(DecodeStatus::badTag));
+    badTag(in);
     return 1;
   }
   const std::uint32_t size = blockUnpackedSize(block.data(), block.size());
@@ -97,15 +127,112 @@ int cmdDecode(Args args) {
   std::vector<std::uint8_t> data(static_cast<std::size_t>(size) + 1);
   DecodeResult r =
       BlockDecompressor::decodeBlockChecked(block.data(), block.size(), data.data(), size);
-  if (r.status != DecodeStatus::ok) {
-    std::fprintf(stderr, "lwpack decode: %s: %s (%u of %u bytes decoded)\n", in,
-                 statusText(r.status), r.written, size);
-    return 1;
-  }
-  if (r.written != size) {
-    std::fprintf(stderr, "lwpack decode: %s: the end code comes after %u of %u bytes\n", in,
-                 r.written, size);
-    return 1;
-  }
+  if (!decodedCleanly(in, r, size)) return 1;
   return writeWholeFile(out, data.data(), size) ? 0 : 3;
+}
+
+#ifdef LWPACK_MAPPED_FILES
+// Where the system maps files: the block is decoded straight from its file into the pages of
+// the output file, which saves a process-wide buffer of the whole output (its page faults and
+// zeroing) and the copy that writing it would take. The output is written under a temporary
+// name beside OUT, its space reserved first (a full volume fails there, not in the middle of the
+// decode), and renamed to OUT only when the block decoded cleanly; otherwise it is removed.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  ~MappedFile() {
+    if (data_) munmap(data_, size_);
+    if (fd_ >= 0) close(fd_);
+  }
+  // False for anything but a regular file, which is not opened then (a pipe's writer would see
+  // its one reader go away).
+  bool openForReading(const char* path) {
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    fd_ = open(path, O_RDONLY);
+    if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    size_ = static_cast<std::size_t>(st.st_size);
+    // Read in order, so the system's read-ahead maps the pages in as they are reached.
+    return map(PROT_READ, MAP_PRIVATE);
+  }
+  bool create(const char* path, std::size_t size) {
+    fd_ = open(path, O_RDWR | O_CREAT | O_TRUNC, 0666);
+    if (fd_ < 0) return false;
+    size_ = size;
+    if (size == 0) return true;
+    if (int e = posix_fallocate(fd_, 0, static_cast<off_t>(size)); e != 0) {
+      errno = e;
+      return false;
+    }
+    // Every page is written: mapping them all at once saves a fault per page.
+    return map(PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE);
+  }
+  // Unmaps and closes; false when the system reports an error.
+  bool finish() {
+    bool ok = true;
+    if (data_) ok = munmap(data_, size_) == 0;
+    data_ = nullptr;
+    if (fd_ >= 0) ok = close(fd_) == 0 && ok;
+    fd_ = -1;
+    return ok;
+  }
+  std::uint8_t* data() { return static_cast<std::uint8_t*>(data_); }
+  std::size_t size() const { return size_; }
+
+ private:
+  bool map(int protection, int flags) {
+    if (size_ == 0) return true;
+    void* p = mmap(nullptr, size_, protection, flags, fd_, 0);
+    if (p == MAP_FAILED) return false;
+    data_ = p;
+    return true;
+  }
+  int fd_ = -1;
+  void* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// Returns the exit code, or -1 when IN cannot be mapped (not a regular file, or missing), which
+// the portable path then handles and reports.
+int decodeThroughMappedFiles(const char* in, const char* out) {
+  MappedFile block;
+  if (!block.openForReading(in)) return -1;
+  const std::uint8_t* source = block.data();
+  if (block.size() < 10 || source[0] != 'J' || source[1] != 'C') {
+    badTag(in);
+    return 1;
+  }
+  const std::uint32_t size = blockUnpackedSize(source, block.size());
+  const std::string temp = std::string(out) + ".lwpack-tmp";
+  MappedFile output;
+  if (!output.create(temp.c_str(), size)) {
+    std::fprintf(stderr, "lwpack: cannot create %s: %s\n", out, std::strerror(errno));
+    output.finish();
+    unlink(temp.c_str());
+    return 3;
+  }
+  std::uint8_t spare = 0;  // a valid address for an empty block
+  const DecodeResult r = BlockDecompressor::decodeBlockChecked(source, block.size(),
+                                                               size ? output.data() : &spare, size);
+  const bool clean = decodedCleanly(in, r, size);
+  const bool written = output.finish();
+  if (clean && written && rename(temp.c_str(), out) == 0) return 0;
+  if (clean) std::fprintf(stderr, "lwpack: cannot write %s: %s\n", out, std::strerror(errno));
+  unlink(temp.c_str());
+  return clean ? 3 : 1;
+}
+#endif
+
+}  // namespace
+
+int cmdDecode(Args args) {
+  const char *in, *out;
+  bool help;
+  if (int code = positional(args, decodeUsage, in, out, nullptr, help); code || help) return code;
+#ifdef LWPACK_MAPPED_FILES
+  if (int code = decodeThroughMappedFiles(in, out); code >= 0) return code;
+#endif
+  return decodeThroughMemory(in, out);
 }
