@@ -132,59 +132,51 @@ int decodeThroughMemory(const char* in, const char* out) {
 }
 
 #ifdef LWPACK_MAPPED_FILES
-// Where the system maps files: the block is decoded straight from its file into the pages of
-// the output file, which saves a process-wide buffer of the whole output (its page faults and
-// zeroing) and the copy that writing it would take. The output is written under a temporary
-// name beside OUT, its space reserved first (a full volume fails there, not in the middle of the
-// decode), and renamed to OUT only when the block decoded cleanly; otherwise it is removed.
-class MappedFile {
+// Where the system maps files, the time outside the decode loop is cut down: the block is read
+// through a read-only mapping of its file (no copy), and the bytes are decoded into anonymous
+// memory mapped for the purpose, with huge pages asked for (a 4 KiB page fault per 4 KiB of
+// output costs more than zeroing the pages; nothing here zeroes them a second time). The bytes
+// are then written under a temporary name and renamed, as every command writes its output, and
+// only when the block decoded cleanly.
+class Mapping {
  public:
-  MappedFile() = default;
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-  ~MappedFile() {
+  Mapping() = default;
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  ~Mapping() {
     if (data_) munmap(data_, size_);
     if (fd_ >= 0) close(fd_);
   }
   // False for anything but a regular file, which is not opened then (a pipe's writer would see
   // its one reader go away).
-  bool openForReading(const char* path) {
+  bool mapFile(const char* path) {
     struct stat st;
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     fd_ = open(path, O_RDONLY);
     if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     size_ = static_cast<std::size_t>(st.st_size);
     // Read in order, so the system's read-ahead maps the pages in as they are reached.
-    return map(PROT_READ, MAP_PRIVATE);
+    return map(PROT_READ, MAP_PRIVATE, fd_);
   }
-  bool create(const char* path, std::size_t size) {
-    fd_ = open(path, O_RDWR | O_CREAT | O_TRUNC, 0666);
-    if (fd_ < 0) return false;
+  bool mapMemory(std::size_t size) {
     size_ = size;
-    if (size == 0) return true;
-    if (int e = posix_fallocate(fd_, 0, static_cast<off_t>(size)); e != 0) {
-      errno = e;
-      return false;
-    }
-    // Every page is written: mapping them all at once saves a fault per page.
-    return map(PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE);
+    if (!map(PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1)) return false;
+#ifdef MADV_HUGEPAGE
+    if (data_) madvise(data_, size_, MADV_HUGEPAGE);  // only advice: small pages work as well
+#endif
+    return true;
   }
-  // Unmaps and closes; false when the system reports an error.
-  bool finish() {
-    bool ok = true;
-    if (data_) ok = munmap(data_, size_) == 0;
-    data_ = nullptr;
-    if (fd_ >= 0) ok = close(fd_) == 0 && ok;
-    fd_ = -1;
-    return ok;
+  std::uint8_t* data() {
+    return static_cast<std::uint8_t*>(data_);
   }
-  std::uint8_t* data() { return static_cast<std::uint8_t*>(data_); }
-  std::size_t size() const { return size_; }
+  std::size_t size() const {
+    return size_;
+  }
 
  private:
-  bool map(int protection, int flags) {
+  bool map(int protection, int flags, int fd) {
     if (size_ == 0) return true;
-    void* p = mmap(nullptr, size_, protection, flags, fd_, 0);
+    void* p = mmap(nullptr, size_, protection, flags, fd, 0);
     if (p == MAP_FAILED) return false;
     data_ = p;
     return true;
@@ -196,32 +188,26 @@ class MappedFile {
 
 // Returns the exit code, or -1 when IN cannot be mapped (not a regular file, or missing), which
 // the portable path then handles and reports.
-int decodeThroughMappedFiles(const char* in, const char* out) {
-  MappedFile block;
-  if (!block.openForReading(in)) return -1;
+int decodeThroughMappings(const char* in, const char* out) {
+  Mapping block;
+  if (!block.mapFile(in)) return -1;
   const std::uint8_t* source = block.data();
   if (block.size() < 10 || source[0] != 'J' || source[1] != 'C') {
     badTag(in);
     return 1;
   }
   const std::uint32_t size = blockUnpackedSize(source, block.size());
-  const std::string temp = std::string(out) + ".lwpack-tmp";
-  MappedFile output;
-  if (!output.create(temp.c_str(), size)) {
-    std::fprintf(stderr, "lwpack: cannot create %s: %s\n", out, std::strerror(errno));
-    output.finish();
-    unlink(temp.c_str());
+  Mapping bytes;
+  if (!bytes.mapMemory(size)) {
+    std::fprintf(stderr, "lwpack decode: %s: no memory for %u bytes\n", in, size);
     return 3;
   }
   std::uint8_t spare = 0;  // a valid address for an empty block
-  const DecodeResult r = BlockDecompressor::decodeBlockChecked(source, block.size(),
-                                                               size ? output.data() : &spare, size);
-  const bool clean = decodedCleanly(in, r, size);
-  const bool written = output.finish();
-  if (clean && written && rename(temp.c_str(), out) == 0) return 0;
-  if (clean) std::fprintf(stderr, "lwpack: cannot write %s: %s\n", out, std::strerror(errno));
-  unlink(temp.c_str());
-  return clean ? 3 : 1;
+  std::uint8_t* destination = size ? bytes.data() : &spare;
+  const DecodeResult r =
+      BlockDecompressor::decodeBlockChecked(source, block.size(), destination, size);
+  if (!decodedCleanly(in, r, size)) return 1;
+  return writeWholeFile(out, destination, size) ? 0 : 3;
 }
 #endif
 
@@ -232,7 +218,7 @@ int cmdDecode(Args args) {
   bool help;
   if (int code = positional(args, decodeUsage, in, out, nullptr, help); code || help) return code;
 #ifdef LWPACK_MAPPED_FILES
-  if (int code = decodeThroughMappedFiles(in, out); code >= 0) return code;
+  if (int code = decodeThroughMappings(in, out); code >= 0) return code;
 #endif
   return decodeThroughMemory(in, out);
 }
