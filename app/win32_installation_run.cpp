@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "app/api_list.h"
 #include "app/install_journal.h"
 #include "app/install_record.h"
@@ -62,6 +64,7 @@ void release(void* p) {
 struct Planned {
   const std::uint8_t* data;  // owned unless borrowed
   bool borrowed;             // a stored entry's bytes in the payload itself, never freed
+  bool fromReader;           // a decoded entry taken over from the pack reader: std::free
   std::uint32_t size;
   char kind;  // createdStep, replacedStep, removedStep; 0 when a later record of the name won
   bool fromDisk;
@@ -91,8 +94,13 @@ struct Plan {
   Plan(const Plan&) = delete;
   Plan& operator=(const Plan&) = delete;
   ~Plan() {
-    for (std::size_t i = 0; i < count; ++i)
-      if (!items[i].borrowed) release(const_cast<std::uint8_t*>(items[i].data));
+    for (std::size_t i = 0; i < count; ++i) {
+      auto* data = const_cast<std::uint8_t*>(items[i].data);
+      if (items[i].fromReader)
+        std::free(data);
+      else if (!items[i].borrowed)
+        release(data);
+    }
     release(items);
   }
 
@@ -108,7 +116,7 @@ struct Plan {
     }
     if (!targets.append(target) || !copySources.append(source)) return nullptr;
     Planned& p = items[count++];
-    p = Planned{nullptr, false, 0, createdStep, !source.empty(), false, 0, false, false};
+    p = Planned{nullptr, false, false, 0, createdStep, !source.empty(), false, 0, false, false};
     return &p;
   }
 };
@@ -165,6 +173,16 @@ bool planMemoryFile(Plan& plan, std::string_view target, const void* data, std::
   return true;
 }
 
+// A decoded entry's bytes are taken over from the pack reader as they are, without a copy.
+bool planDecodedFile(Plan& plan, std::string_view target, std::uint32_t size) {
+  Planned* p = plan.add(target, "");
+  if (!p) return outOfMemory();
+  p->data = PackFile::reader().takeLastEntry();
+  p->fromReader = true;
+  p->size = size;
+  return p->data || outOfMemory();
+}
+
 // A stored entry is the file's bytes as they lie in the installer's read-only data: they are
 // written from there, without a copy. A helper library's copy borrows its file's bytes likewise.
 bool planPayloadFile(Plan& plan, std::string_view target, const std::uint8_t* data,
@@ -206,7 +224,7 @@ bool planPack(Plan& plan, const InstallPayload& payload) {
       bool planned =
           planParentOf(plan, path) &&
           (entry.compressed
-               ? planMemoryFile(plan, path, record.data, record.size)
+               ? planDecodedFile(plan, path, record.size)
                : planPayloadFile(plan, path, payload.packBytes + entry.offset + 8, record.size));
       if (!planned) {
         ok = false;

@@ -92,7 +92,8 @@ double timeRepeated(F&& f) {
 struct Row {
   std::string name;
   std::size_t original = 0, fast = 0, best = 0, zlib9 = 0, zlib6 = 0, xz = 0, zstd = 0;
-  double jcDecode = 0, zlibDecode = 0, fastEncode = 0, bestEncode = 0, zlib6Encode = 0;  // s
+  double jcDecode = 0, zlibDecode = 0, fastEncode = 0, bestEncode = 0, zlib6Encode = 0,
+         xzEncode = 0;  // s
   std::size_t peakFast = 0, peakBest = 0;
 };
 
@@ -156,7 +157,9 @@ int main(int argc, char** argv) {
     auto t4 = Clock::now();
     r.zlib6 = zlibCompress(data, 6).size();
     r.zlib6Encode = seconds(t4, Clock::now());
+    auto t5 = Clock::now();
     r.xz = xzSize(data);
+    r.xzEncode = seconds(t5, Clock::now());
     r.zstd = zstdSize(data);
 
     Bytes out(data.size() + 1);
@@ -189,6 +192,7 @@ int main(int argc, char** argv) {
     total.fastEncode += r.fastEncode;
     total.bestEncode += r.bestEncode;
     total.zlib6Encode += r.zlib6Encode;
+    total.xzEncode += r.xzEncode;
     total.peakBest = std::max(total.peakBest, r.peakBest);
     if (r.peakBest > worstPeak) worstPeak = r.peakBest;
     worstOverhead = std::max(
@@ -198,14 +202,19 @@ int main(int argc, char** argv) {
 
   const double mb = 1024.0 * 1024.0;
   std::printf("\ngoals (ratio, goal):\n");
-  std::printf("  best size / zlib-9 size           %.3f  (<= 0.90)\n",
+  std::printf("  best size / zlib-9 size           %.3f  (<= 0.88)\n",
               static_cast<double>(total.best) / total.zlib9);
-  std::printf("  jc decode / zlib inflate speed    %.2f  (>= 1.25)\n",
+  std::printf("  jc decode / zlib inflate speed    %.2f  (>= 2.0)\n",
               total.zlibDecode / total.jcDecode);
-  std::printf("  best encode speed                 %.2f MB/s  (>= 1)\n",
-              mbps(total.original, total.bestEncode));
-  std::printf("  fast encode speed                 %.1f MB/s  (>= 30); zlib -6 here: %.1f MB/s\n",
-              mbps(total.original, total.fastEncode), mbps(total.original, total.zlib6Encode));
+  std::printf(
+      "  best encode / xz -6 speed         %.2f  (>= 1.0 per core: see bench/encode-vs-peers; "
+      "this is wall-clock of the best level's two threads)\n",
+      total.xzEncode / total.bestEncode);
+  std::printf(
+      "  fast encode / zlib -6 speed       %.2f  (>= 1.0 against gzip -6: see "
+      "bench/encode-vs-peers); %.1f against %.1f MB/s\n",
+      total.zlib6Encode / total.fastEncode, mbps(total.original, total.fastEncode),
+      mbps(total.original, total.zlib6Encode));
   std::printf("  fast size / zlib-6 size           %.3f  (<= 1.00)\n",
               static_cast<double>(total.fast) / total.zlib6);
   std::printf(

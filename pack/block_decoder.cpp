@@ -110,6 +110,10 @@ inline void copyMatch(std::uint8_t* to, std::size_t distance, std::size_t length
   while (to < end) *to++ = *from++;
 }
 
+// The bit reader's steps run once per token or more: a build for size would otherwise make each a
+// call of its own, which costs the installer a good part of its decoding time.
+#define LW_HOT_INLINE __attribute__((always_inline)) inline
+
 // The bit source of one block. The window is left-aligned: its next bit is bit 63. Past the last
 // word it is fed zero words, counted in phantom, so a token needs no bounds check per bit; a
 // token that consumed any of them ran past the block (ranPastEnd) and is rejected before it
@@ -121,7 +125,7 @@ class BitReader {
 
   // Afterwards at least 33 bits are unread: enough for every token but long matches, whose
   // distance bits get a refill of their own, and raw runs, which take a word at a time.
-  void refill() {
+  LW_HOT_INLINE void refill() {
     if (count_ <= wordBits) {
       std::uint64_t w = 0;
       if (next_ != end_) {
@@ -134,16 +138,16 @@ class BitReader {
       count_ += wordBits;
     }
   }
-  std::uint32_t peek(unsigned n) const {
+  LW_HOT_INLINE std::uint32_t peek(unsigned n) const {
     assert(n >= 1 && n <= wordBits && n <= count_);
     return static_cast<std::uint32_t>(window_ >> (64 - n));
   }
-  void skip(unsigned n) {
+  LW_HOT_INLINE void skip(unsigned n) {
     assert(n <= count_);
     window_ <<= n;
     count_ -= n;
   }
-  std::uint32_t take(unsigned n) {
+  LW_HOT_INLINE std::uint32_t take(unsigned n) {
     const std::uint32_t v = peek(n);
     skip(n);
     return v;
@@ -158,7 +162,7 @@ class BitReader {
   // Reads a gamma number. Results: ok; badGamma when it does not fit 32 bits; truncated when
   // the bits that a bit-by-bit reader would have taken ran past the end. An ok read may still
   // have run past the end: the token's reader checks ranPastEnd once it is whole.
-  DecodeStatus gamma(std::uint64_t& value) {
+  LW_HOT_INLINE DecodeStatus gamma(std::uint64_t& value) {
     value = 1;
     std::uint32_t dataBits = 0;
     for (;;) {

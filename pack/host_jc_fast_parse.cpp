@@ -14,6 +14,7 @@ using JcFormat::maxShortLength;
 // Searched distances, the length below which the next position is tried as well, and the
 // lengths that shorten and end a chain walk: a trade of a few bytes for speed.
 constexpr std::size_t window = 1u << 17;
+static_assert(window <= HashChains::reach);
 constexpr std::uint32_t lazyBelow = 16;
 constexpr std::uint32_t skipInside = 32;
 constexpr std::uint32_t goodLength = 32;

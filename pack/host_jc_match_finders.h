@@ -58,15 +58,21 @@ inline std::uint32_t hash3(const std::uint8_t* p, unsigned bits) {
 
 // ---- Fast level.
 
-// Positions are linked in order by insertUpTo; a position -1 means none.
+// Positions are linked in order by insertUpTo; a position -1 means none. The links are kept for
+// the last ringSize positions only, which stays in the processor's caches: a walk ends at
+// `reach` (the fast parse's window, at most ringSize / 2), so the link of every position that it
+// can still visit is there. Positions inserted ahead of the walk (at most ringSize / 2) cannot
+// overwrite those links either.
 class HashChains {
  public:
   static constexpr unsigned hashBits = 17, hash3Bits = 14;
+  static constexpr std::size_t ringSize = std::size_t{1} << 18;
+  static constexpr std::size_t reach = ringSize / 2;
   explicit HashChains(std::span<const std::uint8_t> data)
       : p_(data.data()),
         n_(data.size()),
         head_(1u << hashBits, -1),
-        chain_(n_),
+        chain_(std::min(n_, ringSize)),
         head3_(1u << hash3Bits, -1),
         head2_(65536, -1) {}
 
@@ -75,7 +81,7 @@ class HashChains {
     for (; inserted_ < end; ++inserted_) {
       if (inserted_ + 4 <= n_) {
         std::uint32_t h = hash4(p_ + inserted_, hashBits);
-        chain_[inserted_] = head_[h];
+        chain_[inserted_ & (ringSize - 1)] = head_[h];
         head_[h] = static_cast<std::int32_t>(inserted_);
       }
       if (inserted_ + 3 <= n_)
@@ -87,9 +93,12 @@ class HashChains {
   // Leaves the positions up to from unlinked: the next insertUpTo starts there.
   void skipTo(std::size_t from) { inserted_ = from; }
 
-  // The latest linked position with the same 4 bytes (by hash) as i, and the one before cand.
+  // The latest linked position with the same 4 bytes (by hash) as i, and the one before cand,
+  // which the caller follows only while i - cand is at most reach.
   std::int32_t chainStart(std::size_t i) const { return head_[hash4(p_ + i, hashBits)]; }
-  std::int32_t chainNext(std::int32_t cand) const { return chain_[cand]; }
+  std::int32_t chainNext(std::int32_t cand) const {
+    return chain_[static_cast<std::size_t>(cand) & (ringSize - 1)];
+  }
   // The latest linked position with the same 3 bytes (by hash), and with the same 2 bytes.
   std::int32_t latest3(std::size_t i) const { return head3_[hash3(p_ + i, hash3Bits)]; }
   std::int32_t latest2(std::size_t i) const { return head2_[p_[i] | p_[i + 1] << 8]; }

@@ -51,9 +51,10 @@ OffsetUse offsetUse(const std::vector<Token>& tokens) {
 std::vector<Token> withRawRuns(std::span<const std::uint8_t> data, const std::vector<Token>& tokens,
                                const std::uint8_t* cheap, std::uint32_t distanceBits) {
   const std::size_t count = tokens.size();
-  auto price = [&](const Token& t, std::size_t pos) {
-    return tokenBits(t, data[pos], cheap, distanceBits);
-  };
+  // Each token's bits, priced once: the window below adds and drops every token.
+  std::vector<std::uint32_t> bits(count);
+  for (std::size_t t = 0, at = 0; t < count; at += tokens[t].length, ++t)
+    bits[t] = tokenBits(tokens[t], data[at], cheap, distanceBits);
   const OffsetUse use = offsetUse(tokens);
 
   std::vector<Token> out;
@@ -65,7 +66,7 @@ std::vector<Token> withRawRuns(std::span<const std::uint8_t> data, const std::ve
   for (std::size_t t = 0; t < count;) {
     if (u < t) u = t, endPos = pos, covered = 0, cost = 0;
     while (u < count && covered < rawRunBytes && tokens[u].kind != Kind::raw) {
-      cost += price(tokens[u], endPos);
+      cost += bits[u];
       covered += tokens[u].length;
       endPos += tokens[u].length;
       ++u;
@@ -85,7 +86,7 @@ std::vector<Token> withRawRuns(std::span<const std::uint8_t> data, const std::ve
     const Token& token = tokens[t];
     if (setsLastOffset(token.kind)) decoderOffset = token.distance;
     if (u > t) {
-      cost -= price(token, pos);
+      cost -= bits[t];
       covered -= token.length;
     }
     pos += token.length;

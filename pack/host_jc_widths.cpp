@@ -75,29 +75,34 @@ std::vector<std::uint8_t> chooseDistanceWidths(const std::vector<std::uint32_t>&
   const std::size_t n = distances.size();
   std::vector<std::uint8_t> chosen(n);
   if (n == 0) return chosen;
-  constexpr std::uint64_t inf = std::numeric_limits<std::uint64_t>::max() / 4;
+  // Costs are kept relative to the cheapest width of the step before, so they stay small (a
+  // width that falls behind by more than a change costs is changed to, so none is more than
+  // some 100 bits above the cheapest); 32 bits each let the compiler take many widths at once.
+  constexpr std::uint32_t inf = std::numeric_limits<std::uint32_t>::max() / 4;
   std::vector<std::array<std::uint8_t, widths>> from(n);
-  std::array<std::uint64_t, widths> cost, next;
+  std::array<std::uint32_t, widths> cost, next, changeBits;
+  for (std::uint32_t w = 0; w < widths; ++w) changeBits[w] = distanceWidthChangeBits(w + lowest);
   cost.fill(inf);
   cost[8 - lowest] = 0;
+  std::uint32_t cheapest = 8 - lowest;
   for (std::size_t i = 0; i < n; ++i) {
-    std::uint32_t cheapest = 0;
-    for (std::uint32_t w = 1; w < widths; ++w)
-      if (cost[w] < cost[cheapest]) cheapest = w;
     // Without branches: which width wins varies from match to match.
-    const std::uint64_t base = cost[cheapest];
+    const std::uint32_t base = cost[cheapest];
     const std::uint32_t d = distances[i];
     for (std::uint32_t w = 0; w < widths; ++w) {
-      const std::uint64_t change = base + distanceWidthChangeBits(w + lowest);
-      const bool stay = cost[w] <= change;
-      next[w] = (stay ? cost[w] : change) + longDistanceBits(d, w + lowest);
+      const std::uint32_t stayCost = cost[w] - base;  // inf stays far above any change
+      const bool stay = stayCost <= changeBits[w];
+      next[w] = (stay ? stayCost : changeBits[w]) + longDistanceBits(d, w + lowest);
       from[i][w] = static_cast<std::uint8_t>(stay ? w : cheapest);
     }
     cost = next;
+    // The first of the cheapest, without branches: the smallest of cost * 32 + width.
+    static_assert(widths <= 32);
+    std::uint32_t key = ~0u;
+    for (std::uint32_t w = 0; w < widths; ++w) key = std::min(key, cost[w] << 5 | w);
+    cheapest = key & 31;
   }
-  std::uint32_t w = 0;
-  for (std::uint32_t k = 1; k < widths; ++k)
-    if (cost[k] < cost[w]) w = k;
+  std::uint32_t w = cheapest;
   for (std::size_t i = n; i-- > 0;) {
     chosen[i] = static_cast<std::uint8_t>(w + lowest);
     w = from[i][w];

@@ -70,6 +70,12 @@ void PackReader::open(const ByteSource& source) {
   info_ = PackEntryInfo{};
 }
 
+std::uint8_t* PackReader::takeLastEntry() {
+  std::uint8_t* taken = lastSize_ >= 0 ? entry_ : nullptr;
+  if (taken) entry_ = nullptr;
+  return taken;
+}
+
 void PackReader::close() {
   if (open_ && source_.close) source_.close(source_.context);
   source_ = ByteSource{};

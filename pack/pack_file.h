@@ -89,6 +89,9 @@ class PackReader {
   const std::uint8_t* readNextEntry();
   // The byte count of the data last returned; -1 after null, before any entry and when closed.
   std::int32_t lastEntrySize() const { return lastSize_; }
+  // Hands the data last returned over to the caller, who frees it with std::free; the reader no
+  // longer holds it (lastEntrySize still tells its size). Null when there is none.
+  std::uint8_t* takeLastEntry();
   void close();
 
   PackStatus status() const { return status_; }

@@ -966,3 +966,59 @@ TEST_F(LwpackCli, ListVerifyAndUnpackAFinishedInstaller) {
   EXPECT_NE(count.err.find("file count 4 is not the pack's 3 file records"), std::string::npos)
       << count.err;
 }
+
+// encode then decode gives the bytes back, from a file (which decode maps) and from a pipe
+// (which it reads); a block that does not decode cleanly exits 1 and leaves no output, and an
+// earlier file of the output's name stays as it was.
+TEST_F(LwpackCli, DecodeWritesTheBytesOnlyWhenTheBlockDecodesCleanly) {
+  std::string data;
+  for (int i = 0; i < 70000; ++i) data += static_cast<char>("JC blocks "[i % 10] + i / 7000);
+  const fs::path pipe = dir / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& input : {data, std::string(), std::string("abc")}) {
+    writeFile(dir / "in.bin", input);
+    ASSERT_EQ(lwpack("encode " + quoted(dir / "in.bin") + " " + quoted(dir / "b.jc")).code, 0);
+    for (bool throughPipe : {false, true}) {
+      const std::string prefix =
+          throughPipe ? "cat " + quoted(dir / "b.jc") + " >" + quoted(pipe) + " & " : "";
+      Result r = lwpack(
+          "decode " + quoted(throughPipe ? pipe : dir / "b.jc") + " " + quoted(dir / "out.bin"),
+          prefix);
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_TRUE(readAll(dir / "out.bin") == input)
+          << input.size() << " bytes, pipe " << throughPipe;
+      fs::remove(dir / "out.bin");
+    }
+  }
+  writeFile(dir / "in.bin", data);
+  ASSERT_EQ(lwpack("encode " + quoted(dir / "in.bin") + " " + quoted(dir / "b.jc")).code, 0);
+  const std::string block = readAll(dir / "b.jc");
+  std::string badChecksum = block, cut = block.substr(0, block.size() / 2), notJc = block;
+  badChecksum[6] ^= 1;
+  notJc[0] = 'X';
+  const struct {
+    const char* name;
+    std::string block;
+    const char* message;
+  } cases[] = {{"checksum", badChecksum, "checksum does not match"},
+               {"cut in half", cut, "ends before its end code"},
+               {"not JC", notJc, "not a JC block"},
+               {"shorter than a header", "JC", "not a JC block"}};
+  for (const auto& c : cases) {
+    writeFile(dir / "bad.jc", c.block);
+    for (bool earlier : {false, true}) {
+      if (earlier) writeFile(dir / "out.bin", "earlier");
+      Result r = lwpack("decode " + quoted(dir / "bad.jc") + " " + quoted(dir / "out.bin"));
+      EXPECT_EQ(r.code, 1) << c.name;
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+      if (earlier) {
+        EXPECT_EQ(readAll(dir / "out.bin"), "earlier") << c.name;
+        fs::remove(dir / "out.bin");
+      }
+      expectNoOutput(dir / "out.bin");
+    }
+  }
+  Result r = lwpack("decode " + quoted(dir / "missing.jc") + " " + quoted(dir / "out.bin"));
+  EXPECT_EQ(r.code, 3);
+  expectNoOutput(dir / "out.bin");
+}
