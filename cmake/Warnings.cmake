@@ -11,7 +11,7 @@ endif()
 add_library(lw_installer_flags INTERFACE)
 if(WIN32)
   target_compile_options(lw_installer_flags INTERFACE
-    -Os -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections
+    -Oz -fno-asynchronous-unwind-tables -ffunction-sections -fno-ident
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
   target_compile_definitions(lw_installer_flags INTERFACE
     WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0400 WINVER=0x0400 _WIN32_IE=0x0500)

@@ -71,18 +71,30 @@ bool Text::append(std::string_view s) {
 }
 
 bool Text::appendNumber(std::int64_t value) {
-  char digits[24];
-  int n = 0;
-  // Work on the negative side so that the smallest value has no overflow.
-  std::int64_t v = value < 0 ? value : -value;
-  do {
-    digits[n++] = static_cast<char>('0' - (v % 10));
-    v /= 10;
-  } while (v != 0);
-  if (value < 0) digits[n++] = '-';
+  // Digits by subtracting powers of ten: a 64-bit division would need a helper of the compiler's
+  // runtime library on 32-bit Windows, and the installer links none.
+  static constexpr std::uint64_t powers[] = {
+      10000000000000000000u, 1000000000000000000, 100000000000000000, 10000000000000000,
+      1000000000000000, 100000000000000, 10000000000000, 1000000000000, 100000000000,
+      10000000000, 1000000000, 100000000, 10000000, 1000000, 100000, 10000, 1000, 100, 10, 1};
+  std::uint64_t rest = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                 : static_cast<std::uint64_t>(value);
   char out[24];
-  for (int i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
-  return append(std::string_view(out, static_cast<std::size_t>(n)));
+  std::size_t n = 0;
+  if (value < 0) out[n++] = '-';
+  bool started = false;
+  for (std::uint64_t power : powers) {
+    char digit = '0';
+    while (rest >= power) {
+      rest -= power;
+      ++digit;
+    }
+    if (digit != '0' || started || power == 1) {
+      out[n++] = digit;
+      started = true;
+    }
+  }
+  return append(std::string_view(out, n));
 }
 
 bool Text::endsWith(std::string_view tail) const {
