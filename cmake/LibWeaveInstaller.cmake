@@ -28,6 +28,11 @@
 # built from this source tree with the host compiler as part of the build.
 set(LIBWEAVE_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. CACHE INTERNAL "LibWeave source tree")
 include(${CMAKE_CURRENT_LIST_DIR}/LibWeaveResources.cmake)
+if(WIN32)
+  # The programs linked by the C driver are the ones that ship (_libweave_link_without_runtime):
+  # KERNEL32 is the one DLL they import.
+  set(CMAKE_C_STANDARD_LIBRARIES "-lkernel32")
+endif()
 set(LIBWEAVE_LWPACK "" CACHE FILEPATH "Host lwpack executable (built from source when empty)")
 
 function(_libweave_host_lwpack out_exe out_dep)
@@ -54,14 +59,15 @@ endfunction()
 # Links a program that ships (the installer, the add-on's stand-in programs) without any C or C++
 # runtime: Windows 95 has no C runtime DLL. ENTRY is the program's own entry point; the few pieces
 # of a C runtime it needs come from lw_process_start (runtime/process_start.h) and static libgcc.
-# Imports only of the six system DLLs that are KnownDLLs on the NT family; no link time stamp and
-# no symbols, so the same sources give the same bytes; unused code is left out.
+# It imports KERNEL32 alone (the C link's standard libraries, below); the functions of the other
+# system DLLs are bound at run time (runtime/system_functions.h). Optimised as a whole at link
+# time; no link time stamp and no symbols, so the same sources give the same bytes; unused code is
+# left out.
 function(_libweave_link_without_runtime target entry)
-  target_link_libraries(${target} PRIVATE lw_process_start
-                        kernel32 user32 gdi32 advapi32 shell32 ole32 gcc)
+  target_link_libraries(${target} PRIVATE lw_process_start kernel32 gcc)
   set_target_properties(${target} PROPERTIES LINKER_LANGUAGE C)
-  target_link_options(${target} PRIVATE -nostdlib -Wl,-e,${entry} -s -Wl,--gc-sections
-                      -Wl,--no-insert-timestamp)
+  target_link_options(${target} PRIVATE ${LW_INSTALLER_CODE_FLAGS} -flto -nostdlib -Wl,-e,${entry}
+                      -s -Wl,--gc-sections -Wl,--no-insert-timestamp)
 endfunction()
 
 function(libweave_add_installer target)

@@ -11,15 +11,17 @@
 // looked up at run time. loadSystemLibrary loads a DLL by its bare file name from the system
 // folder (GetSystemDirectoryA) by full path, never through the search; 0 when it is missing or the
 // name is not a bare file name. systemLibraryPath is the text rule behind it: the system folder,
-// one backslash unless the folder ends with one, the name; empty for an empty folder and for a
-// name that is empty or holds a path ("\", "/" or ":").
+// one backslash unless the folder ends with one, the name, written zero-terminated into out; its
+// result is the path's length, or 0 (and out empty) for an empty folder, for a name that is empty
+// or holds a path ("\", "/" or ":"), and for a path that does not fit into capacity bytes with its
+// zero.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
-#include "runtime/text.h"
-
-Text systemLibraryPath(std::string_view systemFolder, std::string_view name);
+std::size_t systemLibraryPath(std::string_view systemFolder, std::string_view name, char* out,
+                              std::size_t capacity);
 
 #ifdef _WIN32
 #include <windows.h>

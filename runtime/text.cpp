@@ -71,30 +71,29 @@ bool Text::append(std::string_view s) {
 }
 
 bool Text::appendNumber(std::int64_t value) {
-  // Digits by subtracting powers of ten: a 64-bit division would need a helper of the compiler's
-  // runtime library on 32-bit Windows, and the installer links none.
-  static constexpr std::uint64_t powers[] = {
-      10000000000000000000u, 1000000000000000000, 100000000000000000, 10000000000000000,
-      1000000000000000, 100000000000000, 10000000000000, 1000000000000, 100000000000,
-      10000000000, 1000000000, 100000000, 10000000, 1000000, 100000, 10000, 1000, 100, 10, 1};
+  // Digits from the last one, each the remainder of a division by ten done bit by bit: a 64-bit
+  // division would need a helper of the compiler's runtime library on 32-bit Windows, and the
+  // installer links none.
   std::uint64_t rest = value < 0 ? 0 - static_cast<std::uint64_t>(value)
                                  : static_cast<std::uint64_t>(value);
   char out[24];
-  std::size_t n = 0;
-  if (value < 0) out[n++] = '-';
-  bool started = false;
-  for (std::uint64_t power : powers) {
-    char digit = '0';
-    while (rest >= power) {
-      rest -= power;
-      ++digit;
+  std::size_t n = sizeof out;
+  do {
+    std::uint64_t quotient = 0;
+    unsigned remainder = 0;
+    for (int bit = 63; bit >= 0; --bit) {
+      remainder = (remainder << 1) | static_cast<unsigned>((rest >> bit) & 1);
+      quotient <<= 1;
+      if (remainder >= 10) {
+        remainder -= 10;
+        quotient |= 1;
+      }
     }
-    if (digit != '0' || started || power == 1) {
-      out[n++] = digit;
-      started = true;
-    }
-  }
-  return append(std::string_view(out, n));
+    out[--n] = static_cast<char>('0' + remainder);
+    rest = quotient;
+  } while (rest != 0);
+  if (value < 0) out[--n] = '-';
+  return append(std::string_view(out + n, sizeof out - n));
 }
 
 bool Text::endsWith(std::string_view tail) const {

@@ -1,34 +1,51 @@
 #include <windows.h>
 
+#include <cstddef>
+#include <cstring>
+
 #include "runtime/system_functions.h"
 #include "runtime/system_library.h"
 
-enum SystemLibrary : unsigned char { user32, gdi32, advapi32, shell32, ole32, libraryCount };
-
+// An entry: the word through which the compiled calls jump, then the library's number (1 to 5) as
+// one byte and the function's name, zero-terminated; the next entry begins at the next multiple of
+// four bytes. The names lie inside the entries, so they take no pointer and no relocation.
+template <std::size_t NameBytes>
 struct SystemFunction {
-  FARPROC address;  // first: the compiled calls jump through this word
-  const char* name;
-  SystemLibrary library;
+  FARPROC address;
+  char name[NameBytes];
 };
 
 namespace {
 
-constexpr const char* libraryNames[libraryCount] = {"USER32.DLL", "GDI32.DLL", "ADVAPI32.DLL",
-                                                    "SHELL32.DLL", "OLE32.DLL"};
+constexpr int libraryCount = 5;
+// The libraries' file names one after the other, in the order of their numbers.
+constexpr char libraryNames[] = "USER32.DLL\0GDI32.DLL\0ADVAPI32.DLL\0SHELL32.DLL\0OLE32.DLL";
+
+const char* libraryName(int library) {
+  const char* name = libraryNames;
+  while (library--) name += std::strlen(name) + 1;
+  return name;
+}
+#define LW_LIBRARY_user32 "\x01"
+#define LW_LIBRARY_gdi32 "\x02"
+#define LW_LIBRARY_advapi32 "\x03"
+#define LW_LIBRARY_shell32 "\x04"
+#define LW_LIBRARY_ole32 "\x05"
 constexpr UINT entryPointNotFound = 0xC0000139;
 
 // The entries lie between two markers in sections that the linker sorts by name, each entry in a
 // section of its own so that the linker drops the ones nobody calls.
-__attribute__((section(".data$lwsys0"), used)) SystemFunction systemFunctionsBegin = {};
-__attribute__((section(".data$lwsys2"), used)) SystemFunction systemFunctionsEnd = {};
+__attribute__((section(".data$lwsys0"), used, aligned(4))) FARPROC systemFunctionsBegin = nullptr;
+__attribute__((section(".data$lwsys2"), used, aligned(4))) FARPROC systemFunctionsEnd = nullptr;
 
 }  // namespace
 
 // SYSTEM_FUNCTION(library, name, "@bytes of arguments" for stdcall functions)
 #define SYSTEM_FUNCTION(library, function, decoration)                                        \
   extern "C" {                                                                                \
-  __attribute__((section(".data$lwsys1" #function))) SystemFunction systemFunction_##function \
-      __asm__("__imp__" #function decoration) = {nullptr, #function, library};                \
+  __attribute__((section(".data$lwsys1" #function), aligned(4)))                              \
+  SystemFunction<sizeof(LW_LIBRARY_##library #function)> systemFunction_##function            \
+      __asm__("__imp__" #function decoration) = {nullptr, LW_LIBRARY_##library #function};   \
   }
 
 // Every function here exists on Windows 95 (tests/win/installer-imports.txt is checked against
@@ -100,12 +117,19 @@ SYSTEM_FUNCTION(user32, wsprintfA, "")
 
 void resolveSystemFunctions() {
   HMODULE modules[libraryCount] = {};
-  SystemFunction* end = &systemFunctionsEnd;
+  auto* at = reinterpret_cast<unsigned char*>(&systemFunctionsBegin + 1);
+  auto* end = reinterpret_cast<unsigned char*>(&systemFunctionsEnd);
   __asm__("" : "+r"(end));  // the markers are distinct objects only to the compiler
-  for (SystemFunction* f = &systemFunctionsBegin + 1; f < end; ++f) {
-    HMODULE& module = modules[f->library];
-    if (!module) module = loadSystemLibrary(libraryNames[f->library]);
-    f->address = module ? GetProcAddress(module, f->name) : nullptr;
-    if (!f->address) ExitProcess(entryPointNotFound);
+  while (at < end) {
+    auto* address = reinterpret_cast<FARPROC*>(at);
+    const char* name = reinterpret_cast<const char*>(at + sizeof(FARPROC));
+    int library = name[0] - 1;
+    if (library < 0 || library >= libraryCount) ExitProcess(entryPointNotFound);
+    HMODULE& module = modules[library];
+    if (!module) module = loadSystemLibrary(libraryName(library));
+    *address = module ? GetProcAddress(module, name + 1) : nullptr;
+    if (!*address) ExitProcess(entryPointNotFound);
+    std::size_t bytes = sizeof(FARPROC) + std::strlen(name) + 1;
+    at += (bytes + 3) & ~std::size_t(3);
   }
 }

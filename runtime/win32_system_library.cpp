@@ -1,16 +1,19 @@
 #include "runtime/system_library.h"
 
 namespace {
-constexpr char kernelLibrary[] = "KERNEL32.DLL";
-constexpr char defaultDirectoriesFunction[] = "SetDefaultDllDirectories";
-constexpr char dllDirectoryFunction[] = "SetDllDirectoryA";
+// KERNEL32's name and the two functions looked up in it, one after the other.
+constexpr char kernelTexts[] = "KERNEL32.DLL\0SetDefaultDllDirectories\0SetDllDirectoryA";
+constexpr std::size_t defaultDirectoriesFunction = sizeof "KERNEL32.DLL";
+constexpr std::size_t dllDirectoryFunction =
+    defaultDirectoriesFunction + sizeof "SetDefaultDllDirectories";
 constexpr DWORD searchSystemFolder = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
 
 template <typename Call>
-Call kernelFunction(const char* name) {
+Call kernelFunction(std::size_t name) {
   // KERNEL32 is always loaded (every program imports it), so this loads nothing.
-  HMODULE kernel = GetModuleHandleA(kernelLibrary);
-  return kernel ? reinterpret_cast<Call>(reinterpret_cast<void*>(GetProcAddress(kernel, name)))
+  HMODULE kernel = GetModuleHandleA(kernelTexts);
+  return kernel ? reinterpret_cast<Call>(
+                      reinterpret_cast<void*>(GetProcAddress(kernel, kernelTexts + name)))
                 : nullptr;
 }
 }  // namespace
@@ -25,9 +28,9 @@ void restrictLibrarySearch() {
 
 HMODULE loadSystemLibrary(std::string_view name) {
   char folder[MAX_PATH];
+  char path[2 * MAX_PATH];
   UINT n = GetSystemDirectoryA(folder, sizeof folder);
   if (n == 0 || n >= sizeof folder) return nullptr;
-  Text path = systemLibraryPath(std::string_view(folder, n), name);
-  if (path.empty()) return nullptr;
-  return LoadLibraryA(path.c_str());
+  if (!systemLibraryPath(std::string_view(folder, n), name, path, sizeof path)) return nullptr;
+  return LoadLibraryA(path);
 }

@@ -2,6 +2,9 @@
 // name that would reach another folder.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "runtime/system_library.h"
 
 TEST(SystemLibrary, PathIsTheSystemFolderAndTheBareName) {
@@ -24,6 +27,19 @@ TEST(SystemLibrary, PathIsTheSystemFolderAndTheBareName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.folder) + " + " + c.name);
-    EXPECT_EQ(systemLibraryPath(c.folder, c.name), c.path);
+    char out[64];
+    std::memset(out, 'x', sizeof out);
+    EXPECT_EQ(systemLibraryPath(c.folder, c.name, out, sizeof out), std::strlen(c.path));
+    EXPECT_STREQ(out, c.path);
   }
+}
+
+TEST(SystemLibrary, APathThatDoesNotFitIsRefused) {
+  char out[16];
+  // "C:\\W" + "\\" + "abc.dll" is 12 characters: 13 bytes hold it with its zero, 12 do not.
+  EXPECT_EQ(systemLibraryPath("C:\\W", "abc.dll", out, 13), 12u);
+  EXPECT_STREQ(out, "C:\\W\\abc.dll");
+  EXPECT_EQ(systemLibraryPath("C:\\W", "abc.dll", out, 12), 0u);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(systemLibraryPath("C:\\W", "abc.dll", out, 0), 0u);
 }

@@ -1,4 +1,4 @@
-# cmake -P numeric_version_test.cmake: the numbers of the version record from version texts.
+# cmake -P installer_resources_test.cmake: the numbers of the version record from version texts.
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/LibWeaveResources.cmake)
 
 set(cases
