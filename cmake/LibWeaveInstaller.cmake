@@ -59,7 +59,7 @@ endfunction()
 # Links a program that ships (the installer, the add-on's stand-in programs) without any C or C++
 # runtime: Windows 95 has no C runtime DLL. ENTRY is the program's own entry point; the few pieces
 # of a C runtime it needs come from lw_process_start (runtime/process_start.h) and static libgcc.
-# It imports KERNEL32 alone (the C link's standard libraries, below); the functions of the other
+# It imports KERNEL32 alone (the C link's standard libraries, set above); the functions of the other
 # system DLLs are bound at run time (runtime/system_functions.h). Optimised as a whole at link
 # time; no link time stamp and no symbols, so the same sources give the same bytes; unused code is
 # left out.
@@ -76,6 +76,9 @@ function(libweave_add_installer target)
     "LOCATIONS;PROGRAMS;DEPENDS;SIGN_COMMAND" ${ARGN})
   if(NOT DEFINED LW_VERSION)
     message(FATAL_ERROR "libweave_add_installer(${target}): VERSION is required")
+  endif()
+  if(LW_SIGN_PROGRAMS AND NOT LW_SIGN_COMMAND)
+    message(FATAL_ERROR "libweave_add_installer(${target}): SIGN_PROGRAMS needs SIGN_COMMAND")
   endif()
   _libweave_host_lwpack(lwpack lwpack_dep)
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${target}.payload)
@@ -150,9 +153,6 @@ __asm__(\".section .rdata,\\\"dr\\\"\\n\"\n\
   set_source_files_properties(${work}/payload.c PROPERTIES OBJECT_DEPENDS ${work}/payload.bin)
 
   # Icon, manifest and a version record of this installer's own texts.
-  if(LW_SIGN_PROGRAMS AND NOT LW_SIGN_COMMAND)
-    message(FATAL_ERROR "libweave_add_installer(${target}): SIGN_PROGRAMS needs SIGN_COMMAND")
-  endif()
   set(output_name ${target})
   if(LW_OUTPUT_NAME)
     set(output_name ${LW_OUTPUT_NAME})
@@ -163,7 +163,7 @@ __asm__(\".section .rdata,\\\"dr\\\"\\n\"\n\
   if(NOT DEFINED LW_DESCRIPTION)
     set(LW_DESCRIPTION "LibWeave Installer")
   endif()
-  _libweave_installer_resources(${target} ${work} "${output_name}" "${LW_VERSION}"
+  _libweave_installer_resources(${work} "${output_name}" "${LW_VERSION}"
     "${LW_PRODUCT}" "${LW_DESCRIPTION}" "${LW_COMPANY}" "${LW_COPYRIGHT}" resources)
 
   add_executable(${target} WIN32

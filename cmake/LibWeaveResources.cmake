@@ -42,12 +42,11 @@ function(_libweave_rc_text text out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-# _libweave_installer_resources(<target> <work> <output name> <version> <product> <description>
-#                               <company> <copyright> <out>): writes <work>/installer.rc and sets
-# <out> to it. Empty company and copyright texts are left out of the record. The script is UTF-8
+# _libweave_installer_resources(<work> <output name> <version> <product> <description> <company>
+#                               <copyright> <out>): writes <work>/installer.rc and sets <out> to it. Empty company and copyright texts are left out of the record. The script is UTF-8
 # (the build's texts are), so the record's Unicode texts are exactly the given ones.
-function(_libweave_installer_resources target work name version product description company
-         copyright out)
+function(_libweave_installer_resources work name version product description company copyright
+         out)
   _libweave_numeric_version("${version}" numbers)
   set(values)
   foreach(pair IN ITEMS "CompanyName=company" "FileDescription=description" "FileVersion=version"
