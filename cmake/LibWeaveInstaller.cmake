@@ -1,5 +1,7 @@
 # libweave_add_installer(<target> [ADDON_DIR dir] VERSION text [LOCATIONS url...]
-#                        [OUTPUT_NAME name] [PROGRAMS target...] [DEPENDS target...])
+#                        [OUTPUT_NAME name] [PROGRAMS target...] [DEPENDS target...]
+#                        [PRODUCT text] [DESCRIPTION text] [COMPANY text] [COPYRIGHT text]
+#                        [SIGN_COMMAND command... [SIGN_PROGRAMS]])
 # libweave_add_installer(<target> PAYLOAD file VERSION text [OUTPUT_NAME name] [DEPENDS ...])
 #
 # Builds a LibWeave installer for the add-on tree ADDON_DIR: the host tool lwpack packs the tree,
@@ -15,9 +17,24 @@
 # PAYLOAD links a payload file as it stands instead of packing a tree (tests use it for packs that
 # lwpack refuses to lay out, such as damaged ones); VERSION is then only documentation.
 #
+# The version record of the installer carries VERSION as its file and product version texts and its
+# leading numbers as the numeric version ("3.1 RC 2" gives 3.1.0.0, no numbers 0.0.0.0), PRODUCT
+# (default "LibWeave"), DESCRIPTION (default "LibWeave Installer"), COMPANY and COPYRIGHT (left out
+# when not given); the installer also carries res/installer.manifest. SIGN_COMMAND is run on the
+# finished installer, with every @FILE@ replaced by the installer's path; it must leave the signed
+# file at that path. With SIGN_PROGRAMS it is also run on the staged copy of each of the PROGRAMS
+# before the tree is packed. The same sources and arguments give the same bytes (no time stamp, no
+# build path inside) unless a signature is added.
+#
 # The host lwpack is LIBWEAVE_LWPACK when set (make passes build/host/lwpack); otherwise it is
 # built from this source tree with the host compiler as part of the build.
 set(LIBWEAVE_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. CACHE INTERNAL "LibWeave source tree")
+include(${CMAKE_CURRENT_LIST_DIR}/LibWeaveResources.cmake)
+if(WIN32)
+  # The programs linked by the C driver are the ones that ship (_libweave_link_without_runtime):
+  # KERNEL32 is the one DLL they import.
+  set(CMAKE_C_STANDARD_LIBRARIES "-lkernel32")
+endif()
 set(LIBWEAVE_LWPACK "" CACHE FILEPATH "Host lwpack executable (built from source when empty)")
 
 function(_libweave_host_lwpack out_exe out_dep)
@@ -41,9 +58,25 @@ function(_libweave_host_lwpack out_exe out_dep)
   set(${out_dep} lw_host_tools PARENT_SCOPE)
 endfunction()
 
+# Links a program that ships (the installer, the add-on's stand-in programs) without any C or C++
+# runtime: Windows 95 has no C runtime DLL. ENTRY is the program's own entry point; the few pieces
+# of a C runtime it needs come from lw_process_start (runtime/process_start.h) and static libgcc.
+# It imports KERNEL32 alone (the C link's standard libraries, set above); the functions of the other
+# system DLLs are bound at run time (runtime/system_functions.h). Optimised as a whole at link
+# time; no link time stamp and no symbols, so the same sources give the same bytes; unused code is
+# left out.
+function(_libweave_link_without_runtime target entry)
+  target_link_libraries(${target} PRIVATE lw_process_start kernel32 gcc)
+  set_target_properties(${target} PROPERTIES LINKER_LANGUAGE C)
+  target_link_options(${target} PRIVATE ${LW_INSTALLER_CODE_FLAGS} -flto -nostdlib -Wl,-e,${entry}
+                      -s -Wl,--gc-sections -Wl,--no-insert-timestamp)
+endfunction()
+
 function(libweave_add_installer target)
   # PARSE_ARGV keeps a value whole: VERSION "1.0;beta" stays one text instead of a list.
-  cmake_parse_arguments(PARSE_ARGV 1 LW "" "ADDON_DIR;VERSION;OUTPUT_NAME;PAYLOAD" "LOCATIONS;PROGRAMS;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 LW "SIGN_PROGRAMS"
+    "ADDON_DIR;VERSION;OUTPUT_NAME;PAYLOAD;PRODUCT;DESCRIPTION;COMPANY;COPYRIGHT"
+    "LOCATIONS;PROGRAMS;DEPENDS;SIGN_COMMAND")
   # An empty VERSION "" is a version text too (one zero byte in the payload), but leaves
   # LW_VERSION undefined; only a missing keyword is an error.
   set(version_given FALSE)
@@ -57,6 +90,9 @@ function(libweave_add_installer target)
   endif()
   if(NOT version_given)
     message(FATAL_ERROR "libweave_add_installer(${target}): VERSION is required")
+  endif()
+  if(LW_SIGN_PROGRAMS AND NOT LW_SIGN_COMMAND)
+    message(FATAL_ERROR "libweave_add_installer(${target}): SIGN_PROGRAMS needs SIGN_COMMAND")
   endif()
   _libweave_host_lwpack(lwpack lwpack_dep)
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${target}.payload)
@@ -91,6 +127,10 @@ function(libweave_add_installer target)
         list(APPEND stage_commands
           COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${program}> ${work}/tree/)
         list(APPEND program_files ${program} $<TARGET_FILE:${program}>)
+        if(LW_SIGN_PROGRAMS)
+          _libweave_sign_command(sign ${work}/tree/$<TARGET_FILE_NAME:${program}> ${LW_SIGN_COMMAND})
+          list(APPEND stage_commands COMMAND ${sign})
+        endif()
       endforeach()
     endif()
   else()
@@ -145,15 +185,32 @@ __asm__(\".section .rdata,\\\"dr\\\"\\n\"\n\
   set_source_files_properties(${work}/payload.c PROPERTIES
     OBJECT_DEPENDS "${work}/payload.bin;${work}/seal.bin")
 
+  # Icon, manifest and a version record of this installer's own texts.
+  set(output_name ${target})
+  if(LW_OUTPUT_NAME)
+    set(output_name ${LW_OUTPUT_NAME})
+  endif()
+  if(NOT DEFINED LW_PRODUCT)
+    set(LW_PRODUCT "LibWeave")
+  endif()
+  if(NOT DEFINED LW_DESCRIPTION)
+    set(LW_DESCRIPTION "LibWeave Installer")
+  endif()
+  _libweave_installer_resources(${work} "${output_name}" "${LW_VERSION}"
+    "${LW_PRODUCT}" "${LW_DESCRIPTION}" "${LW_COMPANY}" "${LW_COPYRIGHT}" resources)
+
   add_executable(${target} WIN32
     ${LIBWEAVE_SOURCE_DIR}/app/win32_main.cpp
     ${work}/payload.c
-    ${LIBWEAVE_SOURCE_DIR}/res/installer.rc)
+    ${resources})
   target_link_libraries(${target} PRIVATE lw_app_win32 lw_warnings lw_installer_flags)
-  # Linking with the C driver keeps the C++ runtime library out of the installer.
-  set_target_properties(${target} PROPERTIES LINKER_LANGUAGE C)
-  target_link_options(${target} PRIVATE -s -Wl,--gc-sections)
+  _libweave_link_without_runtime(${target} _installerEntry)
   if(LW_OUTPUT_NAME)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${LW_OUTPUT_NAME})
+  endif()
+  if(LW_SIGN_COMMAND)
+    _libweave_sign_command(sign $<TARGET_FILE:${target}> ${LW_SIGN_COMMAND})
+    add_custom_command(TARGET ${target} POST_BUILD COMMAND ${sign}
+                       COMMENT "Signing ${output_name}" VERBATIM)
   endif()
 endfunction()

@@ -9,10 +9,35 @@ endif()
 # needs the C++ runtime library (the installer links with the C driver, so a stray use of
 # operator new, std::string or a thread-safe static fails the link instead of adding 250 KiB).
 add_library(lw_installer_flags INTERFACE)
+# The code is optimised for size (-Oz), without unwind tables, without the compiler's name in every
+# object; zero-initialised data stays in .bss, which takes no room in the file. It is i386 code
+# (Windows 95 runs on processors without the instructions of a Pentium Pro), on the 4-byte stack
+# alignment that Windows gives (it uses no SSE), and passes arguments by pushes. Without stack
+# probes, so no function may have a frame of 4 KiB or more (an error: a larger frame could step
+# over the stack's guard page). For Windows the objects carry the compiler's intermediate code
+# beside the machine code: the installer is optimised as a whole when it is linked (the link takes
+# LW_INSTALLER_CODE_FLAGS too; it has to fit into 40 KiB), every other program links the machine
+# code as usual (lw_ordinary_program).
+set(LW_INSTALLER_CODE_FLAGS
+    -Oz -march=i386 -mpreferred-stack-boundary=2 -mno-accumulate-outgoing-args
+    -mno-stack-arg-probe -Werror=frame-larger-than=4096 -malign-data=abi
+    -fno-inline-functions-called-once -fconserve-stack -fno-tree-pre -fno-code-hoisting
+    -fno-shrink-wrap)
+set(LW_INSTALLER_OBJECT_FLAGS
+    ${LW_INSTALLER_CODE_FLAGS} -fno-asynchronous-unwind-tables -ffunction-sections -fno-ident)
 if(WIN32)
   target_compile_options(lw_installer_flags INTERFACE
-    -Os -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections
+    ${LW_INSTALLER_OBJECT_FLAGS} -flto -ffat-lto-objects
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
   target_compile_definitions(lw_installer_flags INTERFACE
     WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0400 WINVER=0x0400 _WIN32_IE=0x0500)
+endif()
+
+# Windows programs of the build other than the installer and the programs it packs (the tests,
+# the stand-ins and drivers): the system DLLs through the import table as usual, and the machine
+# code of the installer's libraries rather than their link-time code.
+add_library(lw_ordinary_program INTERFACE)
+if(WIN32)
+  target_link_libraries(lw_ordinary_program INTERFACE user32 gdi32 advapi32 ole32 shell32)
+  target_link_options(lw_ordinary_program INTERFACE -fno-lto)
 endif()

@@ -73,18 +73,29 @@ bool Text::append(std::string_view s) {
 }
 
 bool Text::appendNumber(std::int64_t value) {
-  char digits[24];
-  int n = 0;
-  // Work on the negative side so that the smallest value has no overflow.
-  std::int64_t v = value < 0 ? value : -value;
-  do {
-    digits[n++] = static_cast<char>('0' - (v % 10));
-    v /= 10;
-  } while (v != 0);
-  if (value < 0) digits[n++] = '-';
+  // Digits from the last one, each the remainder of a division by ten done bit by bit: a 64-bit
+  // division would need a helper of the compiler's runtime library on 32-bit Windows, and the
+  // installer links none.
+  std::uint64_t rest =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   char out[24];
-  for (int i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
-  return append(std::string_view(out, static_cast<std::size_t>(n)));
+  std::size_t n = sizeof out;
+  do {
+    std::uint64_t quotient = 0;
+    unsigned remainder = 0;
+    for (int bit = 63; bit >= 0; --bit) {
+      remainder = (remainder << 1) | static_cast<unsigned>((rest >> bit) & 1);
+      quotient <<= 1;
+      if (remainder >= 10) {
+        remainder -= 10;
+        quotient |= 1;
+      }
+    }
+    out[--n] = static_cast<char>('0' + remainder);
+    rest = quotient;
+  } while (rest != 0);
+  if (value < 0) out[--n] = '-';
+  return append(std::string_view(out + n, sizeof out - n));
 }
 
 bool Text::endsWith(std::string_view tail) const {

@@ -8,6 +8,7 @@
 
 #include "runtime/program_folder.h"
 #include "runtime/requester_owner.h"
+#include "runtime/system_library.h"
 #include "runtime/window_layer.h"
 #include "runtime/window_rules.h"
 
@@ -21,6 +22,8 @@ constexpr UINT shellExecuteInfoSize = 60;  // the structure of every 32-bit shel
 constexpr char classPrefix[] = "WindowClass_";
 constexpr char templateClass[] = "TemplateClass";
 constexpr char shellLibrary[] = "SHELL32.DLL";
+constexpr char controlsLibrary[] = "COMCTL32.DLL";
+constexpr char initControlsFunction[] = "InitCommonControls";
 constexpr char browseFunction[] = "SHBrowseForFolder";
 constexpr char pathFunction[] = "SHGetPathFromIDList";
 constexpr char openVerb[] = "Open";
@@ -255,7 +258,14 @@ void startWindowLayer() {
   programIcon = LoadIconA(ownInstance(), MAKEINTRESOURCEA(1));
   registerLayerClass(templateClass);
   controlFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  InitCommonControls();
+  // COMCTL32 is no KnownDLL, so it is loaded from the system folder rather than imported (an
+  // import would be looked for beside the program first). It stays loaded: its window classes are
+  // used until the end.
+  using InitControls = void(WINAPI*)();
+  if (HMODULE controls32 = loadSystemLibrary(controlsLibrary))
+    if (auto init = reinterpret_cast<InitControls>(
+            reinterpret_cast<void*>(GetProcAddress(controls32, initControlsFunction))))
+      init();
   registerEndStep(endWindowLayer);
 }
 
@@ -464,7 +474,7 @@ Text chooseFolder(std::string_view title, std::string_view initialFolder) {
   using BrowseFunction = LPITEMIDLIST(WINAPI*)(LPBROWSEINFOA);
   using PathFunction = BOOL(WINAPI*)(LPCITEMIDLIST, LPSTR);
   Text result;
-  HMODULE shell = LoadLibraryA(shellLibrary);
+  HMODULE shell = loadSystemLibrary(shellLibrary);
   if (!shell) return result;
   TerminatedCopy selection(WindowRules::requesterSelection(initialFolder));
   TerminatedCopy caption(title);
@@ -518,8 +528,12 @@ HMODULE openLibrary(int number, std::string_view fileName) {
   LibrarySlot* slot = libraries.growTo(number);
   if (!slot) return nullptr;
   closeLibrary(number);
-  TerminatedCopy name(fileName);
-  slot->module = LoadLibraryA(name.c_str());
+  if (fileName.find_first_of("\\/:") == std::string_view::npos) {
+    slot->module = loadSystemLibrary(fileName);
+  } else {
+    TerminatedCopy name(fileName);
+    slot->module = LoadLibraryA(name.c_str());
+  }
   return slot->module;
 }
 

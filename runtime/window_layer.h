@@ -82,7 +82,8 @@ Text chooseFolder(std::string_view title, std::string_view initialFolder);
 HANDLE startProgram(std::string_view file, std::string_view parameters,
                     std::string_view workingFolder, int flags);
 
-// Library slots.
+// Library slots. openLibrary loads a bare file name from the system folder only, never through the
+// DLL search (runtime/system_library.h); a name that holds a path is loaded as given.
 HMODULE openLibrary(int number, std::string_view fileName);
 FARPROC libraryFunction(int number, std::string_view name);
 void closeLibrary(int number);

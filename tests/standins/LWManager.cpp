@@ -1,10 +1,11 @@
 // Stand-in for the add-on's manager "LWManager.exe". When started it records that it ran by
 // writing the file "<its own file name>.ran" beside itself (for "C:\x\LWManager.exe" that is
 // "C:\x\LWManager.exe.ran"), holding its command line, then waits 60 seconds or until it is
-// terminated, so that tests can see it started and can stop it like the installer does.
+// terminated, so that tests can see it started and can stop it like the installer does. Like the
+// installer it links no C runtime.
 #include <windows.h>
 
-int main() {
+extern "C" [[noreturn]] void programEntry() {
   char path[MAX_PATH + 8];
   DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
   if (n > 0 && n < MAX_PATH) {
@@ -19,5 +20,5 @@ int main() {
     }
   }
   Sleep(60000);
-  return 0;
+  ExitProcess(0);
 }

@@ -1,0 +1,136 @@
+#include <windows.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "runtime/system_functions.h"
+#include "runtime/system_library.h"
+
+// An entry: the word through which the compiled calls jump, then the library's number (1 to 5) as
+// one byte and the function's name, zero-terminated; the next entry begins at the next multiple of
+// four bytes. The names lie inside the entries, so they take no pointer and no relocation.
+template <std::size_t NameBytes>
+struct SystemFunction {
+  FARPROC address;
+  char name[NameBytes];
+};
+
+namespace {
+
+constexpr int libraryCount = 5;
+// The libraries' file names one after the other, in the order of their numbers.
+constexpr char libraryNames[] = "USER32.DLL\0GDI32.DLL\0ADVAPI32.DLL\0SHELL32.DLL\0OLE32.DLL";
+
+const char* libraryName(int library) {
+  const char* name = libraryNames;
+  while (library--) name += std::strlen(name) + 1;
+  return name;
+}
+#define LW_LIBRARY_user32 "\x01"
+#define LW_LIBRARY_gdi32 "\x02"
+#define LW_LIBRARY_advapi32 "\x03"
+#define LW_LIBRARY_shell32 "\x04"
+#define LW_LIBRARY_ole32 "\x05"
+constexpr UINT entryPointNotFound = 0xC0000139;
+
+// The entries lie between two markers in sections that the linker sorts by name, each entry in a
+// section of its own so that the linker drops the ones nobody calls.
+__attribute__((section(".data$lwsys0"), used, aligned(4))) FARPROC systemFunctionsBegin = nullptr;
+__attribute__((section(".data$lwsys2"), used, aligned(4))) FARPROC systemFunctionsEnd = nullptr;
+
+}  // namespace
+
+// SYSTEM_FUNCTION(library, name, "@bytes of arguments" for stdcall functions)
+#define SYSTEM_FUNCTION(library, function, decoration)                      \
+  extern "C" {                                                              \
+  __attribute__((section(".data$lwsys1" #function), aligned(4)))            \
+  SystemFunction<sizeof(LW_LIBRARY_##library #function)>                    \
+      systemFunction_##function __asm__("__imp__" #function decoration) = { \
+          nullptr, LW_LIBRARY_##library #function};                         \
+  }
+
+// Every function here exists on Windows 95 (tests/win/installer-imports.txt is checked against
+// this list). A call of a function that is missing here binds it through the import table, which
+// the installer's import test refuses.
+SYSTEM_FUNCTION(advapi32, RegCloseKey, "@4")
+SYSTEM_FUNCTION(advapi32, RegOpenKeyExA, "@20")
+SYSTEM_FUNCTION(advapi32, RegQueryValueExA, "@24")
+SYSTEM_FUNCTION(gdi32, CreateBrushIndirect, "@4")
+SYSTEM_FUNCTION(gdi32, CreateSolidBrush, "@4")
+SYSTEM_FUNCTION(gdi32, DeleteObject, "@4")
+SYSTEM_FUNCTION(gdi32, GetStockObject, "@4")
+SYSTEM_FUNCTION(gdi32, GetTextExtentPoint32A, "@16")
+SYSTEM_FUNCTION(gdi32, SelectObject, "@8")
+SYSTEM_FUNCTION(ole32, CoInitialize, "@4")
+SYSTEM_FUNCTION(ole32, CoTaskMemFree, "@4")
+SYSTEM_FUNCTION(ole32, CoUninitialize, "@0")
+SYSTEM_FUNCTION(shell32, ShellExecuteA, "@24")
+SYSTEM_FUNCTION(shell32, ShellExecuteExA, "@4")
+SYSTEM_FUNCTION(user32, AdjustWindowRect, "@12")
+SYSTEM_FUNCTION(user32, AdjustWindowRectEx, "@16")
+SYSTEM_FUNCTION(user32, CharUpperA, "@4")
+SYSTEM_FUNCTION(user32, CreateAcceleratorTableA, "@8")
+SYSTEM_FUNCTION(user32, CreateWindowExA, "@48")
+SYSTEM_FUNCTION(user32, DefWindowProcA, "@16")
+SYSTEM_FUNCTION(user32, DestroyAcceleratorTable, "@4")
+SYSTEM_FUNCTION(user32, DestroyWindow, "@4")
+SYSTEM_FUNCTION(user32, DispatchMessageA, "@4")
+SYSTEM_FUNCTION(user32, EnumChildWindows, "@12")
+SYSTEM_FUNCTION(user32, EnumWindows, "@8")
+SYSTEM_FUNCTION(user32, GetActiveWindow, "@0")
+SYSTEM_FUNCTION(user32, GetClientRect, "@8")
+SYSTEM_FUNCTION(user32, GetDC, "@4")
+SYSTEM_FUNCTION(user32, GetFocus, "@0")
+SYSTEM_FUNCTION(user32, GetForegroundWindow, "@0")
+SYSTEM_FUNCTION(user32, GetMessageA, "@16")
+SYSTEM_FUNCTION(user32, GetParent, "@4")
+SYSTEM_FUNCTION(user32, GetSysColor, "@4")
+SYSTEM_FUNCTION(user32, GetSystemMetrics, "@4")
+SYSTEM_FUNCTION(user32, GetWindowLongA, "@8")
+SYSTEM_FUNCTION(user32, GetWindowRect, "@8")
+SYSTEM_FUNCTION(user32, GetWindowTextA, "@12")
+SYSTEM_FUNCTION(user32, GetWindowTextLengthA, "@4")
+SYSTEM_FUNCTION(user32, GetWindowThreadProcessId, "@8")
+SYSTEM_FUNCTION(user32, InvalidateRect, "@12")
+SYSTEM_FUNCTION(user32, IsChild, "@8")
+SYSTEM_FUNCTION(user32, IsWindowEnabled, "@4")
+SYSTEM_FUNCTION(user32, IsWindowVisible, "@4")
+SYSTEM_FUNCTION(user32, LoadCursorA, "@8")
+SYSTEM_FUNCTION(user32, LoadIconA, "@8")
+SYSTEM_FUNCTION(user32, MessageBoxA, "@16")
+SYSTEM_FUNCTION(user32, PeekMessageA, "@20")
+SYSTEM_FUNCTION(user32, PostMessageA, "@16")
+SYSTEM_FUNCTION(user32, PostQuitMessage, "@4")
+SYSTEM_FUNCTION(user32, RegisterClassA, "@4")
+SYSTEM_FUNCTION(user32, RegisterClassExA, "@4")
+SYSTEM_FUNCTION(user32, ReleaseDC, "@8")
+SYSTEM_FUNCTION(user32, SendMessageA, "@16")
+SYSTEM_FUNCTION(user32, SetFocus, "@4")
+SYSTEM_FUNCTION(user32, SetForegroundWindow, "@4")
+SYSTEM_FUNCTION(user32, SetWindowLongA, "@12")
+SYSTEM_FUNCTION(user32, SetWindowTextA, "@8")
+SYSTEM_FUNCTION(user32, ShowWindow, "@8")
+SYSTEM_FUNCTION(user32, TranslateAcceleratorA, "@12")
+SYSTEM_FUNCTION(user32, TranslateMessage, "@4")
+SYSTEM_FUNCTION(user32, UnregisterClassA, "@8")
+SYSTEM_FUNCTION(user32, UpdateWindow, "@4")
+SYSTEM_FUNCTION(user32, wsprintfA, "")
+
+void resolveSystemFunctions() {
+  HMODULE modules[libraryCount] = {};
+  auto* at = reinterpret_cast<unsigned char*>(&systemFunctionsBegin + 1);
+  auto* end = reinterpret_cast<unsigned char*>(&systemFunctionsEnd);
+  __asm__("" : "+r"(end));  // the markers are distinct objects only to the compiler
+  while (at < end) {
+    auto* address = reinterpret_cast<FARPROC*>(at);
+    const char* name = reinterpret_cast<const char*>(at + sizeof(FARPROC));
+    int library = name[0] - 1;
+    if (library < 0 || library >= libraryCount) ExitProcess(entryPointNotFound);
+    HMODULE& module = modules[library];
+    if (!module) module = loadSystemLibrary(libraryName(library));
+    *address = module ? GetProcAddress(module, name + 1) : nullptr;
+    if (!*address) ExitProcess(entryPointNotFound);
+    std::size_t bytes = sizeof(FARPROC) + std::strlen(name) + 1;
+    at += (bytes + 3) & ~std::size_t(3);
+  }
+}

@@ -1,0 +1,36 @@
+#include "runtime/system_library.h"
+
+namespace {
+// KERNEL32's name and the two functions looked up in it, one after the other.
+constexpr char kernelTexts[] = "KERNEL32.DLL\0SetDefaultDllDirectories\0SetDllDirectoryA";
+constexpr std::size_t defaultDirectoriesFunction = sizeof "KERNEL32.DLL";
+constexpr std::size_t dllDirectoryFunction =
+    defaultDirectoriesFunction + sizeof "SetDefaultDllDirectories";
+constexpr DWORD searchSystemFolder = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
+
+template <typename Call>
+Call kernelFunction(std::size_t name) {
+  // KERNEL32 is always loaded (every program imports it), so this loads nothing.
+  HMODULE kernel = GetModuleHandleA(kernelTexts);
+  return kernel ? reinterpret_cast<Call>(
+                      reinterpret_cast<void*>(GetProcAddress(kernel, kernelTexts + name)))
+                : nullptr;
+}
+}  // namespace
+
+void restrictLibrarySearch() {
+  using DefaultDirectories = BOOL(WINAPI*)(DWORD);
+  using DllDirectory = BOOL(WINAPI*)(LPCSTR);
+  if (auto setDefault = kernelFunction<DefaultDirectories>(defaultDirectoriesFunction))
+    if (setDefault(searchSystemFolder)) return;
+  if (auto setDirectory = kernelFunction<DllDirectory>(dllDirectoryFunction)) setDirectory("");
+}
+
+HMODULE loadSystemLibrary(std::string_view name) {
+  char folder[MAX_PATH];
+  char path[2 * MAX_PATH];
+  UINT n = GetSystemDirectoryA(folder, sizeof folder);
+  if (n == 0 || n >= sizeof folder) return nullptr;
+  if (!systemLibraryPath(std::string_view(folder, n), name, path, sizeof path)) return nullptr;
+  return LoadLibraryA(path);
+}

@@ -1,0 +1,137 @@
+// DLL planting: an installer is run from a downloads folder that other programs of the user can
+// write, and on Vista and later elevated. Copies of load_recorder.dll (which records every load)
+// are put beside the installer under the names of DLLs that Windows looks for in a program's own
+// folder, Wine is told to prefer such native copies over its own (WINEDLLOVERRIDES "n,b"), and the
+// installer is started from another current folder: neither an unattended install nor a start of
+// the window may load one of them, and the install still succeeds.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/pb_fixture.h"
+#include "tests/win/wintest.h"
+
+namespace {
+
+// The planted names (LW_PLANTED_DLLS, comma-separated, set by tests/win/CMakeLists.txt, which also
+// makes Wine prefer native copies of them for this test): DLLs that programs, or system DLLs on
+// their behalf, load by name and that are no KnownDLL on some Windows the installer runs on.
+std::vector<std::string> plantedNames() {
+  std::vector<std::string> names;
+  std::string list = LW_PLANTED_DLLS;
+  for (std::size_t at = 0; at <= list.size();) {
+    std::size_t comma = list.find(',', at);
+    if (comma == std::string::npos) comma = list.size();
+    if (comma > at) names.push_back(list.substr(at, comma - at));
+    at = comma + 1;
+  }
+  return names;
+}
+
+class EnvironmentValue {
+ public:
+  EnvironmentValue(const char* name, const std::string& value) : name_(name) {
+    char old[4096];
+    DWORD n = GetEnvironmentVariableA(name, old, sizeof old);
+    had_ = n && n < sizeof old;
+    if (had_) old_.assign(old, n);
+    SetEnvironmentVariableA(name, value.c_str());
+  }
+  ~EnvironmentValue() { SetEnvironmentVariableA(name_, had_ ? old_.c_str() : nullptr); }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+std::string fileName(const std::string& name) {
+  return name.find('.') == std::string::npos ? name + ".dll" : name;
+}
+
+std::string nativeFirst() {
+  return std::string(LW_PLANTED_DLLS) + "=n,b";
+}
+
+// A downloads folder holding the installer and the planted DLLs, a PureBasic folder, and a
+// record of loads that starts empty.
+struct Planted {
+  std::string root, downloads, installer, pb, lw, record;
+};
+
+Planted plant(const std::string& name) {
+  Planted p;
+  p.root = wintest::freshFolder(name);
+  p.downloads = p.root + "Downloads\\";
+  CreateDirectoryA(p.downloads.c_str(), nullptr);
+  p.installer = p.downloads + "LibWeaveSetup.exe";
+  EXPECT_TRUE(
+      CopyFileA(wintest::besideMe("LibWeaveSetup-pages.exe").c_str(), p.installer.c_str(), FALSE));
+  std::string recorder = wintest::besideMe("load_recorder.dll");
+  for (const std::string& dll : plantedNames())
+    EXPECT_TRUE(CopyFileA(recorder.c_str(), (p.downloads + fileName(dll)).c_str(), FALSE)) << dll;
+  p.pb = p.root + "PureBasic\\";
+  CreateDirectoryA(p.pb.c_str(), nullptr);
+  fixture::makePbFolder(p.pb);
+  p.lw = p.pb + "LibWeave\\";
+  p.record = p.root + "loads.log";
+  return p;
+}
+
+std::string folderArguments(const Planted& p) {
+  return "\"/PBFOLDER:" + p.pb + "\" \"/LWFOLDER:" + p.lw + "\"";
+}
+
+// The test runs with Wine told to prefer native copies of the planted names
+// (tests/win/CMakeLists.txt sets WINEDLLOVERRIDES for it; Wine takes it from the environment a
+// process starts with).
+bool nativeFirstInEffect() {
+  char value[4096];
+  DWORD n = GetEnvironmentVariableA("WINEDLLOVERRIDES", value, sizeof value);
+  return n && n < sizeof value && std::string(value, n).find(nativeFirst()) != std::string::npos;
+}
+
+// The set-up catches a load by bare name: a search of the downloads folder finds the planted copy
+// and the copy records it.
+TEST(DllPlanting, APlantedDllFoundByNameIsRecorded) {
+  ASSERT_TRUE(nativeFirstInEffect()) << "WINEDLLOVERRIDES must prefer native " << nativeFirst();
+  Planted p = plant("recorder");
+  EnvironmentValue record("LW_LOAD_RECORD", p.record);
+  ASSERT_EQ(GetModuleHandleA("dwmapi.dll"), nullptr);
+  ASSERT_TRUE(SetDllDirectoryA(p.downloads.c_str()));
+  HMODULE m = LoadLibraryA("dwmapi.dll");
+  SetDllDirectoryA(nullptr);
+  ASSERT_NE(m, nullptr);
+  FreeLibrary(m);
+  EXPECT_NE(wintest::readFile(p.record).find("dwmapi.dll loaded by"), std::string::npos);
+}
+
+TEST(DllPlanting, AnUnattendedInstallLoadsNoPlantedDll) {
+  ASSERT_TRUE(nativeFirstInEffect());
+  Planted p = plant("unattended");
+  EnvironmentValue record("LW_LOAD_RECORD", p.record);
+  wintest::Process run = wintest::start(p.installer, "/AUTOINSTA " + folderArguments(p), p.root);
+  ASSERT_NE(run.handle, nullptr);
+  EXPECT_EQ(wintest::waitExit(run, 60000), 0u);
+  EXPECT_EQ(wintest::readFile(p.record), "");
+  EXPECT_TRUE(fixture::exists(p.lw + "LibWeave.exe"));
+  EXPECT_TRUE(fixture::exists(p.lw + "LibWeave.prefs"));
+}
+
+TEST(DllPlanting, TheWindowOpensWithoutLoadingAPlantedDll) {
+  ASSERT_TRUE(nativeFirstInEffect());
+  Planted p = plant("window");
+  EnvironmentValue record("LW_LOAD_RECORD", p.record);
+  wintest::Process run = wintest::start(p.installer, folderArguments(p), p.root);
+  ASSERT_NE(run.handle, nullptr);
+  HWND window = wintest::waitForWindow("LibWeave Installer v2.5 pages", run.id);
+  EXPECT_NE(window, nullptr);
+  // The folder page loads its auto-completion when it opens; give it the moment it takes.
+  Sleep(500);
+  wintest::waitExit(run, 0);
+  EXPECT_EQ(wintest::readFile(p.record), "");
+}
+
+}  // namespace
