@@ -182,8 +182,10 @@ __asm__(\".section .rdata,\\\"dr\\\"\\n\"\n\
   set(LW_PAYLOAD_BIN ${work}/payload.bin)
   set(LW_SEAL_BIN ${work}/seal.bin)
   configure_file(${work}/payload.c.in ${work}/payload.c @ONLY)
+  # Machine code, not link-time code: among the installer's functions at link time, the section
+  # the statement switches to would take the function that follows it out of the code.
   set_source_files_properties(${work}/payload.c PROPERTIES
-    OBJECT_DEPENDS "${work}/payload.bin;${work}/seal.bin")
+    OBJECT_DEPENDS "${work}/payload.bin;${work}/seal.bin" COMPILE_OPTIONS "-fno-lto")
 
   # Icon, manifest and a version record of this installer's own texts.
   set(output_name ${target})
