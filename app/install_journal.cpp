@@ -5,8 +5,12 @@ namespace InstallJournal {
 namespace {
 constexpr std::string_view lineEnd = "\r\n";
 
-// The line at pos (without its CR LF) and pos moved past it; false at the end of the text.
-bool nextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
+bool isStepKind(char c) {
+  return c == folderStep || c == createdStep || c == replacedStep || c == removedStep;
+}
+}  // namespace
+
+bool nextCrLfLine(std::string_view text, std::size_t& pos, std::string_view& line) {
   if (pos >= text.size()) return false;
   std::size_t end = text.find(lineEnd, pos);
   if (end == std::string_view::npos) {
@@ -18,11 +22,6 @@ bool nextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
   }
   return true;
 }
-
-bool isStepKind(char c) {
-  return c == folderStep || c == createdStep || c == replacedStep || c == removedStep;
-}
-}  // namespace
 
 void startJournal(Text& journal) {
   journal.assign(journalHead);
@@ -40,11 +39,11 @@ bool readJournal(std::string_view journal, JournalContent& content) {
   content = JournalContent{};
   std::size_t pos = 0;
   std::string_view line;
-  if (!nextLine(journal, pos, line) || line != journalHead) return false;
+  if (!nextCrLfLine(journal, pos, line) || line != journalHead) return false;
   // Every line ends with CR LF: a text cut inside its last line is not a journal of this form.
   if (journal.size() < lineEnd.size() || journal.substr(journal.size() - lineEnd.size()) != lineEnd)
     return false;
-  while (nextLine(journal, pos, line)) {
+  while (nextCrLfLine(journal, pos, line)) {
     if (content.done) return false;  // nothing follows "DONE"
     if (line == doneLine) {
       content.done = true;
@@ -58,8 +57,8 @@ bool readJournal(std::string_view journal, JournalContent& content) {
 
 bool nextStep(std::string_view journal, std::size_t& pos, JournalStep& step) {
   std::string_view line;
-  if (pos == 0 && !nextLine(journal, pos, line)) return false;  // the head line
-  while (nextLine(journal, pos, line)) {
+  if (pos == 0 && !nextCrLfLine(journal, pos, line)) return false;  // the head line
+  while (nextCrLfLine(journal, pos, line)) {
     if (line.size() < 3 || !isStepKind(line[0]) || line[1] != ' ') continue;
     step.kind = line[0];
     step.path = line.substr(2);

@@ -52,6 +52,10 @@ struct JournalStep {
   std::string_view path;
 };
 
+// The line at pos (without its CR LF) and pos moved past it; false at the end of the text. A last
+// line without CR LF runs to the end. The journal and the installation record are read with it.
+bool nextCrLfLine(std::string_view text, std::size_t& pos, std::string_view& line);
+
 // The head line, CR LF.
 void startJournal(Text& journal);
 // "<kind> <path>" CR LF.

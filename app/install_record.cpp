@@ -1,5 +1,6 @@
 #include "app/install_record.h"
 
+#include "app/install_journal.h"
 #include "pack/payload_seal.h"
 #include "runtime/preference_scan.h"
 
@@ -8,15 +9,6 @@ namespace InstallRecord {
 namespace {
 constexpr std::string_view lineEnd = "\r\n";
 constexpr char hexDigits[] = "0123456789ABCDEF";
-
-bool nextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
-  if (pos >= text.size()) return false;
-  std::size_t end = text.find(lineEnd, pos);
-  if (end == std::string_view::npos) end = text.size();
-  line = text.substr(pos, end - pos);
-  pos = end == text.size() ? end : end + lineEnd.size();
-  return true;
-}
 
 void appendHex(Text& out, std::uint32_t value) {
   for (int shift = 28; shift >= 0; shift -= 4) out.append(hexDigits[(value >> shift) & 0xF]);
@@ -134,13 +126,13 @@ void sealRecord(Text& record) {
 bool readRecord(std::string_view record) {
   std::size_t pos = 0;
   std::string_view line;
-  if (!nextLine(record, pos, line) || line != recordHead) return false;
+  if (!InstallJournal::nextCrLfLine(record, pos, line) || line != recordHead) return false;
   if (record.size() < lineEnd.size() || record.substr(record.size() - lineEnd.size()) != lineEnd)
     return false;
   RecordLine parsed;
   for (;;) {
     std::size_t start = pos;
-    if (!nextLine(record, pos, line)) return false;  // no check line
+    if (!InstallJournal::nextCrLfLine(record, pos, line)) return false;  // no check line
     if (!line.empty() && line[0] == checkLine) {
       std::uint32_t crc = 0;
       return pos == record.size() && line.size() == 10 && line[1] == ' ' &&
@@ -152,8 +144,8 @@ bool readRecord(std::string_view record) {
 
 bool nextRecordLine(std::string_view record, std::size_t& pos, RecordLine& line) {
   std::string_view text;
-  if (pos == 0 && !nextLine(record, pos, text)) return false;  // the head line
-  while (nextLine(record, pos, text)) {
+  if (pos == 0 && !InstallJournal::nextCrLfLine(record, pos, text)) return false;  // the head line
+  while (InstallJournal::nextCrLfLine(record, pos, text)) {
     if (!text.empty() && text[0] == checkLine) return false;
     if (parseLine(text, line)) return true;
   }
@@ -174,7 +166,7 @@ void dropFileLine(Text& record, std::string_view path) {
   std::size_t pos = 0;
   std::string_view line;
   RecordLine parsed;
-  while (nextLine(text, pos, line)) {
+  while (InstallJournal::nextCrLfLine(text, pos, line)) {
     if (parseLine(line, parsed) && parsed.kind == fileLine &&
         PreferenceScan::sameName(parsed.text, path))
       continue;

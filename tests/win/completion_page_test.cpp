@@ -42,6 +42,20 @@ Outcome endPage(pages::Running& r, bool closeBox) {
   return o;
 }
 
+// The page's controls as every successful run shows them: b the button width, l the width of
+// "Language:", n the number of help languages.
+std::vector<Expected> pageControls(int b, int l, int n) {
+  return {
+      {0, "Static", pages::doneText, 4, 28, W - 8, 24, pages::labelStyle, 0},
+      {1, "Button", "View the README file.", 4, 56, W - b - 8, 24, pages::checkBoxStyle, 0},
+      {2, "Button", "Launch LibWeave Manager.", 4, 84, W - b - 8, 24, pages::checkBoxStyle, 0},
+      {3, "Button", "Finish", W - b - 4, 112, b, 32, pages::buttonStyle, 0},
+      {4, "Static", "Language:", 4, 112, l, 24, pages::labelStyle, 0},
+      {5, "ComboBox", "", l + 8, 112, (W - b - 12) / 2, (n + 1) * 24, pages::dropDownStyle,
+       WS_EX_CLIENTEDGE},
+  };
+}
+
 // The manager stand-in writes "LWManager.exe.ran" beside itself as soon as it starts.
 bool managerStarted(const Folders& f, DWORD ms) {
   DWORD begin = GetTickCount();
@@ -62,17 +76,7 @@ TEST(CompletionPage, ShowsItsControlsAfterASuccessfulRun) {
   int l = pages::measuredWidth("Language:");
   SCOPED_TRACE("buttonWidth " + std::to_string(b) + " L " + std::to_string(l));
   const int n = 1;
-  pages::expectControls(
-      r.window,
-      {
-          {0, "Static", pages::doneText, 4, 28, W - 8, 24, pages::labelStyle, 0},
-          {1, "Button", "View the README file.", 4, 56, W - b - 8, 24, pages::checkBoxStyle, 0},
-          {2, "Button", "Launch LibWeave Manager.", 4, 84, W - b - 8, 24, pages::checkBoxStyle, 0},
-          {3, "Button", "Finish", W - b - 4, 112, b, 32, pages::buttonStyle, 0},
-          {4, "Static", "Language:", 4, 112, l, 24, pages::labelStyle, 0},
-          {5, "ComboBox", "", l + 8, 112, (W - b - 12) / 2, (n + 1) * 24, pages::dropDownStyle,
-           WS_EX_CLIENTEDGE},
-      });
+  pages::expectControls(r.window, pageControls(b, l, n));
   std::vector<uidriver::ControlInfo> got = pages::children(r.window);
   ASSERT_EQ(got.size(), 6u);
   EXPECT_EQ(got[1].check, 0);
@@ -102,19 +106,10 @@ TEST(CompletionPage, SaysThatARunningPureBasicMustBeRestarted) {
   int b = pages::expectedButtonWidth();
   int l = pages::measuredWidth("Language:");
   const int n = 1;
-  pages::expectControls(
-      r.window,
-      {
-          {0, "Static", pages::doneText, 4, 28, W - 8, 24, pages::labelStyle, 0},
-          {1, "Button", "View the README file.", 4, 56, W - b - 8, 24, pages::checkBoxStyle, 0},
-          {2, "Button", "Launch LibWeave Manager.", 4, 84, W - b - 8, 24, pages::checkBoxStyle, 0},
-          {3, "Button", "Finish", W - b - 4, 112, b, 32, pages::buttonStyle, 0},
-          {4, "Static", "Language:", 4, 112, l, 24, pages::labelStyle, 0},
-          {5, "ComboBox", "", l + 8, 112, (W - b - 12) / 2, (n + 1) * 24, pages::dropDownStyle,
-           WS_EX_CLIENTEDGE},
-          {6, "Static", "Restart PureBasic before changing its tools to see LibWeave.", 4, 4, W - 8,
-           24, pages::labelStyle, 0},
-      });
+  std::vector<Expected> controls = pageControls(b, l, n);
+  controls.push_back({6, "Static", "Restart PureBasic before changing its tools to see LibWeave.",
+                      4, 4, W - 8, 24, pages::labelStyle, 0});
+  pages::expectControls(r.window, controls);
   // The whole text shows within the label in the controls' font (the layer's stock font), wrapped
   // at its width.
   HWND label = GetDlgItem(r.window, 6);
