@@ -39,27 +39,15 @@ SealedPayload findInstallerPayload(std::span<const std::uint8_t> file) {
   return out;
 }
 
-namespace {
-// The text at cursor up to its zero byte (or the end); advances past the zero, as the installer.
-std::string_view takeText(const std::uint8_t*& cursor, const std::uint8_t* end) {
-  const std::uint8_t* start = cursor;
-  while (cursor < end && *cursor != 0) ++cursor;
-  std::string_view text(reinterpret_cast<const char*>(start),
-                        static_cast<std::size_t>(cursor - start));
-  if (cursor < end) ++cursor;
-  return text;
-}
-}  // namespace
-
 PayloadHeader readPayloadHeader(std::span<const std::uint8_t> payload) {
   PayloadHeader h;
   const std::uint8_t* cursor = payload.data();
   const std::uint8_t* end = cursor + payload.size();
-  h.versionText = std::string(takeText(cursor, end));
-  h.locationCount = readDecimal(takeText(cursor, end));
+  h.versionText = std::string(takePayloadText(cursor, end));
+  h.locationCount = readDecimal(takePayloadText(cursor, end));
   for (std::int32_t i = 1; i <= h.locationCount && cursor < end; ++i)
-    h.downloadLocations.emplace_back(takeText(cursor, end));
-  h.fileCountText = std::string(takeText(cursor, end));
+    h.downloadLocations.emplace_back(takePayloadText(cursor, end));
+  h.fileCountText = std::string(takePayloadText(cursor, end));
   // The installer's own walk decides where the pack starts; both walks must agree.
   InstallPayload installer = readInstallPayload(payload.data(), end);
   h.pack = {installer.packBytes, installer.packLength};

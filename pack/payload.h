@@ -24,3 +24,6 @@ struct InstallPayload {
 };
 
 InstallPayload readInstallPayload(const std::uint8_t* payloadStart, const std::uint8_t* packEnd);
+// One text field of the layout: the bytes at cursor up to its zero byte (or end), cursor moved
+// past the zero. Every reader of the layout walks it with this.
+std::string_view takePayloadText(const std::uint8_t*& cursor, const std::uint8_t* end);
