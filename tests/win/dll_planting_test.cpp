@@ -30,23 +30,6 @@ std::vector<std::string> plantedNames() {
   return names;
 }
 
-class EnvironmentValue {
- public:
-  EnvironmentValue(const char* name, const std::string& value) : name_(name) {
-    char old[4096];
-    DWORD n = GetEnvironmentVariableA(name, old, sizeof old);
-    had_ = n && n < sizeof old;
-    if (had_) old_.assign(old, n);
-    SetEnvironmentVariableA(name, value.c_str());
-  }
-  ~EnvironmentValue() { SetEnvironmentVariableA(name_, had_ ? old_.c_str() : nullptr); }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
-
 std::string fileName(const std::string& name) {
   return name.find('.') == std::string::npos ? name + ".dll" : name;
 }
@@ -98,7 +81,7 @@ bool nativeFirstInEffect() {
 TEST(DllPlanting, APlantedDllFoundByNameIsRecorded) {
   ASSERT_TRUE(nativeFirstInEffect()) << "WINEDLLOVERRIDES must prefer native " << nativeFirst();
   Planted p = plant("recorder");
-  EnvironmentValue record("LW_LOAD_RECORD", p.record);
+  wintest::EnvironmentValue record("LW_LOAD_RECORD", p.record);
   ASSERT_EQ(GetModuleHandleA("dwmapi.dll"), nullptr);
   ASSERT_TRUE(SetDllDirectoryA(p.downloads.c_str()));
   HMODULE m = LoadLibraryA("dwmapi.dll");
@@ -111,7 +94,7 @@ TEST(DllPlanting, APlantedDllFoundByNameIsRecorded) {
 TEST(DllPlanting, AnUnattendedInstallLoadsNoPlantedDll) {
   ASSERT_TRUE(nativeFirstInEffect());
   Planted p = plant("unattended");
-  EnvironmentValue record("LW_LOAD_RECORD", p.record);
+  wintest::EnvironmentValue record("LW_LOAD_RECORD", p.record);
   wintest::Process run = wintest::start(p.installer, "/AUTOINSTA " + folderArguments(p), p.root);
   ASSERT_NE(run.handle, nullptr);
   EXPECT_EQ(wintest::waitExit(run, 60000), 0u);
@@ -123,7 +106,7 @@ TEST(DllPlanting, AnUnattendedInstallLoadsNoPlantedDll) {
 TEST(DllPlanting, TheWindowOpensWithoutLoadingAPlantedDll) {
   ASSERT_TRUE(nativeFirstInEffect());
   Planted p = plant("window");
-  EnvironmentValue record("LW_LOAD_RECORD", p.record);
+  wintest::EnvironmentValue record("LW_LOAD_RECORD", p.record);
   wintest::Process run = wintest::start(p.installer, folderArguments(p), p.root);
   ASSERT_NE(run.handle, nullptr);
   HWND window = wintest::waitForWindow("LibWeave Installer v2.5 pages", run.id);

@@ -136,29 +136,13 @@ class TextHandler {
   std::string old_;
 };
 
-class EnvironmentValue {
- public:
-  EnvironmentValue(const char* name, const std::string& value) : name_(name) {
-    char old[MAX_PATH];
-    DWORD n = GetEnvironmentVariableA(name, old, sizeof old);
-    had_ = n && n < sizeof old;
-    if (had_) old_.assign(old, n);
-    SetEnvironmentVariableA(name, value.c_str());
-  }
-  ~EnvironmentValue() { SetEnvironmentVariableA(name_, had_ ? old_.c_str() : nullptr); }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
 }  // namespace
 
 TEST(UnattendedInstall, InstallsTheSampleAddOnAndActsAfterwards) {
   // Blanks in the installation folder: the README reaches the shell as one quoted path.
   Target t = prepare("sample", "Lib Weave Folder\\");
   std::string log = t.root + "opened.log";
-  EnvironmentValue logVariable("LW_OPEN_LOG", log);
+  wintest::EnvironmentValue logVariable("LW_OPEN_LOG", log);
   TextHandler handler("\"" + wintest::besideMe("open_recorder.exe") + "\" \"%1\"");
 
   Outcome o = runSetup(folderArguments(t) + " /VIEWREADM /LAUNCHLWM", false);
@@ -258,7 +242,7 @@ TEST(UnattendedInstall, FailedRunsShowTheirMessageAndEndWithCode2) {
     std::string arguments = folderArguments(t);
     std::string temp = t.root + "temp\\";
     CreateDirectoryA(temp.c_str(), nullptr);
-    EnvironmentValue tmp("TMP", temp), tempVariable("TEMP", temp);
+    wintest::EnvironmentValue tmp("TMP", temp), tempVariable("TEMP", temp);
     std::string lw = t.lw;
     switch (&c - cases) {
       case 0:
