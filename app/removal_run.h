@@ -18,15 +18,13 @@
 
 #include <string_view>
 
+#include "app/removal_plan.h"
 #include "runtime/text.h"
 
 // The uninstaller's exit codes; 3 is the installer's own secondInstanceExitCode (app/startup.h).
 inline constexpr unsigned removedExitCode = 0;
 inline constexpr unsigned failedRemovalExitCode = 2;
 inline constexpr unsigned keptFilesExitCode = 4;
-
-// The list of kept files an unattended removal leaves in lwFolder: one full path a line, CR LF.
-inline constexpr const char keptListName[] = "LibWeave kept files.txt";
 
 struct RemovalOutcome {
   unsigned exitCode = failedRemovalExitCode;
