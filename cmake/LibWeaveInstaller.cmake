@@ -94,7 +94,8 @@ function(libweave_add_uninstaller target)
   endif()
   _libweave_installer_resources(${work} "${output_name}" "${LW_VERSION}"
     "${LW_PRODUCT}" "${LW_DESCRIPTION}" "${LW_COMPANY}" "${LW_COPYRIGHT}" resources)
-  add_executable(${target} WIN32 ${LIBWEAVE_SOURCE_DIR}/app/win32_uninstaller.cpp ${resources})
+  add_executable(${target} WIN32 ${LIBWEAVE_SOURCE_DIR}/app/win32_uninstaller.cpp
+    ${LIBWEAVE_SOURCE_DIR}/app/win32_throw_helpers.cpp ${resources})
   target_link_libraries(${target} PRIVATE lw_app_win32 lw_warnings lw_installer_flags)
   _libweave_link_without_runtime(${target} _uninstallerEntry)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name})
@@ -231,6 +232,7 @@ __asm__(\".section .rdata,\\\"dr\\\"\\n\"\n\
 
   add_executable(${target} WIN32
     ${LIBWEAVE_SOURCE_DIR}/app/win32_main.cpp
+    ${LIBWEAVE_SOURCE_DIR}/app/win32_throw_helpers.cpp
     ${work}/payload.c
     ${resources})
   target_link_libraries(${target} PRIVATE lw_app_win32 lw_warnings lw_installer_flags)
