@@ -47,8 +47,8 @@ bool allowedFile(const RecordLine& line, std::string_view lwFolder, std::string_
            PreferenceScan::sameName(path.substr(pbFolder.size()), movedHelpFile);
   if (!startsWithName(path, pbFolder)) return false;
   std::string_view rest = path.substr(pbFolder.size());
-  for (std::string_view folder : {std::string_view(residentsFolder),
-                                  std::string_view(userLibrariesFolder)}) {
+  for (std::string_view folder :
+       {std::string_view(residentsFolder), std::string_view(userLibrariesFolder)}) {
     if (!startsWithName(rest, folder)) continue;
     std::string_view name = rest.substr(folder.size());
     return name.find('\\') == std::string_view::npos && name.find('/') == std::string_view::npos &&

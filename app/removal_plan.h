@@ -54,9 +54,9 @@ struct FileState {
 void recordedFiles(std::string_view record, TextList& files);
 
 struct Facts {
-  std::string_view lwFolder;           // ends with a backslash
-  std::string_view record;             // the record's bytes
-  std::span<const FileState> states;   // one for each of recordedFiles, in its order
+  std::string_view lwFolder;             // ends with a backslash
+  std::string_view record;               // the record's bytes
+  std::span<const FileState> states;     // one for each of recordedFiles, in its order
   const TextList* filesBelow = nullptr;  // every file below lwFolder now, full paths
   bool toolsExists = false;
   std::string_view toolsBytes;

@@ -344,9 +344,9 @@ bool dropRepeatedTargets(Plan& plan) {
 
 // What the run puts where, for removing the add-on again: the folders it creates, every file it
 // writes from the pack (below lwFolder, and copied into PureBasic's folders) with its size and
-// CRC, the tools file and its entry's command, and the files an older installation's record lists
-// that this version no longer has. Written with the run's other files, so it is in place exactly
-// when the installation is.
+// CRC, the tools file and its entry's command, and from an older installation's record the
+// folders and the tools file it created and the files that this version no longer has. Written with
+// the run's other files, so it is in place exactly when the installation is.
 bool planRecord(Plan& plan) {
   using namespace InstallRecord;
   Text path = joined(installer.lwFolder, InstallRecord::fileName);
@@ -361,8 +361,14 @@ bool planRecord(Plan& plan) {
   appendText(record, toolsFileLine, tools);
   appendText(record, commandLine, toolsEntryCommand());
   if (fileSizeOf(tools) == -1) appendText(record, toolsCreatedLine, {});
+  // What the earlier runs created comes first: those folders are parents of this run's.
+  Text older;
+  std::uint32_t error = 0;
+  bool hadRecord = fileSizeOf(path) >= 0 && readWholeFile(path, older, error);
+  if (hadRecord) carryCreated(record, older);
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
-    appendText(record, folderLine, plan.folders[i]);
+    if (!listsLine(record.view(), folderLine, plan.folders[i]))
+      appendText(record, folderLine, plan.folders[i]);
   for (std::size_t i = 0; i < plan.count; ++i) {
     Planned& p = plan.items[i];
     const Text& target = plan.targets[i];
@@ -373,9 +379,7 @@ bool planRecord(Plan& plan) {
     char kind = startsWithFolder(target, installer.lwFolder) ? fileLine : helperLine;
     appendFile(record, kind, p.size, crc32Update(0, p.data, p.size), target);
   }
-  Text older;
-  std::uint32_t error = 0;
-  if (fileSizeOf(path) >= 0 && readWholeFile(path, older, error)) carryLeftOvers(record, older);
+  if (hadRecord) carryLeftOvers(record, older);
   sealRecord(record);
   if (!planParentOf(plan, path) ||
       !planMemoryFile(plan, path, record.c_str(), static_cast<std::uint32_t>(record.size())))

@@ -57,8 +57,8 @@ struct Removal {
   Plan plan;
   bool ok = false;
   Removal(const std::string& record, const std::vector<Recorded>& files,
-      const std::vector<std::string>& filesBelow, bool toolsExists = false,
-      const std::string& toolsBytes = "", const std::string& spared = "") {
+          const std::vector<std::string>& filesBelow, bool toolsExists = false,
+          const std::string& toolsBytes = "", const std::string& spared = "") {
     for (const Recorded& f : files) states.push_back(f.now);
     for (const std::string& f : filesBelow) below.append(f);
     Facts facts;
@@ -99,9 +99,9 @@ TEST(RemovalPlan, UnchangedFilesGoChangedAndOwnFilesStay) {
   std::string record = recordOf(
       files, {lw, lw + "Examples\\", lw + "Old\\", lw + "Examples\\More\\", pb + "Residents\\"});
   Removal run(record, files,
-          {lw + "LibWeave.exe", lw + "examples\\EXAMPLE1.PB", lw + "Examples\\Example2.pb",
-           lw + "Old\\Dropped.txt", lw + "Mine.txt", lw + "Examples\\More\\Notes.txt",
-           lw + "APILIST.TXT", lw + "LibWeave.prefs", lw + "LibWeave.record"});
+              {lw + "LibWeave.exe", lw + "examples\\EXAMPLE1.PB", lw + "Examples\\Example2.pb",
+               lw + "Old\\Dropped.txt", lw + "Mine.txt", lw + "Examples\\More\\Notes.txt",
+               lw + "APILIST.TXT", lw + "LibWeave.prefs", lw + "LibWeave.record"});
   ASSERT_TRUE(run.ok);
   EXPECT_EQ(toVector(run.plan.remove),
             (std::vector<std::string>{lw + "LibWeave.exe", lw + "Old\\Dropped.txt",
@@ -113,8 +113,8 @@ TEST(RemovalPlan, UnchangedFilesGoChangedAndOwnFilesStay) {
                                       pb + "PureLibraries\\UserLibraries\\LibWeaveLib",
                                       lw + "Mine.txt", lw + "Examples\\More\\Notes.txt"}));
   EXPECT_EQ(toVector(run.plan.folders),
-            (std::vector<std::string>{lw + "Examples\\More\\", lw + "Examples\\", lw + "Old\\",
-                                      lw, pb + "Residents\\"}));
+            (std::vector<std::string>{lw + "Examples\\More\\", lw + "Examples\\", lw + "Old\\", lw,
+                                      pb + "Residents\\"}));
 }
 
 // A record is text in a folder: one edited by hand, its check made to fit, must not reach any
@@ -150,12 +150,12 @@ TEST(RemovalPlan, AMissingOrDamagedRecordRemovesNothing) {
   std::string good = recordOf(files, {lw});
   std::string flipped = good;
   flipped[good.find("LibWeave.exe")] ^= 0x20;
-  std::string added = good.substr(0, good.size() - 12) + "F 1 00000002 C:\\x\r\n" +
-                      good.substr(good.size() - 12);
-  for (const std::string& record : {std::string(), good.substr(0, good.size() - 1), flipped,
-                                    added, std::string("LibWeave installation record 1\r\n")}) {
+  std::string added =
+      good.substr(0, good.size() - 12) + "F 1 00000002 C:\\x\r\n" + good.substr(good.size() - 12);
+  for (const std::string& record : {std::string(), good.substr(0, good.size() - 1), flipped, added,
+                                    std::string("LibWeave installation record 1\r\n")}) {
     Removal run(record, files, {lw + "LibWeave.exe", lw + "LibWeave.record"}, true,
-            registeredTools(otherTools));
+                registeredTools(otherTools));
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(run.plan.remove.size(), 0u);
     EXPECT_EQ(run.plan.kept.size(), 0u);
@@ -168,7 +168,7 @@ TEST(RemovalPlan, TheRunningUninstallerIsLeftToItself) {
   std::vector<Recorded> files = {{'F', lw + "Uninstall.exe", 1, 2, same(1, 2)},
                                  {'F', lw + "LibWeave.exe", 1, 2, same(1, 2)}};
   Removal run(recordOf(files, {lw}), files, {lw + "Uninstall.exe", lw + "LibWeave.exe"}, false, "",
-          lw + "UNINSTALL.exe");
+              lw + "UNINSTALL.exe");
   ASSERT_TRUE(run.ok);
   EXPECT_EQ(toVector(run.plan.remove), (std::vector<std::string>{lw + "LibWeave.exe"}));
   EXPECT_TRUE(toVector(run.plan.kept).empty());
