@@ -4,6 +4,7 @@
 #include "app/install_journal.h"
 #include "app/install_record.h"
 #include "app/installation_run.h"
+#include "app/messages.h"
 #include "app/settings_file.h"
 #include "app/tools_menu.h"
 #include "runtime/preference_scan.h"
@@ -182,6 +183,20 @@ bool planRemoval(const Facts& facts, Plan& plan) {
   }
   planTools(facts, plan, command, created);
   return true;
+}
+
+void removalText(Text& out, std::string_view lwFolder, const TextList& keptFiles) {
+  out.assign(msg::removedText);
+  out.append(' ');
+  out.append(lwFolder);
+  out.append('.');
+  if (keptFiles.size() == 0) return;
+  out.append('\n');
+  out.append(msg::keptText);
+  for (std::size_t i = 0; i < keptFiles.size(); ++i) {
+    out.append('\n');
+    out.append(keptFiles[i]);
+  }
 }
 
 }  // namespace RemovalPlan

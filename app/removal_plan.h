@@ -76,6 +76,10 @@ struct Plan {
 
 bool planRemoval(const Facts& facts, Plan& plan);
 
+// The completion text: "LibWeave was removed from <lwFolder>." and, when files were kept, a line
+// feed, the sentence that says so and one line for each of them.
+void removalText(Text& out, std::string_view lwFolder, const TextList& keptFiles);
+
 // Whether path lies below folder (folder ends with a backslash; ASCII case ignored) with a safe
 // relative part.
 bool safelyBelow(std::string_view path, std::string_view folder);

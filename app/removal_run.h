@@ -13,7 +13,9 @@
 // Nothing is removed when the record is missing or damaged, or when any check or rename fails
 // (the renames done so far are put back). The outcome's message then names what failed and
 // carries the system's text of that very call. Files the user changed or added are kept and
-// listed in keptFiles (full paths); with keptFiles not empty lwFolder stays.
+// listed in keptFiles (full paths) and the exit code is keptFilesExitCode; under "/AUTOINSTA" they
+// are also written to lwFolder + keptListName, and lwFolder stays. On success the message is the
+// completion text (RemovalPlan::removalText).
 #pragma once
 
 #include <string_view>
@@ -32,5 +34,7 @@ struct RemovalOutcome {
   TextList keptFiles;
 };
 
-// lwFolder ends with a backslash.
-void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome);
+// lwFolder ends with a backslash. spared: a file the removal leaves where it is (the running
+// uninstaller, which goes its own way), or empty.
+void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome,
+                    std::string_view spared = {});

@@ -556,47 +556,6 @@ bool createFolders(const Plan& plan, std::size_t from, std::size_t to) {
   return true;
 }
 
-bool writeJournal(const Text& journalPath, const Text& journal) {
-  Text staged;
-  stagedName(staged, journalPath);
-  if (!writeWholeFileAs(staged, journalPath, journal.c_str(),
-                        static_cast<std::uint32_t>(journal.size()), 0, failureText))
-    return false;
-  enterProgramFolder();
-  SetLastError(0);
-  if (!MoveFileA(staged.c_str(), journalPath.c_str())) {
-    fail(msg::moveFileAction, journalPath, lastErrorOr(ERROR_ACCESS_DENIED));
-    DeleteFileA(staged.c_str());
-    return false;
-  }
-  return true;
-}
-
-bool markDone(const Text& journalPath) {
-  enterProgramFolder();
-  SetLastError(0);
-  HANDLE h = CreateFileA(journalPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    fail(msg::writeFileAction, journalPath, lastErrorOr(ERROR_ACCESS_DENIED));
-    return false;
-  }
-  Text line(doneLine);
-  line.append("\r\n");
-  DWORD done = 0;
-  SetLastError(0);
-  bool ok = SetFilePointer(h, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
-            WriteFile(h, line.c_str(), static_cast<DWORD>(line.size()), &done, nullptr) &&
-            done == line.size() && FlushFileBuffers(h);
-  DWORD code = ok ? 0 : lastErrorOr(ERROR_DISK_FULL);
-  if (!CloseHandle(h) && ok) {
-    ok = false;
-    code = lastErrorOr(ERROR_WRITE_FAULT);
-  }
-  if (!ok) fail(msg::writeFileAction, journalPath, code);
-  return ok;
-}
-
 // Staged files are written a batch at a time and flushed together, each with its own handle:
 // every one is created, written, flushed and closed without error before any rename.
 constexpr std::size_t flushBatch = 256;
@@ -773,12 +732,12 @@ const char* install(const InstallPayload& payload) {
     for (std::size_t i = plan.lwFolders; i-- > 0;) RemoveDirectoryA(plan.folders[i].c_str());
     return failureText.c_str();
   }
-  if (!writeJournal(journalPath, journal)) {
+  if (!placeJournal(journalPath, journal, failureText)) {
     for (std::size_t i = plan.lwFolders; i-- > 0;) RemoveDirectoryA(plan.folders[i].c_str());
     return failureText.c_str();
   }
   bool ok = createFolders(plan, plan.lwFolders, plan.folders.size()) && stageFiles(plan) &&
-            commitFiles(plan) && markDone(journalPath);
+            commitFiles(plan) && markJournalDone(journalPath, failureText);
   if (!ok) {
     RunLog::line("step: rolling back after:", failureText);
     if (!recoverInterruptedRun(installer.lwFolder))
