@@ -42,8 +42,8 @@ Target prepare(const std::string& name) {
   wintest::writeFile(t.pb + "Residents\\PureBasic.res", "a resident of PureBasic's own\r\n");
   wintest::writeFile(t.pb + "PureLibraries\\UserLibraries\\OwnLib", "a user library\r\n");
   wintest::writeFile(t.pb + "Help\\PureBasic.chm", "PureBasic's help\r\n");
-  wintest::writeFile(t.pb + "Tools.prefs", fixture::toolsHead() + "ToolCount = 2\r\n" + tool(0, "First") +
-                                                tool(1, "Second"));
+  wintest::writeFile(t.pb + "Tools.prefs", fixture::toolsHead() + "ToolCount = 2\r\n" +
+                                               tool(0, "First") + tool(1, "Second"));
   t.lw = t.pb + "LibWeave\\";
   return t;
 }
@@ -59,8 +59,8 @@ DWORD install(const std::string& setup, const Target& t) {
 }
 
 DWORD uninstall(const std::string& uninstaller, const Target& t) {
-  return run(uninstaller, "/AUTOINSTA \"/LWFOLDER:" + t.lw + "\" \"/WRITELOG:" + t.root +
-                              "uninstall.log\"");
+  return run(uninstaller,
+             "/AUTOINSTA \"/LWFOLDER:" + t.lw + "\" \"/WRITELOG:" + t.root + "uninstall.log\"");
 }
 }  // namespace
 
