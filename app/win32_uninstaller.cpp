@@ -33,6 +33,17 @@ void startUninstaller() {
   if (installer.lwFolder.empty()) installer.lwFolder.assign(programFolder().view());
   InstallationRun::endFolderText(installer.lwFolder);
   RunLog::line("step: removing the installation in", installer.lwFolder);
+  // In window mode nothing goes before the user has said so.
+  if (!installer.autoInstall) {
+    Text question(msg::removeQuestion);
+    question.append(' ');
+    question.append(installer.lwFolder);
+    question.append('?');
+    if (MessageBoxA(nullptr, question.c_str(), msg::uninstallerTitle, MB_OKCANCEL) != IDOK) {
+      RunLog::line("step: the user cancelled the removal");
+      endProgram(0);
+    }
+  }
   Text own;
   ownFileIn(own, installer.lwFolder);
   RemovalOutcome outcome;

@@ -134,12 +134,12 @@ TEST(DllPlanting, TheUninstallerLoadsNoPlantedDll) {
   ASSERT_NE(removal.handle, nullptr);
   EXPECT_EQ(wintest::waitExit(removal, 60000), 0u);
   EXPECT_FALSE(fixture::exists(p.lw));
-  // Nothing left to remove: the uninstaller says so in its box.
+  // In window mode it asks first.
   wintest::Process window = wintest::start(uninstaller, "\"/LWFOLDER:" + p.lw + "\"", p.root);
   ASSERT_NE(window.handle, nullptr);
-  HWND box = wintest::waitForWindow("LibWeave Error", window.id);
+  HWND box = wintest::waitForWindow("LibWeave Uninstaller", window.id);
   EXPECT_NE(box, nullptr);
-  if (box) wintest::pressButton(box, IDOK);
+  if (box) wintest::pressButton(box, IDCANCEL);
   EXPECT_EQ(wintest::waitExit(window), 0u);
   EXPECT_EQ(wintest::readFile(p.record), "");
 }

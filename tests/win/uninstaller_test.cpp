@@ -162,18 +162,52 @@ TEST(Uninstaller, AMissingOrDamagedRecordRemovesNothing) {
   }
 }
 
-// In window mode a failure comes in the installer's ErrorBox.
-TEST(Uninstaller, AFailureIsShownInTheErrorBox) {
-  Target t = prepare("window");
-  CreateDirectoryA(t.lw.c_str(), nullptr);
-  wintest::Process p =
-      wintest::start(wintest::besideMe("Uninstall.exe"), "\"/LWFOLDER:" + t.lw + "\"");
-  ASSERT_TRUE(p.handle);
-  HWND box = wintest::waitForWindow("LibWeave Error", p.id);
-  ASSERT_TRUE(box);
-  EXPECT_EQ(wintest::messageBoxText(box),
-            "No LibWeave installation record in " + t.lw + ". Nothing was removed.");
-  wintest::pressButton(box, IDOK);
-  EXPECT_EQ(wintest::waitExit(p), 0u);
-  EXPECT_TRUE(fixture::exists(t.lw));
+// In window mode the uninstaller asks first; a failure comes in the installer's ErrorBox, the
+// outcome in a box of its own.
+TEST(Uninstaller, TheWindowModeAsksFirstAndTellsTheOutcome) {
+  struct Case {
+    const char* name;
+    bool installed;
+    int answer;
+    const char* boxTitle;  // the box that follows the answer; null: none
+    const char* boxText;   // after the installation folder
+    bool removed;
+  } cases[] = {
+      {"cancelled", true, IDCANCEL, nullptr, "", false},
+      {"removed", true, IDOK, "LibWeave Uninstaller", ".", true},
+      {"no record", false, IDOK, "LibWeave Error", ". Nothing was removed.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Target t = prepare(std::string("window-") + c.name);
+    if (c.installed)
+      ASSERT_EQ(install("LibWeaveSetup.exe", t), 0u);
+    else
+      CreateDirectoryA(t.lw.c_str(), nullptr);
+    std::string state = fixture::treeDigest(t.pb);
+    wintest::Process p =
+        wintest::start(wintest::besideMe("Uninstall.exe"), "\"/LWFOLDER:" + t.lw + "\"");
+    ASSERT_TRUE(p.handle);
+    HWND question = wintest::waitForWindow("LibWeave Uninstaller", p.id);
+    ASSERT_TRUE(question);
+    EXPECT_EQ(wintest::messageBoxText(question), "Remove LibWeave from " + t.lw + "?");
+    wintest::pressButton(question, c.answer);
+    if (c.boxTitle) {
+      // The question box may still be on its way out: wait for the box with the outcome.
+      HWND box = nullptr;
+      for (DWORD start = GetTickCount(); !box && GetTickCount() - start < 20000; Sleep(50)) {
+        HWND found = wintest::waitForWindow(c.boxTitle, p.id, 100);
+        if (found && found != question) box = found;
+      }
+      ASSERT_TRUE(box);
+      std::string text = wintest::messageBoxText(box);
+      EXPECT_NE(text.find(t.lw + c.boxText), std::string::npos) << text;
+      wintest::pressButton(box, IDOK);
+    }
+    EXPECT_EQ(wintest::waitExit(p), 0u);
+    if (c.removed)
+      EXPECT_FALSE(fixture::exists(t.lw));
+    else
+      EXPECT_EQ(fixture::treeDigest(t.pb), state);
+  }
 }
