@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include "app/error_box.h"
 #include "app/installation_run.h"
 #include "app/installer_state.h"
 #include "app/messages.h"
