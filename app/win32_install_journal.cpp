@@ -113,7 +113,36 @@ bool rollBack(const Steps& steps, const Text& journalPath) {
   return true;
 }
 
+using CreateHardLinkCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
+using MoveFileExCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
 }  // namespace
+
+bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup, bool& failed,
+                      Text& failure) {
+  static HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+  static auto link = kernel ? reinterpret_cast<CreateHardLinkCall>(reinterpret_cast<void*>(
+                                  GetProcAddress(kernel, "CreateHardLinkA")))
+                            : nullptr;
+  static auto move = kernel ? reinterpret_cast<MoveFileExCall>(
+                                  reinterpret_cast<void*>(GetProcAddress(kernel, "MoveFileExA")))
+                            : nullptr;
+  failed = false;
+  if (!link || !move) return false;
+  SetLastError(0);
+  bool linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
+  if (!linked && GetLastError() == ERROR_ALREADY_EXISTS) {
+    SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(backup.c_str());
+    linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
+  }
+  if (!linked) return false;
+  SetLastError(0);
+  if (!move(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    fail(failure, msg::moveFileAction, target, errorOr(ERROR_ACCESS_DENIED));
+    failed = true;
+  }
+  return true;
+}
 
 void enterFolderFor(std::string_view path) {
   bool absolute = (path.size() >= 3 && path[1] == ':' && path[2] == '\\') ||

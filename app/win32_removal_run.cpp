@@ -130,6 +130,18 @@ bool renameToBackups(const RemovalPlan::Plan& plan, Text& failure) {
     RunLog::line("removed:", plan.remove[i]);
   }
   if (plan.tools == RemovalPlan::ToolsChange::none) return true;
+  if (plan.tools == RemovalPlan::ToolsChange::rewrite) {
+    // The IDE may start meanwhile: where it can, the file is replaced without a missing instant.
+    Text staged, backup;
+    stagedName(staged, plan.toolsFile);
+    backupName(backup, plan.toolsFile);
+    enterFolderFor(plan.toolsFile);
+    bool failed = false;
+    if (replaceInOneStep(staged, plan.toolsFile, backup, failed, failure)) {
+      if (!failed) RunLog::line("unregistered:", plan.toolsFile);
+      return !failed;
+    }
+  }
   if (!toBackup(plan.toolsFile, failure)) return false;
   if (plan.tools == RemovalPlan::ToolsChange::remove) {
     RunLog::line("removed:", plan.toolsFile);
