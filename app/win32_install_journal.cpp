@@ -117,6 +117,20 @@ using CreateHardLinkCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
 using MoveFileExCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
 }  // namespace
 
+bool moveToBackup(const Text& path, const Text& backup, Text& failure) {
+  SetLastError(0);
+  bool moved = MoveFileA(path.c_str(), backup.c_str()) != 0;
+  if (!moved && GetLastError() == ERROR_ALREADY_EXISTS) {
+    // A backup of an earlier run that could not be removed: it is not needed any more.
+    SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(backup.c_str());
+    SetLastError(0);
+    moved = MoveFileA(path.c_str(), backup.c_str()) != 0;
+  }
+  if (!moved) fail(failure, msg::replaceFileAction, path, errorOr(ERROR_ACCESS_DENIED));
+  return moved;
+}
+
 bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup, bool& failed,
                       Text& failure) {
   static HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");

@@ -642,19 +642,7 @@ bool commitFiles(const Plan& plan) {
       continue;
     }
     if (p.kind == replacedStep || p.kind == removedStep) {
-      SetLastError(0);
-      bool moved = MoveFileA(target.c_str(), backup.c_str()) != 0;
-      if (!moved && GetLastError() == ERROR_ALREADY_EXISTS) {
-        // A backup of an earlier run that could not be removed: it is not needed any more.
-        SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(backup.c_str());
-        SetLastError(0);
-        moved = MoveFileA(target.c_str(), backup.c_str()) != 0;
-      }
-      if (!moved) {
-        fail(msg::replaceFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
-        return false;
-      }
+      if (!moveToBackup(target, backup, failureText)) return false;
       if (p.kind == removedStep) {
         RunLog::line("removed:", target);
         continue;
