@@ -6,7 +6,8 @@ namespace {
 constexpr std::string_view lineEnd = "\r\n";
 
 bool isStepKind(char c) {
-  return c == folderStep || c == createdStep || c == replacedStep || c == removedStep;
+  return c == folderStep || c == createdStep || c == replacedStep || c == removedStep ||
+         c == emptiedStep;
 }
 }  // namespace
 

@@ -1,6 +1,6 @@
 // The installation journal: what a run is about to change, kept in lwFolder + "LibWeave.journal"
 // so that a run cut off at any instant (killed, power lost) is rolled back, or finished, by the
-// next start of the installer before it does anything else.
+// next start of the installer (or of the uninstaller) before it does anything else.
 //
 // A run writes the journal whole before it changes anything below lwFolder or pbFolder (under a
 // staged name, flushed, then renamed into place), one line per step:
@@ -8,14 +8,16 @@
 //   "N <file>"    a file the run creates               (rolled back: removed)
 //   "R <file>"    a file the run replaces              (rolled back: its backup put back)
 //   "X <file>"    a file the run removes               (rolled back: its backup put back)
+//   "E <folder>"  a folder a removal empties           (finished: removed when empty)
 // Every file is first written as <file> + "~lwnew" and flushed; the commit renames an existing
 // <file> to <file> + "~lwold" and the staged one to <file> (or, where hard links and MoveFileExA
 // exist, links <file> + "~lwold" to the old file and replaces <file> by the staged one in one
 // step; the journal reads the same either way). When every rename is done the line
 // "DONE" is appended and flushed: from then on the run counts as complete, and what is left to do
-// (removing the backups, then the journal) is finished, never undone. Without "DONE" the run is
-// rolled back in reverse order. Every step of both ways can be repeated, so a start that is cut
-// off itself is taken up again by the next one.
+// (removing the backups, then the folders a removal emptied, then the journal) is finished, never
+// undone. A removal (app/removal_run.h) is a run of "X" and "R" steps and "E" folders. Without
+// "DONE" the run is rolled back in reverse order. Every step of both ways can be repeated, so a
+// start that is cut off itself is taken up again by the next one.
 //
 // The pure part composes and reads the text. A journal whose head line is not journalHead, or
 // that holds any other line, is not acted upon (readJournal gives false); paths are taken as
@@ -46,6 +48,7 @@ inline constexpr char folderStep = 'D';
 inline constexpr char createdStep = 'N';
 inline constexpr char replacedStep = 'R';
 inline constexpr char removedStep = 'X';
+inline constexpr char emptiedStep = 'E';
 
 struct JournalStep {
   char kind = 0;
@@ -98,4 +101,18 @@ bool replaceWholeFile(std::string_view path, std::string_view content, std::uint
 void enterFolderFor(std::string_view path);
 // The system's text of an error code (empty when it has none).
 void systemErrorText(Text& out, std::uint32_t code);
+// A file renamed to its backup name (the caller has made its folder the working one when the path
+// is relative); a backup an earlier run could not remove is deleted first.
+bool moveToBackup(const Text& path, const Text& backup, Text& failure);
+// The NT family from Windows 2000 on: the old file keeps a second name as its backup (a hard link),
+// and the staged one replaces it in one step, so the file is never missing, not even for an
+// instant (a start in that instant would not find the tools file's entry). False when that way is
+// not open here (a volume without hard links): the caller renames twice instead. failed: the
+// replacing step itself failed (failure says why).
+bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup, bool& failed,
+                      Text& failure);
+// The journal written whole under its staged name and renamed into place; then, once every rename
+// is done, the line "DONE" appended and flushed.
+bool placeJournal(std::string_view journalPath, std::string_view journal, Text& failure);
+bool markJournalDone(std::string_view journalPath, Text& failure);
 bool recoverInterruptedRun(std::string_view lwFolder);

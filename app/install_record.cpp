@@ -79,15 +79,40 @@ std::uint32_t crcOf(std::string_view bytes) {
 }
 
 bool listsFile(std::string_view record, std::string_view path) {
+  return listsLine(record, fileLine, path) || listsLine(record, leftOverLine, path);
+}
+
+// The text of the first line of this kind; empty when there is none.
+std::string_view firstText(std::string_view record, char kind) {
   std::size_t pos = 0;
   RecordLine line;
   while (nextRecordLine(record, pos, line))
-    if ((line.kind == fileLine || line.kind == leftOverLine) &&
-        PreferenceScan::sameName(line.text, path))
-      return true;
-  return false;
+    if (line.kind == kind) return line.text;
+  return {};
 }
 }  // namespace
+
+bool listsLine(std::string_view record, char kind, std::string_view text) {
+  std::size_t pos = 0;
+  RecordLine line;
+  while (nextRecordLine(record, pos, line))
+    if (line.kind == kind && PreferenceScan::sameName(line.text, text)) return true;
+  return false;
+}
+
+void carryCreated(Text& record, std::string_view olderRecord) {
+  if (!readRecord(olderRecord)) return;
+  std::string_view tools = firstText(record.view(), toolsFileLine);
+  if (listsLine(olderRecord, toolsCreatedLine, {}) &&
+      !listsLine(record.view(), toolsCreatedLine, {}) && !tools.empty() &&
+      PreferenceScan::sameName(firstText(olderRecord, toolsFileLine), tools))
+    appendText(record, toolsCreatedLine, {});
+  std::size_t pos = 0;
+  RecordLine line;
+  while (nextRecordLine(olderRecord, pos, line))
+    if (line.kind == folderLine && !listsLine(record.view(), folderLine, line.text))
+      appendText(record, folderLine, line.text);
+}
 
 void startRecord(Text& record) {
   record.assign(recordHead);
@@ -181,6 +206,12 @@ void carryLeftOvers(Text& record, std::string_view olderRecord) {
   std::size_t pos = 0;
   RecordLine line;
   while (nextRecordLine(olderRecord, pos, line)) {
+    if (line.kind == helperLine) {
+      // A helper library of the older version in PureBasic's folders stays one.
+      if (!listsLine(record.view(), helperLine, line.text))
+        appendFile(record, helperLine, line.size, line.crc, line.text);
+      continue;
+    }
     if (line.kind != fileLine && line.kind != leftOverLine) continue;
     if (listsFile(record.view(), line.text)) continue;
     appendFile(record, leftOverLine, line.size, line.crc, line.text);

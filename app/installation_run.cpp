@@ -110,7 +110,8 @@ void describeFailure(Text& out, std::string_view action, std::string_view path,
   out.assign(action);
   out.append(' ');
   out.append(path);
-  out.append(". Installation failed.");
+  out.append(". ");
+  out.append(failureEnding);
   if (!systemText.empty()) {
     out.append('\n');
     out.append(systemText);

@@ -67,7 +67,9 @@ void volumeRoot(Text& out, std::string_view path);
 // A folder text ends with a backslash: one is appended to a text that is not empty and lacks it.
 void endFolderText(Text& folder);
 // A failure of one file operation: "<action> <path>. Installation failed." and, when the system
-// gave one, a line feed and its text with the line ends it carries removed.
+// gave one, a line feed and its text with the line ends it carries removed. The uninstaller, which
+// shares the file operations, sets failureEnding to "Removal failed." once at its start.
+inline std::string_view failureEnding = "Installation failed.";
 void describeFailure(Text& out, std::string_view action, std::string_view path,
                      std::string_view systemText);
 // ASCII letters compared without case, as Windows compares file names of the pack's own texts.

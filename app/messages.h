@@ -25,4 +25,15 @@ inline constexpr const char copyFileAction[] = "Unable to copy file";
 inline constexpr const char replaceFileAction[] = "Unable to replace file";
 inline constexpr const char moveFileAction[] = "Unable to move file";
 inline constexpr const char recoveryAction[] = "Unable to restore the interrupted installation in";
+
+// The uninstaller's.
+inline constexpr const char uninstallerTitle[] = "LibWeave Uninstaller";
+inline constexpr const char removeQuestion[] = "Remove LibWeave from";
+inline constexpr const char removalFailed[] = "Removal failed.";
+inline constexpr const char noRecordAction[] = "No LibWeave installation record in";
+inline constexpr const char damagedRecordAction[] = "The LibWeave installation record is damaged:";
+inline constexpr const char nothingRemoved[] = "Nothing was removed.";
+inline constexpr const char removedText[] = "LibWeave was removed from";
+inline constexpr const char keptText[] =
+    "These files were changed or added after the installation and were kept:";
 }  // namespace msg

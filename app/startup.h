@@ -16,4 +16,11 @@ inline constexpr unsigned failedRunExitCode = 2;
 inline constexpr unsigned secondInstanceExitCode = 3;
 
 [[noreturn]] void endProgram(unsigned exitCode = 0);
+// The start-up steps the installer and the uninstaller share: their own folder, the runtime
+// services, the options, the manager stopped, the add-on's programs waited for and the instance
+// mutex claimed, the log opened.
+void startProgram();
 void startInstaller();
+// The uninstaller's flow (app/win32_uninstaller.cpp): the shared start-up, then the removal of the
+// installation in its own folder (or the "/LWFOLDER:" folder); it ends the program.
+[[noreturn]] void startUninstaller();

@@ -60,6 +60,16 @@ struct Steps {
   }
 };
 
+void removeEmptiedFolders(const Steps& steps) {
+  Text folder;
+  for (std::size_t i = 0; i < steps.count; ++i) {
+    if (steps.items[i].kind != emptiedStep) continue;
+    folder.assign(steps.items[i].path);
+    enterFolderFor(folder);
+    RemoveDirectoryA(folder.c_str());
+  }
+}
+
 // "DONE" is written only after the last rename: no staged file is left, only the backups.
 bool finish(const Steps& steps, const Text& journalPath) {
   Text name;
@@ -69,7 +79,12 @@ bool finish(const Steps& steps, const Text& journalPath) {
     backupName(name, s.path);
     deleteKnown(name);
   }
-  return removeFile(journalPath);
+  // The folders a removal empties go once their files have, deepest first as listed; the one
+  // that holds the journal goes after it.
+  removeEmptiedFolders(steps);
+  if (!removeFile(journalPath)) return false;
+  removeEmptiedFolders(steps);
+  return true;
 }
 
 bool rollBack(const Steps& steps, const Text& journalPath) {
@@ -77,7 +92,7 @@ bool rollBack(const Steps& steps, const Text& journalPath) {
   Text target, staged, backup;
   for (std::size_t i = steps.count; i-- > 0;) {
     const JournalStep& s = steps.items[i];
-    if (s.kind == folderStep) continue;
+    if (s.kind == folderStep || s.kind == emptiedStep) continue;
     target.assign(s.path);
     stagedName(staged, s.path);
     backupName(backup, s.path);
@@ -98,7 +113,50 @@ bool rollBack(const Steps& steps, const Text& journalPath) {
   return true;
 }
 
+using CreateHardLinkCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
+using MoveFileExCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
 }  // namespace
+
+bool moveToBackup(const Text& path, const Text& backup, Text& failure) {
+  SetLastError(0);
+  bool moved = MoveFileA(path.c_str(), backup.c_str()) != 0;
+  if (!moved && GetLastError() == ERROR_ALREADY_EXISTS) {
+    // A backup of an earlier run that could not be removed: it is not needed any more.
+    SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(backup.c_str());
+    SetLastError(0);
+    moved = MoveFileA(path.c_str(), backup.c_str()) != 0;
+  }
+  if (!moved) fail(failure, msg::replaceFileAction, path, errorOr(ERROR_ACCESS_DENIED));
+  return moved;
+}
+
+bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup, bool& failed,
+                      Text& failure) {
+  static HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+  static auto link = kernel ? reinterpret_cast<CreateHardLinkCall>(reinterpret_cast<void*>(
+                                  GetProcAddress(kernel, "CreateHardLinkA")))
+                            : nullptr;
+  static auto move = kernel ? reinterpret_cast<MoveFileExCall>(
+                                  reinterpret_cast<void*>(GetProcAddress(kernel, "MoveFileExA")))
+                            : nullptr;
+  failed = false;
+  if (!link || !move) return false;
+  SetLastError(0);
+  bool linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
+  if (!linked && GetLastError() == ERROR_ALREADY_EXISTS) {
+    SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(backup.c_str());
+    linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
+  }
+  if (!linked) return false;
+  SetLastError(0);
+  if (!move(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    fail(failure, msg::moveFileAction, target, errorOr(ERROR_ACCESS_DENIED));
+    failed = true;
+  }
+  return true;
+}
 
 void enterFolderFor(std::string_view path) {
   bool absolute = (path.size() >= 3 && path[1] == ':' && path[2] == '\\') ||
@@ -232,6 +290,48 @@ bool replaceWholeFile(std::string_view path, std::string_view content, std::uint
   }
   if (had) removeFile(backup);
   return true;
+}
+
+bool placeJournal(std::string_view journalPath, std::string_view journal, Text& failure) {
+  Text path(journalPath), staged;
+  stagedName(staged, journalPath);
+  if (!writeWholeFileAs(staged, journalPath, journal.data(),
+                        static_cast<std::uint32_t>(journal.size()), 0, failure))
+    return false;
+  enterFolderFor(journalPath);
+  SetLastError(0);
+  if (!MoveFileA(staged.c_str(), path.c_str())) {
+    fail(failure, msg::moveFileAction, journalPath, errorOr(ERROR_ACCESS_DENIED));
+    DeleteFileA(staged.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool markJournalDone(std::string_view journalPath, Text& failure) {
+  Text path(journalPath);
+  enterFolderFor(journalPath);
+  SetLastError(0);
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    fail(failure, msg::writeFileAction, journalPath, errorOr(ERROR_ACCESS_DENIED));
+    return false;
+  }
+  Text line(doneLine);
+  line.append("\r\n");
+  DWORD done = 0;
+  SetLastError(0);
+  bool ok = SetFilePointer(h, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
+            WriteFile(h, line.c_str(), static_cast<DWORD>(line.size()), &done, nullptr) &&
+            done == line.size() && FlushFileBuffers(h);
+  DWORD code = ok ? 0 : errorOr(ERROR_DISK_FULL);
+  if (!CloseHandle(h) && ok) {
+    ok = false;
+    code = errorOr(ERROR_WRITE_FAULT);
+  }
+  if (!ok) fail(failure, msg::writeFileAction, journalPath, code);
+  return ok;
 }
 
 bool recoverInterruptedRun(std::string_view lwFolder) {

@@ -344,9 +344,9 @@ bool dropRepeatedTargets(Plan& plan) {
 
 // What the run puts where, for removing the add-on again: the folders it creates, every file it
 // writes from the pack (below lwFolder, and copied into PureBasic's folders) with its size and
-// CRC, the tools file and its entry's command, and the files an older installation's record lists
-// that this version no longer has. Written with the run's other files, so it is in place exactly
-// when the installation is.
+// CRC, the tools file and its entry's command, and from an older installation's record the
+// folders and the tools file it created and the files that this version no longer has. Written with
+// the run's other files, so it is in place exactly when the installation is.
 bool planRecord(Plan& plan) {
   using namespace InstallRecord;
   Text path = joined(installer.lwFolder, InstallRecord::fileName);
@@ -361,8 +361,14 @@ bool planRecord(Plan& plan) {
   appendText(record, toolsFileLine, tools);
   appendText(record, commandLine, toolsEntryCommand());
   if (fileSizeOf(tools) == -1) appendText(record, toolsCreatedLine, {});
+  // What the earlier runs created comes first: those folders are parents of this run's.
+  Text older;
+  std::uint32_t error = 0;
+  bool hadRecord = fileSizeOf(path) >= 0 && readWholeFile(path, older, error);
+  if (hadRecord) carryCreated(record, older);
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
-    appendText(record, folderLine, plan.folders[i]);
+    if (!listsLine(record.view(), folderLine, plan.folders[i]))
+      appendText(record, folderLine, plan.folders[i]);
   for (std::size_t i = 0; i < plan.count; ++i) {
     Planned& p = plan.items[i];
     const Text& target = plan.targets[i];
@@ -373,9 +379,7 @@ bool planRecord(Plan& plan) {
     char kind = startsWithFolder(target, installer.lwFolder) ? fileLine : helperLine;
     appendFile(record, kind, p.size, crc32Update(0, p.data, p.size), target);
   }
-  Text older;
-  std::uint32_t error = 0;
-  if (fileSizeOf(path) >= 0 && readWholeFile(path, older, error)) carryLeftOvers(record, older);
+  if (hadRecord) carryLeftOvers(record, older);
   sealRecord(record);
   if (!planParentOf(plan, path) ||
       !planMemoryFile(plan, path, record.c_str(), static_cast<std::uint32_t>(record.size())))
@@ -552,47 +556,6 @@ bool createFolders(const Plan& plan, std::size_t from, std::size_t to) {
   return true;
 }
 
-bool writeJournal(const Text& journalPath, const Text& journal) {
-  Text staged;
-  stagedName(staged, journalPath);
-  if (!writeWholeFileAs(staged, journalPath, journal.c_str(),
-                        static_cast<std::uint32_t>(journal.size()), 0, failureText))
-    return false;
-  enterProgramFolder();
-  SetLastError(0);
-  if (!MoveFileA(staged.c_str(), journalPath.c_str())) {
-    fail(msg::moveFileAction, journalPath, lastErrorOr(ERROR_ACCESS_DENIED));
-    DeleteFileA(staged.c_str());
-    return false;
-  }
-  return true;
-}
-
-bool markDone(const Text& journalPath) {
-  enterProgramFolder();
-  SetLastError(0);
-  HANDLE h = CreateFileA(journalPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    fail(msg::writeFileAction, journalPath, lastErrorOr(ERROR_ACCESS_DENIED));
-    return false;
-  }
-  Text line(doneLine);
-  line.append("\r\n");
-  DWORD done = 0;
-  SetLastError(0);
-  bool ok = SetFilePointer(h, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
-            WriteFile(h, line.c_str(), static_cast<DWORD>(line.size()), &done, nullptr) &&
-            done == line.size() && FlushFileBuffers(h);
-  DWORD code = ok ? 0 : lastErrorOr(ERROR_DISK_FULL);
-  if (!CloseHandle(h) && ok) {
-    ok = false;
-    code = lastErrorOr(ERROR_WRITE_FAULT);
-  }
-  if (!ok) fail(msg::writeFileAction, journalPath, code);
-  return ok;
-}
-
 // Staged files are written a batch at a time and flushed together, each with its own handle:
 // every one is created, written, flushed and closed without error before any rename.
 constexpr std::size_t flushBatch = 256;
@@ -661,39 +624,6 @@ bool stageFiles(const Plan& plan) {
   return pending.flushAll(plan);
 }
 
-using CreateHardLinkCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
-using MoveFileExCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
-
-// The NT family from Windows 2000 on: the old file keeps a second name as its backup, and the new
-// one replaces it in one step, so the file is never missing, not even for an instant (a start in
-// that instant would not find the tools file's entry). False when that way is not open here (a
-// volume without hard links): the caller renames twice instead.
-bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup, bool& failed) {
-  static HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
-  static auto link = kernel ? reinterpret_cast<CreateHardLinkCall>(reinterpret_cast<void*>(
-                                  GetProcAddress(kernel, "CreateHardLinkA")))
-                            : nullptr;
-  static auto move = kernel ? reinterpret_cast<MoveFileExCall>(
-                                  reinterpret_cast<void*>(GetProcAddress(kernel, "MoveFileExA")))
-                            : nullptr;
-  failed = false;
-  if (!link || !move) return false;
-  SetLastError(0);
-  bool linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
-  if (!linked && GetLastError() == ERROR_ALREADY_EXISTS) {
-    SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(backup.c_str());
-    linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
-  }
-  if (!linked) return false;
-  SetLastError(0);
-  if (!move(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    fail(msg::moveFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
-    failed = true;
-  }
-  return true;
-}
-
 bool commitFiles(const Plan& plan) {
   Text staged, backup;
   for (std::size_t i = 0; i < plan.count; ++i) {
@@ -706,25 +636,13 @@ bool commitFiles(const Plan& plan) {
     bool failed = false;
     // A read-only file (the API list) cannot be replaced in place; it is renamed.
     if (p.kind == replacedStep && !p.targetReadOnly &&
-        replaceInOneStep(staged, target, backup, failed)) {
+        replaceInOneStep(staged, target, backup, failed, failureText)) {
       if (failed) return false;
       RunLog::line("placed:", target);
       continue;
     }
     if (p.kind == replacedStep || p.kind == removedStep) {
-      SetLastError(0);
-      bool moved = MoveFileA(target.c_str(), backup.c_str()) != 0;
-      if (!moved && GetLastError() == ERROR_ALREADY_EXISTS) {
-        // A backup of an earlier run that could not be removed: it is not needed any more.
-        SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(backup.c_str());
-        SetLastError(0);
-        moved = MoveFileA(target.c_str(), backup.c_str()) != 0;
-      }
-      if (!moved) {
-        fail(msg::replaceFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
-        return false;
-      }
+      if (!moveToBackup(target, backup, failureText)) return false;
       if (p.kind == removedStep) {
         RunLog::line("removed:", target);
         continue;
@@ -769,12 +687,12 @@ const char* install(const InstallPayload& payload) {
     for (std::size_t i = plan.lwFolders; i-- > 0;) RemoveDirectoryA(plan.folders[i].c_str());
     return failureText.c_str();
   }
-  if (!writeJournal(journalPath, journal)) {
+  if (!placeJournal(journalPath, journal, failureText)) {
     for (std::size_t i = plan.lwFolders; i-- > 0;) RemoveDirectoryA(plan.folders[i].c_str());
     return failureText.c_str();
   }
   bool ok = createFolders(plan, plan.lwFolders, plan.folders.size()) && stageFiles(plan) &&
-            commitFiles(plan) && markDone(journalPath);
+            commitFiles(plan) && markJournalDone(journalPath, failureText);
   if (!ok) {
     RunLog::line("step: rolling back after:", failureText);
     if (!recoverInterruptedRun(installer.lwFolder))

@@ -72,6 +72,35 @@ function(_libweave_link_without_runtime target entry)
                       -s -Wl,--gc-sections -Wl,--no-insert-timestamp)
 endfunction()
 
+# libweave_add_uninstaller(<target> VERSION text [OUTPUT_NAME name] [PRODUCT text]
+#                          [DESCRIPTION text] [COMPANY text] [COPYRIGHT text])
+# Builds the uninstaller: the installer's own code without a payload, linked the same way (no C
+# runtime, KERNEL32 alone) with its own entry point, the installer's icon and manifest and a
+# version record of these texts (DESCRIPTION defaults to "LibWeave Uninstaller").
+function(libweave_add_uninstaller target)
+  cmake_parse_arguments(PARSE_ARGV 1 LW ""
+    "VERSION;OUTPUT_NAME;PRODUCT;DESCRIPTION;COMPANY;COPYRIGHT" "")
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${target}.uninstaller)
+  file(MAKE_DIRECTORY ${work})
+  set(output_name ${target})
+  if(LW_OUTPUT_NAME)
+    set(output_name ${LW_OUTPUT_NAME})
+  endif()
+  if(NOT DEFINED LW_PRODUCT)
+    set(LW_PRODUCT "LibWeave")
+  endif()
+  if(NOT DEFINED LW_DESCRIPTION)
+    set(LW_DESCRIPTION "LibWeave Uninstaller")
+  endif()
+  _libweave_installer_resources(${work} "${output_name}" "${LW_VERSION}"
+    "${LW_PRODUCT}" "${LW_DESCRIPTION}" "${LW_COMPANY}" "${LW_COPYRIGHT}" resources)
+  add_executable(${target} WIN32 ${LIBWEAVE_SOURCE_DIR}/app/win32_uninstaller.cpp
+    ${LIBWEAVE_SOURCE_DIR}/app/win32_throw_helpers.cpp ${resources})
+  target_link_libraries(${target} PRIVATE lw_app_win32 lw_warnings lw_installer_flags)
+  _libweave_link_without_runtime(${target} _uninstallerEntry)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name})
+endfunction()
+
 function(libweave_add_installer target)
   # PARSE_ARGV keeps a value whole: VERSION "1.0;beta" stays one text instead of a list.
   cmake_parse_arguments(PARSE_ARGV 1 LW "SIGN_PROGRAMS"
@@ -203,6 +232,7 @@ __asm__(\".section .rdata,\\\"dr\\\"\\n\"\n\
 
   add_executable(${target} WIN32
     ${LIBWEAVE_SOURCE_DIR}/app/win32_main.cpp
+    ${LIBWEAVE_SOURCE_DIR}/app/win32_throw_helpers.cpp
     ${work}/payload.c
     ${resources})
   target_link_libraries(${target} PRIVATE lw_app_win32 lw_warnings lw_installer_flags)

@@ -121,19 +121,22 @@ TEST(InstallRecord, AnUpgradeKeepsTheOlderVersionsFilesAsLeftOvers) {
   appendFile(older, fileLine, 3, 0x33333333, "Examples\\KEPT.pb");
   appendFile(older, leftOverLine, 4, 0x44444444, "Older\\Still.txt");
   appendFile(older, helperLine, 5, 0x55555555, "Residents\\Old.res");
+  appendFile(older, helperLine, 6, 0x66666666, "Residents\\New.res");
   sealRecord(older);
 
   Text newer;
   startRecord(newer);
   appendFile(newer, fileLine, 10, 0xAAAAAAAA, "LibWeave.exe");
   appendFile(newer, fileLine, 11, 0xBBBBBBBB, "Examples\\Kept.pb");
+  appendFile(newer, helperLine, 12, 0xCCCCCCCC, "residents\\NEW.res");
   carryLeftOvers(newer, older.view());
   sealRecord(newer);
   ASSERT_TRUE(readRecord(newer.view()));
   EXPECT_EQ(linesOf(std::string(newer.view())),
             (std::vector<std::string>{
                 "F|10|2863311530|LibWeave.exe", "F|11|3149642683|Examples\\Kept.pb",
-                "L|2|572662306|Old\\Dropped.txt", "L|4|1145324612|Older\\Still.txt"}));
+                "H|12|3435973836|residents\\NEW.res", "L|2|572662306|Old\\Dropped.txt",
+                "L|4|1145324612|Older\\Still.txt", "H|5|1431655765|Residents\\Old.res"}));
 
   // A damaged older record carries nothing.
   Text again;
@@ -141,6 +144,63 @@ TEST(InstallRecord, AnUpgradeKeepsTheOlderVersionsFilesAsLeftOvers) {
   std::string damaged(older.view());
   damaged[40] ^= 1;
   carryLeftOvers(again, damaged);
+  EXPECT_EQ(std::string(again.view()), "LibWeave installation record 1\r\n");
+}
+
+// A run over an existing installation creates none of its folders, nor the tools file: the older
+// record's say so, so that removing the add-on still removes them.
+TEST(InstallRecord, ARunOverAnInstallationKeepsWhatEarlierRunsCreated) {
+  Text older;
+  startRecord(older);
+  appendText(older, toolsFileLine, "C:\\PB\\Tools.prefs");
+  appendText(older, toolsCreatedLine, "");
+  appendText(older, folderLine, "C:\\PB\\LibWeave\\");
+  appendText(older, folderLine, "C:\\PB\\LibWeave\\Examples\\");
+  appendText(older, folderLine, "C:\\PB\\Residents\\");
+  sealRecord(older);
+  struct Case {
+    const char* name;
+    const char* tools;
+    bool createdNow;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"the same tools file",
+       "c:\\pb\\TOOLS.prefs",
+       false,
+       {"T|0|0|c:\\pb\\TOOLS.prefs", "N|0|0|", "D|0|0|C:\\PB\\LibWeave\\",
+        "D|0|0|C:\\PB\\LibWeave\\Examples\\", "D|0|0|C:\\PB\\Residents\\",
+        "D|0|0|C:\\PB\\LibWeave\\Docs\\"}},
+      {"another tools file",
+       "C:\\Users\\u\\Tools.prefs",
+       false,
+       {"T|0|0|C:\\Users\\u\\Tools.prefs", "D|0|0|C:\\PB\\LibWeave\\",
+        "D|0|0|C:\\PB\\LibWeave\\Examples\\", "D|0|0|C:\\PB\\Residents\\",
+        "D|0|0|C:\\PB\\LibWeave\\Docs\\"}},
+      {"the tools file created again",
+       "C:\\PB\\Tools.prefs",
+       true,
+       {"T|0|0|C:\\PB\\Tools.prefs", "N|0|0|", "D|0|0|C:\\PB\\LibWeave\\",
+        "D|0|0|C:\\PB\\LibWeave\\Examples\\", "D|0|0|C:\\PB\\Residents\\",
+        "D|0|0|C:\\PB\\LibWeave\\Docs\\"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Text newer;
+    startRecord(newer);
+    appendText(newer, toolsFileLine, c.tools);
+    if (c.createdNow) appendText(newer, toolsCreatedLine, "");
+    carryCreated(newer, older.view());
+    // The run's own folders follow, those already listed left out (as the run writes them).
+    for (const char* folder : {"C:\\PB\\libweave\\examples\\", "C:\\PB\\LibWeave\\Docs\\"})
+      if (!listsLine(newer.view(), folderLine, folder)) appendText(newer, folderLine, folder);
+    sealRecord(newer);
+    EXPECT_EQ(linesOf(std::string(newer.view())), c.lines);
+  }
+  Text again;
+  startRecord(again);
+  std::string damaged(older.view());
+  damaged[40] ^= 1;
+  carryCreated(again, damaged);
   EXPECT_EQ(std::string(again.view()), "LibWeave installation record 1\r\n");
 }
 
