@@ -22,7 +22,7 @@ set(LW_INSTALLER_CODE_FLAGS
     -Oz -march=i386 -mpreferred-stack-boundary=2 -mno-accumulate-outgoing-args
     -mno-stack-arg-probe -Werror=frame-larger-than=4096 -malign-data=abi
     -fno-inline-functions-called-once -fconserve-stack -fno-tree-pre -fno-code-hoisting
-    -fno-shrink-wrap)
+    -fno-shrink-wrap -fno-jump-tables)
 set(LW_INSTALLER_OBJECT_FLAGS
     ${LW_INSTALLER_CODE_FLAGS} -fno-asynchronous-unwind-tables -ffunction-sections -fno-ident)
 if(WIN32)
