@@ -72,6 +72,14 @@ bool Text::append(std::string_view s) {
   return true;
 }
 
+bool Text::assign(const char* s) {
+  return assign(s ? std::string_view(s) : std::string_view());
+}
+
+bool Text::append(const char* s) {
+  return append(s ? std::string_view(s) : std::string_view());
+}
+
 bool Text::appendNumber(std::int64_t value) {
   // Digits from the last one, each the remainder of a division by ten done bit by bit: a 64-bit
   // division would need a helper of the compiler's runtime library on 32-bit Windows, and the
