@@ -117,6 +117,11 @@ void describeFailure(Text& out, std::string_view action, std::string_view path,
   }
 }
 
+void describeFailure(Text& out, const char* action, std::string_view path,
+                     std::string_view systemText) {
+  describeFailure(out, std::string_view(action), path, systemText);
+}
+
 bool sameFileName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)

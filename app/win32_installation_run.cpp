@@ -40,7 +40,7 @@ Text joined(std::string_view folder, std::string_view name) {
   return path;
 }
 
-void fail(std::string_view action, std::string_view path, DWORD code) {
+void fail(const char* action, std::string_view path, DWORD code) {
   Text system;
   systemErrorText(system, code);
   describeFailure(failureText, action, path, system);

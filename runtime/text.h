@@ -16,7 +16,7 @@ class Text {
  public:
   Text() = default;
   Text(std::string_view s) { assign(s); }  // NOLINT: implicit on purpose, like a string literal
-  Text(const char* s) { assign(s); }  // NOLINT
+  Text(const char* s) { assign(s); }       // NOLINT
   Text(const Text& other) { assign(other.view()); }
   Text(Text&& other) noexcept;
   Text& operator=(const Text& other);
