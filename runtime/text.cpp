@@ -4,6 +4,18 @@
 #include <cstring>
 #include <new>
 
+Text::Text(std::string_view s) {
+  assign(s);
+}
+
+Text::Text(const char* s) {
+  assign(s);
+}
+
+Text::Text(const Text& other) {
+  assign(other.view());
+}
+
 Text::Text(Text&& other) noexcept
     : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
   other.data_ = nullptr;

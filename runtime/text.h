@@ -15,9 +15,9 @@
 class Text {
  public:
   Text() = default;
-  Text(std::string_view s) { assign(s); }  // NOLINT: implicit on purpose, like a string literal
-  Text(const char* s) { assign(s); }       // NOLINT
-  Text(const Text& other) { assign(other.view()); }
+  Text(std::string_view s);  // NOLINT: implicit on purpose, like a string literal
+  Text(const char* s);       // NOLINT
+  Text(const Text& other);
   Text(Text&& other) noexcept;
   Text& operator=(const Text& other);
   Text& operator=(Text&& other) noexcept;
