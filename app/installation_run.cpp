@@ -39,12 +39,15 @@ bool isDeviceName(std::string_view component) {
   std::size_t dot = component.find('.');
   std::string_view base = component.substr(0, dot);
   while (!base.empty() && (base.back() == ' ' || base.back() == '.')) base.remove_suffix(1);
-  if (equalsUpper(base, "CON") || equalsUpper(base, "PRN") || equalsUpper(base, "AUX") ||
-      equalsUpper(base, "NUL"))
-    return true;
-  if (base.size() == 4 &&
-      (equalsUpper(base.substr(0, 3), "COM") || equalsUpper(base.substr(0, 3), "LPT")))
-    return base[3] >= '1' && base[3] <= '9';
+  if (base.size() != 3 && base.size() != 4) return false;
+  // CON, PRN, AUX and NUL alone; COM and LPT with a digit 1 to 9.
+  constexpr std::string_view names = "CONPRNAUXNULCOMLPT";
+  constexpr std::size_t numbered = 12;
+  for (std::size_t i = 0; i < names.size(); i += 3) {
+    if (!equalsUpper(base.substr(0, 3), names.substr(i, 3))) continue;
+    if (base.size() == 3) return i < numbered;
+    return i >= numbered && base[3] >= '1' && base[3] <= '9';
+  }
   return false;
 }
 
@@ -116,6 +119,11 @@ void describeFailure(Text& out, std::string_view action, std::string_view path,
     out.append('\n');
     out.append(systemText);
   }
+}
+
+void describeFailure(Text& out, const char* action, std::string_view path,
+                     std::string_view systemText) {
+  describeFailure(out, std::string_view(action), path, systemText);
 }
 
 bool sameFileName(std::string_view a, std::string_view b) {

@@ -72,6 +72,9 @@ void endFolderText(Text& folder);
 inline std::string_view failureEnding = "Installation failed.";
 void describeFailure(Text& out, std::string_view action, std::string_view path,
                      std::string_view systemText);
+// The same for a fixed action (the messages of app/messages.h): the caller passes one word.
+void describeFailure(Text& out, const char* action, std::string_view path,
+                     std::string_view systemText);
 // ASCII letters compared without case, as Windows compares file names of the pack's own texts.
 bool sameFileName(std::string_view a, std::string_view b);
 // The help languages after a successful run: each element must be a help file the run wrote

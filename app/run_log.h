@@ -24,6 +24,8 @@ namespace RunLog {
 void start(std::string_view path);
 bool active();
 void line(std::string_view prefix, std::string_view text = {});
+// The same for a fixed prefix (every caller's): the caller passes one word.
+void line(const char* prefix, std::string_view text = {});
 bool replacesBoxes();
 void close();
 }  // namespace RunLog

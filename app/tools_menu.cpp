@@ -42,7 +42,7 @@ namespace {
 // offset of its '[' in text; noGroup when none is left.
 std::int32_t nextToolHeader(std::string_view text, std::size_t& pos, std::int64_t limit,
                             std::size_t& headerAt) {
-  std::string_view prefix = groupPrefix;
+  constexpr std::string_view prefix = groupPrefix;
   while (pos < text.size()) {
     std::size_t lineStart = pos;
     std::size_t lf = text.find('\n', pos);
@@ -165,7 +165,7 @@ bool countDigitsAt(std::string_view file, std::int32_t toolCount, std::size_t& d
   if (!found) return false;
   Text digits;
   digits.appendNumber(toolCount);
-  std::string_view prefix = countPrefix;
+  constexpr std::string_view prefix = countPrefix;
   std::string_view rest = file.substr(pos);
   if (rest.substr(0, prefix.size()) != prefix) return false;
   rest.remove_prefix(prefix.size());
@@ -239,8 +239,7 @@ bool movedIntoGap(Text& out, std::string_view file, std::int32_t count, std::int
 bool registration(Text& out, std::string_view file, bool exists, std::string_view lwFolder) {
   Text fresh;
   if (!exists) {
-    for (std::string_view line : {std::string_view(headLine1), std::string_view(headLine2),
-                                  std::string_view(infoHeader), std::string_view(emptyCountLine)}) {
+    for (const char* line : {headLine1, headLine2, infoHeader, emptyCountLine}) {
       fresh.append(line);
       fresh.append(lineEnd);
     }

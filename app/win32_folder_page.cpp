@@ -33,7 +33,7 @@ ControlRect place(int number) {
   return controlRect(number, installer.windowWidth, installer.buttonWidth);
 }
 
-void createLabelAt(int number, std::string_view text) {
+void createLabelAt(int number, const char* text) {
   ControlRect r = place(number);
   createLabel(number, r.x, r.y, r.width, r.height, text);
 }
@@ -41,7 +41,7 @@ void createFieldAt(int number, std::string_view text) {
   ControlRect r = place(number);
   createField(number, r.x, r.y, r.width, r.height, text);
 }
-void createButtonAt(int number, std::string_view text) {
+void createButtonAt(int number, const char* text) {
   ControlRect r = place(number);
   createButton(number, r.x, r.y, r.width, r.height, text);
 }

@@ -30,7 +30,7 @@ bool removeFile(const Text& path) {
   return DeleteFileA(path.c_str()) != 0;
 }
 
-void fail(Text& failure, std::string_view action, std::string_view path, DWORD code) {
+void fail(Text& failure, const char* action, std::string_view path, DWORD code) {
   Text system;
   systemErrorText(system, code);
   InstallationRun::describeFailure(failure, action, path, system);

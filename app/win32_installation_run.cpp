@@ -40,7 +40,7 @@ Text joined(std::string_view folder, std::string_view name) {
   return path;
 }
 
-void fail(std::string_view action, std::string_view path, DWORD code) {
+void fail(const char* action, std::string_view path, DWORD code) {
   Text system;
   systemErrorText(system, code);
   describeFailure(failureText, action, path, system);
@@ -104,7 +104,7 @@ struct Plan {
     release(items);
   }
 
-  Planned* add(std::string_view target, std::string_view source) {
+  Planned* add(std::string_view target, std::string_view source = {}) {
     if (count == capacity) {
       std::size_t want = capacity ? capacity * 2 : 64;
       auto* grown = static_cast<Planned*>(allocate(want * sizeof(Planned)));
@@ -163,7 +163,7 @@ void markFolderOfLast(Plan& plan) {
 }
 
 bool planMemoryFile(Plan& plan, std::string_view target, const void* data, std::uint32_t size) {
-  Planned* p = plan.add(target, "");
+  Planned* p = plan.add(target);
   if (!p) return outOfMemory();
   auto* copy = static_cast<std::uint8_t*>(allocate(size));
   if (!copy) return outOfMemory();
@@ -175,7 +175,7 @@ bool planMemoryFile(Plan& plan, std::string_view target, const void* data, std::
 
 // A decoded entry's bytes are taken over from the pack reader as they are, without a copy.
 bool planDecodedFile(Plan& plan, std::string_view target, std::uint32_t size) {
-  Planned* p = plan.add(target, "");
+  Planned* p = plan.add(target);
   if (!p) return outOfMemory();
   p->data = PackFile::reader().takeLastEntry();
   p->fromReader = true;
@@ -187,7 +187,7 @@ bool planDecodedFile(Plan& plan, std::string_view target, std::uint32_t size) {
 // written from there, without a copy. A helper library's copy borrows its file's bytes likewise.
 bool planPayloadFile(Plan& plan, std::string_view target, const std::uint8_t* data,
                      std::uint32_t size) {
-  Planned* p = plan.add(target, "");
+  Planned* p = plan.add(target);
   if (!p) return outOfMemory();
   p->data = data;
   p->borrowed = true;
@@ -428,7 +428,7 @@ bool planOldManager(Plan& plan) {
   if (fileSizeOf(old) < 0) return true;
   for (std::size_t i = 0; i < plan.count; ++i)
     if (plan.items[i].kind && sameFileName(plan.targets[i], old)) return true;
-  Planned* p = plan.add(old, "");
+  Planned* p = plan.add(old);
   if (!p) return outOfMemory();
   p->kind = removedStep;
   return true;

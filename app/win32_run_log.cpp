@@ -35,6 +35,10 @@ void line(std::string_view prefix, std::string_view text) {
   WriteFile(file, out.c_str(), static_cast<DWORD>(out.size()), &done, nullptr);
 }
 
+void line(const char* prefix, std::string_view text) {
+  line(std::string_view(prefix), text);
+}
+
 bool replacesBoxes() {
   return active() && installer.autoInstall != 0;
 }

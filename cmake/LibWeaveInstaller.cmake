@@ -64,11 +64,14 @@ endfunction()
 # It imports KERNEL32 alone (the C link's standard libraries, set above); the functions of the other
 # system DLLs are bound at run time (runtime/system_functions.h). Optimised as a whole at link
 # time; no link time stamp and no symbols, so the same sources give the same bytes; unused code is
-# left out.
+# left out. The whole program is one unit of link-time optimisation: split into partitions,
+# GCC 12 for i686-w64-mingw32 stops with an internal error (binds_to_current_def_p) on calls
+# between partitions when it optimises for size.
 function(_libweave_link_without_runtime target entry)
   target_link_libraries(${target} PRIVATE lw_process_start kernel32 gcc)
   set_target_properties(${target} PROPERTIES LINKER_LANGUAGE C)
-  target_link_options(${target} PRIVATE ${LW_INSTALLER_CODE_FLAGS} -flto -nostdlib -Wl,-e,${entry}
+  target_link_options(${target} PRIVATE ${LW_INSTALLER_CODE_FLAGS} -flto -flto-partition=one
+                      -nostdlib -Wl,-e,${entry}
                       -s -Wl,--gc-sections -Wl,--no-insert-timestamp)
 endfunction()
 

@@ -14,15 +14,15 @@ add_library(lw_installer_flags INTERFACE)
 # (Windows 95 runs on processors without the instructions of a Pentium Pro), on the 4-byte stack
 # alignment that Windows gives (it uses no SSE), and passes arguments by pushes. Without stack
 # probes, so no function may have a frame of 4 KiB or more (an error: a larger frame could step
-# over the stack's guard page). For Windows the objects carry the compiler's intermediate code
+# over the stack's guard page). Switches become compare chains, not jump tables (smaller, and no
+# table of addresses to relocate). For Windows the objects carry the compiler's intermediate code
 # beside the machine code: the installer is optimised as a whole when it is linked (the link takes
 # LW_INSTALLER_CODE_FLAGS too; it has to fit into 40 KiB), every other program links the machine
 # code as usual (lw_ordinary_program).
 set(LW_INSTALLER_CODE_FLAGS
     -Oz -march=i386 -mpreferred-stack-boundary=2 -mno-accumulate-outgoing-args
     -mno-stack-arg-probe -Werror=frame-larger-than=4096 -malign-data=abi
-    -fno-inline-functions-called-once -fconserve-stack -fno-tree-pre -fno-code-hoisting
-    -fno-shrink-wrap)
+    -fconserve-stack -fno-tree-pre -fno-code-hoisting -fno-shrink-wrap -fno-jump-tables)
 set(LW_INSTALLER_OBJECT_FLAGS
     ${LW_INSTALLER_CODE_FLAGS} -fno-asynchronous-unwind-tables -ffunction-sections -fno-ident)
 if(WIN32)

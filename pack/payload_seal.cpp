@@ -2,13 +2,13 @@
 
 namespace {
 
-// The tables of the reflected polynomial, built at compile time so the installer carries no
-// start-up code for them: entry[0] is the byte-wise table, entry[k] advances a byte that stands
-// k bytes earlier, so four bytes are taken in one step (the whole payload is checked at every
-// run, before anything is written).
+// The tables of the reflected polynomial: entry[0] is the byte-wise table, entry[k] advances a
+// byte that stands k bytes earlier, so four bytes are taken in one step (the whole payload is
+// checked at every run, before anything is written). Built at the first use rather than at
+// compile time: as zero-initialised data the 4 KiB take no room in the installer's file.
 struct CrcTable {
   std::uint32_t entry[4][256];
-  constexpr CrcTable() : entry() {
+  CrcTable() {
     for (std::uint32_t n = 0; n < 256; ++n) {
       std::uint32_t c = n;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
@@ -19,7 +19,11 @@ struct CrcTable {
         entry[k][n] = (entry[k - 1][n] >> 8) ^ entry[0][entry[k - 1][n] & 0xFF];
   }
 };
-constexpr CrcTable crcTable;
+
+const CrcTable& crcTable() {
+  static const CrcTable table;
+  return table;
+}
 
 std::uint32_t readU32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -36,14 +40,15 @@ void writeU32(std::uint8_t* p, std::uint32_t v) {
 }  // namespace
 
 std::uint32_t crc32Update(std::uint32_t crc, const std::uint8_t* data, std::size_t length) {
+  const CrcTable& t = crcTable();
   crc = ~crc;
   std::size_t i = 0;
   for (; i + 4 <= length; i += 4) {
     crc ^= readU32(data + i);
-    crc = crcTable.entry[3][crc & 0xFF] ^ crcTable.entry[2][(crc >> 8) & 0xFF] ^
-          crcTable.entry[1][(crc >> 16) & 0xFF] ^ crcTable.entry[0][crc >> 24];
+    crc = t.entry[3][crc & 0xFF] ^ t.entry[2][(crc >> 8) & 0xFF] ^ t.entry[1][(crc >> 16) & 0xFF] ^
+          t.entry[0][crc >> 24];
   }
-  for (; i < length; ++i) crc = crcTable.entry[0][(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  for (; i < length; ++i) crc = t.entry[0][(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 

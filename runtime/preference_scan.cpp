@@ -23,6 +23,10 @@ void appendKeyLine(Text& out, std::string_view key, std::string_view value) {
   out.append("\r\n");
 }
 
+void appendKeyLine(Text& out, const char* key, std::string_view value) {
+  appendKeyLine(out, std::string_view(key), value);
+}
+
 bool startsWithUtf8Mark(std::string_view bytes) {
   return bytes.substr(0, sizeof utf8Mark - 1) == std::string_view(utf8Mark, sizeof utf8Mark - 1);
 }

@@ -30,6 +30,8 @@ constexpr std::size_t noCursor = static_cast<std::size_t>(-1);
 inline constexpr char utf8Mark[] = "\xEF\xBB\xBF";
 // A key line as preference files are written: key " = " value CR LF, appended to out.
 void appendKeyLine(Text& out, std::string_view key, std::string_view value);
+// The same for a key given as a zero-terminated text (the named keys): callers pass one word.
+void appendKeyLine(Text& out, const char* key, std::string_view value);
 
 // Whether bytes start with the UTF-8 byte-order mark.
 bool startsWithUtf8Mark(std::string_view bytes);

@@ -4,6 +4,18 @@
 #include <cstring>
 #include <new>
 
+Text::Text(std::string_view s) {
+  assign(s);
+}
+
+Text::Text(const char* s) {
+  assign(s);
+}
+
+Text::Text(const Text& other) {
+  assign(other.view());
+}
+
 Text::Text(Text&& other) noexcept
     : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
   other.data_ = nullptr;
@@ -70,6 +82,14 @@ bool Text::append(std::string_view s) {
   size_ += s.size();
   data_[size_] = '\0';
   return true;
+}
+
+bool Text::assign(const char* s) {
+  return assign(s ? std::string_view(s) : std::string_view());
+}
+
+bool Text::append(const char* s) {
+  return append(s ? std::string_view(s) : std::string_view());
 }
 
 bool Text::appendNumber(std::int64_t value) {

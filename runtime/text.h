@@ -15,9 +15,9 @@
 class Text {
  public:
   Text() = default;
-  Text(std::string_view s) { assign(s); }  // NOLINT: implicit on purpose, like a string literal
-  Text(const char* s) { assign(s ? std::string_view(s) : std::string_view()); }  // NOLINT
-  Text(const Text& other) { assign(other.view()); }
+  Text(std::string_view s);  // NOLINT: implicit on purpose, like a string literal
+  Text(const char* s);       // NOLINT
+  Text(const Text& other);
   Text(Text&& other) noexcept;
   Text& operator=(const Text& other);
   Text& operator=(Text&& other) noexcept;
@@ -25,7 +25,10 @@ class Text {
     assign(s);
     return *this;
   }
-  Text& operator=(const char* s) { return *this = (s ? std::string_view(s) : std::string_view()); }
+  Text& operator=(const char* s) {
+    assign(s);
+    return *this;
+  }
   ~Text();
 
   const char* c_str() const { return data_ ? data_ : ""; }
@@ -40,6 +43,9 @@ class Text {
 
   bool assign(std::string_view s);
   bool append(std::string_view s);
+  // A zero-terminated text (null: the empty one); out of line, so that a caller passes one word.
+  bool assign(const char* s);
+  bool append(const char* s);
   bool append(char c) { return append(std::string_view(&c, 1)); }
   bool appendNumber(std::int64_t value);  // decimal, '-' for negatives, no leading zeros
   void truncate(std::size_t n) {

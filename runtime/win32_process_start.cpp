@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "runtime/long_division.h"
 #include "runtime/process_start.h"
 
 extern "C" {
@@ -72,6 +73,10 @@ std::size_t strlen(const char* text) {
   const char* end = text;
   while (*end) ++end;
   return static_cast<std::size_t>(end - text);
+}
+
+unsigned long long __udivdi3(unsigned long long n, unsigned long long d) {
+  return unsignedQuotient(n, d);
 }
 
 int atexit(void (*)()) {

@@ -463,6 +463,10 @@ int textWidth(std::string_view text) {
   return size.cx;
 }
 
+int textWidth(const char* text) {
+  return textWidth(std::string_view(text));
+}
+
 void endTextMeasure() {
   // Nothing was selected into the context, so releasing it restores everything.
   if (measureContext) ReleaseDC(measureWindow, measureContext);

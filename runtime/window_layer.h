@@ -72,6 +72,7 @@ void addControlItem(int number, int position, std::string_view text);
 HDC beginTextMeasure();
 // 0 for an empty text and outside a measuring pass.
 int textWidth(std::string_view text);
+int textWidth(const char* text);  // the same for a fixed text: the caller passes one word
 void endTextMeasure();
 
 // The shell's folder requester; the chosen folder with a trailing backslash, empty on cancel and

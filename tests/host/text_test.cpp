@@ -24,6 +24,25 @@ TEST(Text, AssignAppendAndAliasing) {
   EXPECT_EQ(t, "ca");
 }
 
+TEST(Text, ZeroTerminatedTextsAndNull) {
+  const char* none = nullptr;
+  char buffer[8] = {'x', 'y', '\0', 'z'};  // only up to the first zero byte counts
+  Text t(none);
+  EXPECT_TRUE(t.empty());
+  EXPECT_TRUE(t.assign(buffer));
+  EXPECT_EQ(t, "xy");
+  EXPECT_TRUE(t.append(none));
+  EXPECT_EQ(t, "xy");
+  EXPECT_TRUE(t.append(t.c_str()));  // its own bytes, while the buffer may move
+  EXPECT_EQ(t, "xyxy");
+  t = none;
+  EXPECT_TRUE(t.empty());
+  EXPECT_STREQ(t.c_str(), "");
+  t = buffer;
+  EXPECT_TRUE(t.append("ab\0cd"));
+  EXPECT_EQ(t, "xyab");
+}
+
 TEST(Text, NumbersAndHelpers) {
   struct Case {
     std::int64_t value;
