@@ -66,6 +66,7 @@ struct Planned {
   bool borrowed;             // a stored entry's bytes in the payload itself, never freed
   bool fromReader;           // a decoded entry taken over from the pack reader: std::free
   std::uint32_t size;
+  std::uint32_t crc;  // of a file from the pack, taken while its bytes are fresh in the cache
   char kind;  // createdStep, replacedStep, removedStep; 0 when a later record of the name won
   bool fromDisk;
   bool ownReadOnly;  // the file is read-only by the run's own making (APILIST.TXT)
@@ -116,7 +117,7 @@ struct Plan {
     }
     if (!targets.append(target) || !copySources.append(source)) return nullptr;
     Planned& p = items[count++];
-    p = Planned{nullptr, false, false, 0, createdStep, !source.empty(), false, 0, false, false};
+    p = Planned{nullptr, false, false, 0, 0, createdStep, !source.empty(), false, 0, false, false};
     return &p;
   }
 };
@@ -180,18 +181,21 @@ bool planDecodedFile(Plan& plan, std::string_view target, std::uint32_t size) {
   p->data = PackFile::reader().takeLastEntry();
   p->fromReader = true;
   p->size = size;
-  return p->data || outOfMemory();
+  if (!p->data) return outOfMemory();
+  p->crc = crc32Update(0, p->data, size);
+  return true;
 }
 
 // A stored entry is the file's bytes as they lie in the installer's read-only data: they are
 // written from there, without a copy. A helper library's copy borrows its file's bytes likewise.
 bool planPayloadFile(Plan& plan, std::string_view target, const std::uint8_t* data,
-                     std::uint32_t size) {
+                     std::uint32_t size, std::uint32_t crc) {
   Planned* p = plan.add(target, "");
   if (!p) return outOfMemory();
   p->data = data;
   p->borrowed = true;
   p->size = size;
+  p->crc = crc;
   return true;
 }
 
@@ -220,12 +224,12 @@ bool planPack(Plan& plan, const InstallPayload& payload) {
         }
         continue;
       }
-      const PackEntryInfo& entry = PackFile::reader().lastEntry();
-      bool planned =
-          planParentOf(plan, path) &&
-          (entry.compressed
-               ? planDecodedFile(plan, path, record.size)
-               : planPayloadFile(plan, path, payload.packBytes + entry.offset + 8, record.size));
+      // A stored entry's bytes are where the payload has them (the reader's view of it).
+      bool planned = planParentOf(plan, path) &&
+                     (PackFile::reader().lastEntry().compressed
+                          ? planDecodedFile(plan, path, record.size)
+                          : planPayloadFile(plan, path, record.data, record.size,
+                                            crc32Update(0, record.data, record.size)));
       if (!planned) {
         ok = false;
         break;
@@ -268,7 +272,7 @@ bool planHelperLibraries(Plan& plan) {
     Text copy = joined(installer.pbFolder, helperTargetFolder(name));
     copy.append(name);
     if (!planParentOf(plan, copy) ||
-        !planPayloadFile(plan, copy, plan.items[i].data, plan.items[i].size))
+        !planPayloadFile(plan, copy, plan.items[i].data, plan.items[i].size, plan.items[i].crc))
       return false;
     markFolderOfLast(plan);
   }
@@ -371,7 +375,7 @@ bool planRecord(Plan& plan) {
         sameFileName(target, settings) || sameFileName(target, apiList))
       continue;
     char kind = startsWithFolder(target, installer.lwFolder) ? fileLine : helperLine;
-    appendFile(record, kind, p.size, crc32Update(0, p.data, p.size), target);
+    appendFile(record, kind, p.size, p.crc, target);
   }
   Text older;
   std::uint32_t error = 0;
