@@ -597,41 +597,57 @@ bool markDone(const Text& journalPath) {
   return ok;
 }
 
-// Staged files are written a batch at a time and flushed together, each with its own handle:
-// every one is created, written, flushed and closed without error before any rename.
-constexpr std::size_t flushBatch = 256;
+// A flush waits for the disk, and the writing of the next file need not wait with it: a second
+// thread flushes and closes the staged files in the order they are written, while this one goes
+// on writing. Every file is created, written, flushed and closed without error before any
+// rename: the renames wait for the last flush. Where no thread can be started, each file is
+// flushed right after it is written.
+struct Flushes {
+  const Plan* plan = nullptr;
+  void** handles = nullptr;  // in the order written; null after the last one
+  std::size_t* items = nullptr;
+  HANDLE ready = nullptr;  // one count per handle given, one more for the end
+  bool failed = false;
+  Text failure;  // of the first flush that failed; the handles after it are only closed
 
-struct PendingFlush {
-  void* handles[flushBatch];
-  std::size_t items[flushBatch];
-  std::size_t count = 0;
-
-  bool flushAll(const Plan& plan) {
-    Text staged;
-    bool ok = true;
-    for (std::size_t k = 0; k < count; ++k) {
-      const Text& target = plan.targets[items[k]];
-      if (!ok) {
-        closeUnflushed(handles[k]);
-        continue;
-      }
-      stagedName(staged, target);
-      ok = flushAndClose(handles[k], staged, target, plan.items[items[k]].attributes, failureText);
+  void flush(std::size_t k) {
+    const Text& target = plan->targets[items[k]];
+    if (failed) {
+      closeUnflushed(handles[k]);
+      return;
     }
-    count = 0;
-    return ok;
-  }
-  // After a failure: every handle let go, so the rollback can remove the files.
-  void closeAll() {
-    for (std::size_t k = 0; k < count; ++k) closeUnflushed(handles[k]);
-    count = 0;
+    Text staged;
+    stagedName(staged, target);
+    failed = !flushAndClose(handles[k], staged, target, plan->items[items[k]].attributes, failure);
   }
 };
 
+DWORD WINAPI flushInOrder(void* context) {
+  auto* f = static_cast<Flushes*>(context);
+  for (std::size_t k = 0;; ++k) {
+    WaitForSingleObject(f->ready, INFINITE);
+    if (!f->handles[k]) return 0;
+    f->flush(k);
+  }
+}
+
 bool stageFiles(const Plan& plan) {
-  static PendingFlush pending;
+  Flushes f;
+  f.plan = &plan;
+  f.handles = static_cast<void**>(allocate((plan.count + 1) * sizeof(void*)));
+  f.items = static_cast<std::size_t*>(allocate((plan.count + 1) * sizeof(std::size_t)));
+  if (!f.handles || !f.items) {
+    release(f.handles);
+    release(f.items);
+    return outOfMemory();
+  }
+  f.ready = CreateSemaphoreA(nullptr, 0, static_cast<LONG>(plan.count + 1), nullptr);
+  DWORD id = 0;
+  HANDLE thread = f.ready ? CreateThread(nullptr, 0, flushInOrder, &f, 0, &id) : nullptr;
+  std::size_t given = 0;
+  bool written = true;
   Text staged;
-  for (std::size_t i = 0; i < plan.count; ++i) {
+  for (std::size_t i = 0; i < plan.count && written; ++i) {
     const Planned& p = plan.items[i];
     if (p.kind == 0 || p.kind == removedStep) continue;
     const Text& target = plan.targets[i];
@@ -654,15 +670,27 @@ bool stageFiles(const Plan& plan) {
           handle = h;
       }
     }
-    if (!handle) {
-      pending.closeAll();
-      return false;
-    }
-    pending.handles[pending.count] = handle;
-    pending.items[pending.count++] = i;
-    if (pending.count == flushBatch && !pending.flushAll(plan)) return false;
+    written = handle != nullptr;
+    if (!written) break;
+    f.handles[given] = handle;
+    f.items[given] = i;
+    if (thread)
+      ReleaseSemaphore(f.ready, 1, nullptr);
+    else
+      f.flush(given);
+    ++given;
   }
-  return pending.flushAll(plan);
+  f.handles[given] = nullptr;
+  if (thread) {
+    ReleaseSemaphore(f.ready, 1, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+  }
+  if (f.ready) CloseHandle(f.ready);
+  release(f.handles);
+  release(f.items);
+  if (written && f.failed) failureText.assign(f.failure.view());
+  return written && !f.failed;
 }
 
 using CreateHardLinkCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
