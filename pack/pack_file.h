@@ -20,9 +20,8 @@
 // are checked before anything is allocated for them: the stored bytes against what the source
 // still holds, and a compressed entry's size against what its block can decode to at most.
 //
-// PackFile:: is the installer's interface: one global reader, one pack at a time. PackFile::open
-// is the platform's (app/win32_pack_file.cpp opens the Win32 file); PackFile::openSource binds any
-// source to the global reader.
+// PackFile:: is the installer's interface: one global reader, one pack at a time;
+// PackFile::openSource binds a source (the installer's payload in memory) to it.
 //
 // PackRecordWalker turns the entries of a reader into records. The name of a file record is
 // copied out of its entry, because reading the data entry frees the name entry's buffer.
@@ -127,9 +126,6 @@ class PackReader {
 };
 
 namespace PackFile {
-// Opens the pack file at path (absolute, or relative to the installer's folder): 1 when it is
-// open, 0 when it cannot be opened. Any existing readable file opens; nothing is read yet.
-int open(const char* path);
 void openSource(const ByteSource& source);
 const std::uint8_t* readNextEntry();
 std::int32_t lastEntrySize();
