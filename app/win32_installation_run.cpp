@@ -66,13 +66,14 @@ struct Planned {
   bool borrowed;             // a stored entry's bytes in the payload itself, never freed
   bool fromReader;           // a decoded entry taken over from the pack reader: std::free
   std::uint32_t size;
-  std::uint32_t crc;  // of a file from the pack, taken while its bytes are fresh in the cache
+  std::uint32_t crc;  // of a file the record lists, taken once the file is staged
   char kind;  // createdStep, replacedStep, removedStep; 0 when a later record of the name won
   bool fromDisk;
   bool ownReadOnly;  // the file is read-only by the run's own making (APILIST.TXT)
   std::uint32_t attributes;
   bool inNewFolder;  // its folder is one the run creates: nothing of that name is there
   bool targetReadOnly;
+  bool listed;  // in the installation record, with its size and CRC
 };
 
 // Everything the run will write, known and checked before the first byte is.
@@ -90,6 +91,11 @@ struct Plan {
   // and a file in a folder the run creates is new without asking the system.
   Text lastParent;
   bool lastParentNew = false;
+  // The installation record, the last file planned: its text up to the file lines, and the
+  // older installation's record whose left-overs it carries.
+  std::size_t recordItem = 0;
+  Text recordHead;
+  Text olderRecord;
 
   Plan() = default;
   Plan(const Plan&) = delete;
@@ -117,7 +123,8 @@ struct Plan {
     }
     if (!targets.append(target) || !copySources.append(source)) return nullptr;
     Planned& p = items[count++];
-    p = Planned{nullptr, false, false, 0, 0, createdStep, !source.empty(), false, 0, false, false};
+    p = Planned{nullptr,         false, false, 0,     0,     createdStep,
+                !source.empty(), false, 0,     false, false, false};
     return &p;
   }
 };
@@ -181,21 +188,18 @@ bool planDecodedFile(Plan& plan, std::string_view target, std::uint32_t size) {
   p->data = PackFile::reader().takeLastEntry();
   p->fromReader = true;
   p->size = size;
-  if (!p->data) return outOfMemory();
-  p->crc = crc32Update(0, p->data, size);
-  return true;
+  return p->data || outOfMemory();
 }
 
 // A stored entry is the file's bytes as they lie in the installer's read-only data: they are
 // written from there, without a copy. A helper library's copy borrows its file's bytes likewise.
 bool planPayloadFile(Plan& plan, std::string_view target, const std::uint8_t* data,
-                     std::uint32_t size, std::uint32_t crc) {
+                     std::uint32_t size) {
   Planned* p = plan.add(target, "");
   if (!p) return outOfMemory();
   p->data = data;
   p->borrowed = true;
   p->size = size;
-  p->crc = crc;
   return true;
 }
 
@@ -225,11 +229,10 @@ bool planPack(Plan& plan, const InstallPayload& payload) {
         continue;
       }
       // A stored entry's bytes are where the payload has them (the reader's view of it).
-      bool planned = planParentOf(plan, path) &&
-                     (PackFile::reader().lastEntry().compressed
-                          ? planDecodedFile(plan, path, record.size)
-                          : planPayloadFile(plan, path, record.data, record.size,
-                                            crc32Update(0, record.data, record.size)));
+      bool planned =
+          planParentOf(plan, path) && (PackFile::reader().lastEntry().compressed
+                                           ? planDecodedFile(plan, path, record.size)
+                                           : planPayloadFile(plan, path, record.data, record.size));
       if (!planned) {
         ok = false;
         break;
@@ -272,7 +275,7 @@ bool planHelperLibraries(Plan& plan) {
     Text copy = joined(installer.pbFolder, helperTargetFolder(name));
     copy.append(name);
     if (!planParentOf(plan, copy) ||
-        !planPayloadFile(plan, copy, plan.items[i].data, plan.items[i].size, plan.items[i].crc))
+        !planPayloadFile(plan, copy, plan.items[i].data, plan.items[i].size))
       return false;
     markFolderOfLast(plan);
   }
@@ -350,7 +353,22 @@ bool dropRepeatedTargets(Plan& plan) {
 // writes from the pack (below lwFolder, and copied into PureBasic's folders) with its size and
 // CRC, the tools file and its entry's command, and the files an older installation's record lists
 // that this version no longer has. Written with the run's other files, so it is in place exactly
-// when the installation is.
+// when the installation is. The CRCs are taken while the disk flushes the staged files; the text
+// is planned first with the same length.
+void recordText(const Plan& plan, Text& record) {
+  using namespace InstallRecord;
+  record.assign(plan.recordHead.view());
+  for (std::size_t i = 0; i < plan.recordItem; ++i) {
+    const Planned& p = plan.items[i];
+    if (!p.listed) continue;
+    const Text& target = plan.targets[i];
+    char kind = startsWithFolder(target, installer.lwFolder) ? fileLine : helperLine;
+    appendFile(record, kind, p.size, p.crc, target);
+  }
+  carryLeftOvers(record, plan.olderRecord);
+  sealRecord(record);
+}
+
 bool planRecord(Plan& plan) {
   using namespace InstallRecord;
   Text path = joined(installer.lwFolder, InstallRecord::fileName);
@@ -358,29 +376,29 @@ bool planRecord(Plan& plan) {
   Text settings, apiList;
   settingsFilePath(settings);
   apiListPath(apiList);
-  Text record;
-  startRecord(record);
-  appendText(record, versionLine, installer.versionText);
-  appendText(record, pbFolderLine, installer.pbFolder);
-  appendText(record, toolsFileLine, tools);
-  appendText(record, commandLine, toolsEntryCommand());
-  if (fileSizeOf(tools) == -1) appendText(record, toolsCreatedLine, {});
+  Text& head = plan.recordHead;
+  startRecord(head);
+  appendText(head, versionLine, installer.versionText);
+  appendText(head, pbFolderLine, installer.pbFolder);
+  appendText(head, toolsFileLine, tools);
+  appendText(head, commandLine, toolsEntryCommand());
+  if (fileSizeOf(tools) == -1) appendText(head, toolsCreatedLine, {});
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
-    appendText(record, folderLine, plan.folders[i]);
+    appendText(head, folderLine, plan.folders[i]);
   for (std::size_t i = 0; i < plan.count; ++i) {
     Planned& p = plan.items[i];
     const Text& target = plan.targets[i];
     if (sameFileName(target, path)) p.kind = 0;  // the pack's own file of that name gives way
-    if (p.kind == 0 || p.kind == removedStep || p.fromDisk || sameFileName(target, tools) ||
-        sameFileName(target, settings) || sameFileName(target, apiList))
-      continue;
-    char kind = startsWithFolder(target, installer.lwFolder) ? fileLine : helperLine;
-    appendFile(record, kind, p.size, p.crc, target);
+    p.listed =
+        !(p.kind == 0 || p.kind == removedStep || p.fromDisk || sameFileName(target, tools) ||
+          sameFileName(target, settings) || sameFileName(target, apiList));
   }
-  Text older;
   std::uint32_t error = 0;
-  if (fileSizeOf(path) >= 0 && readWholeFile(path, older, error)) carryLeftOvers(record, older);
-  sealRecord(record);
+  if (fileSizeOf(path) < 0 || !readWholeFile(path, plan.olderRecord, error))
+    plan.olderRecord.clear();
+  plan.recordItem = plan.count;
+  Text record;
+  recordText(plan, record);
   if (!planParentOf(plan, path) ||
       !planMemoryFile(plan, path, record.c_str(), static_cast<std::uint32_t>(record.size())))
     return false;
@@ -609,6 +627,7 @@ struct Flushes {
   HANDLE ready = nullptr;  // one count per handle given, one more for the end
   bool failed = false;
   Text failure;  // of the first flush that failed; the handles after it are only closed
+  volatile LONG finished = 0;  // set last by the thread, which then no longer touches this
 
   void flush(std::size_t k) {
     const Text& target = plan->targets[items[k]];
@@ -626,12 +645,25 @@ DWORD WINAPI flushInOrder(void* context) {
   auto* f = static_cast<Flushes*>(context);
   for (std::size_t k = 0;; ++k) {
     WaitForSingleObject(f->ready, INFINITE);
-    if (!f->handles[k]) return 0;
+    if (!f->handles[k]) {
+      InterlockedExchange(&f->finished, 1);
+      return 0;
+    }
     f->flush(k);
   }
 }
 
-bool stageFiles(const Plan& plan) {
+// The record's text once every CRC it lists is known: the length planned, every CRC being eight
+// digits.
+void completeRecord(Plan& plan) {
+  Text record;
+  recordText(plan, record);
+  Planned& p = plan.items[plan.recordItem];
+  if (record.size() == p.size)
+    CopyMemory(const_cast<std::uint8_t*>(p.data), record.c_str(), p.size);
+}
+
+bool stageFiles(Plan& plan) {
   Flushes f;
   f.plan = &plan;
   f.handles = static_cast<void**>(allocate((plan.count + 1) * sizeof(void*)));
@@ -648,8 +680,9 @@ bool stageFiles(const Plan& plan) {
   bool written = true;
   Text staged;
   for (std::size_t i = 0; i < plan.count && written; ++i) {
-    const Planned& p = plan.items[i];
+    Planned& p = plan.items[i];
     if (p.kind == 0 || p.kind == removedStep) continue;
+    if (i == plan.recordItem) completeRecord(plan);
     const Text& target = plan.targets[i];
     stagedName(staged, target);
     void* handle = nullptr;
@@ -679,11 +712,17 @@ bool stageFiles(const Plan& plan) {
     else
       f.flush(given);
     ++given;
+    // Its bytes were just copied to the system and are still in the cache.
+    if (p.listed) p.crc = crc32Update(0, p.data, p.size);
   }
   f.handles[given] = nullptr;
   if (thread) {
     ReleaseSemaphore(f.ready, 1, nullptr);
-    WaitForSingleObject(thread, INFINITE);
+    // Waited for in steps of a millisecond, not on the thread: a wait on a handle that is not
+    // signalled yet costs the system more calls than one that is, and the run's own calls then
+    // stay the same from run to run whatever the disk does (the fault tests kill the run at a
+    // chosen one of them).
+    while (!f.finished) Sleep(1);
     CloseHandle(thread);
   }
   if (f.ready) CloseHandle(f.ready);
