@@ -679,7 +679,7 @@ bool stageFiles(Plan& plan) {
   std::size_t given = 0;
   bool written = true;
   Text staged;
-  for (std::size_t i = 0; i < plan.count && written; ++i) {
+  for (std::size_t i = 0; i < plan.count; ++i) {
     Planned& p = plan.items[i];
     if (p.kind == 0 || p.kind == removedStep) continue;
     if (i == plan.recordItem) completeRecord(plan);
