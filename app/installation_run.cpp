@@ -74,16 +74,6 @@ std::string_view helperTargetFolder(std::string_view name) {
                                                   : std::string_view(userLibrariesFolder);
 }
 
-void tempFolderFrom(Text& out, std::string_view systemTemp, std::string_view ownPath) {
-  if (!systemTemp.empty()) {
-    out.assign(systemTemp);
-  } else {
-    std::size_t slash = ownPath.rfind('\\');
-    out.assign(slash == std::string_view::npos ? std::string_view() : ownPath.substr(0, slash + 1));
-  }
-  if (out.back() != '\\') out.append('\\');
-}
-
 void volumeRoot(Text& out, std::string_view path) {
   out.clear();
   if (path.size() >= 2 && path[1] == ':' &&

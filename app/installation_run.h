@@ -85,9 +85,6 @@ void keepWrittenHelpFiles(TextList& languages, const TextList& written);
 bool isHelpFile(std::string_view name);
 // "Residents\" for the extension "res" exactly, else "PureLibraries\UserLibraries\".
 std::string_view helperTargetFolder(std::string_view name);
-// tempFolder: the system's temporary folder, or when it gave nothing the folder of ownPath (up to
-// its last backslash), with a backslash appended when missing.
-void tempFolderFrom(Text& out, std::string_view systemTemp, std::string_view ownPath);
 
 // Win32: the run over the payload block [payloadStart, packEnd) and its seal (PayloadSeal::size
 // bytes, in the installer directly before payloadStart).

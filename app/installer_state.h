@@ -24,8 +24,6 @@ struct InstallerState {
   TextList helpLanguages;  // "/LANGUAGE:" values first, then the pack's help files; append only
   std::int32_t helpLanguageIndex = 0;
   Text versionText;
-  Text tempFolder;
-  Text packPath;
   int mainProgramWritten = 0;
   Text logFile;                   // "/WRITELOG:" value; empty: no log
   std::int32_t windowWidth = 0;   // installerWindowWidth from start-up

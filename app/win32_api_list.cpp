@@ -48,11 +48,11 @@ void apiListContent(Text& out) {
   std::uint32_t functionCount = 0;
   Text folder = joined(installer.pbFolder, descriptionFolder);
   if (examineFolder(0, folder, "*.*")) {
-    while (nextFolderEntry() != 0) {
+    // The walk tells folders from files; asking the system again for each costs a folder search.
+    for (int kind; (kind = nextFolderEntry()) != 0;) {
       Text name = folderEntryName();
-      if (name == "." || name == "..") continue;
+      if (kind == 2 || name == "." || name == "..") continue;
       Text path = joined(folder, name);
-      if (fileSizeOf(path) == -2) continue;
       // Opened for reading and writing, as always: a description that cannot be written is left
       // out and takes no index.
       if (!openChannel(1, path)) continue;

@@ -50,7 +50,7 @@ bool folderExists(std::string_view path) {
 
 // The user's application data folder, with its backslash; empty where the shell has none (the
 // first Windows 95 shell) or cannot say. Looked up at run time like the folder requester.
-Text appDataFolder() {
+Text askAppDataFolder() {
   using Locate = HRESULT(WINAPI*)(HWND, int, LPITEMIDLIST*);
   using PathOf = BOOL(WINAPI*)(LPCITEMIDLIST, LPSTR);
   HMODULE shell = GetModuleHandleA("SHELL32.DLL");
@@ -71,6 +71,19 @@ Text appDataFolder() {
   folder.assign(path);
   if (folder.back() != '\\') folder.append('\\');
   return folder;
+}
+
+// The shell takes a millisecond and more for each answer, and a run asks for the tools file
+// several times; the folder does not change while the installer runs, so it is asked once.
+Text appDataAnswer;
+bool appDataAsked = false;
+
+Text appDataFolder() {
+  if (!appDataAsked) {
+    appDataAnswer = askAppDataFolder();
+    appDataAsked = true;
+  }
+  return appDataAnswer;
 }
 
 FolderSearch::PreviousInstall previousInstall(std::string_view toolsFile) {

@@ -66,12 +66,14 @@ struct Planned {
   bool borrowed;             // a stored entry's bytes in the payload itself, never freed
   bool fromReader;           // a decoded entry taken over from the pack reader: std::free
   std::uint32_t size;
+  std::uint32_t crc;  // of a file the record lists, taken once the file is staged
   char kind;  // createdStep, replacedStep, removedStep; 0 when a later record of the name won
   bool fromDisk;
   bool ownReadOnly;  // the file is read-only by the run's own making (APILIST.TXT)
   std::uint32_t attributes;
   bool inNewFolder;  // its folder is one the run creates: nothing of that name is there
   bool targetReadOnly;
+  bool listed;  // in the installation record, with its size and CRC
 };
 
 // Everything the run will write, known and checked before the first byte is.
@@ -89,6 +91,11 @@ struct Plan {
   // and a file in a folder the run creates is new without asking the system.
   Text lastParent;
   bool lastParentNew = false;
+  // The installation record, the last file planned: its text up to the file lines, and the
+  // older installation's record whose left-overs it carries.
+  std::size_t recordItem = 0;
+  Text recordHead;
+  Text olderRecord;
 
   Plan() = default;
   Plan(const Plan&) = delete;
@@ -116,7 +123,8 @@ struct Plan {
     }
     if (!targets.append(target) || !copySources.append(source)) return nullptr;
     Planned& p = items[count++];
-    p = Planned{nullptr, false, false, 0, createdStep, !source.empty(), false, 0, false, false};
+    p = Planned{nullptr,         false, false, 0,     0,     createdStep,
+                !source.empty(), false, 0,     false, false, false};
     return &p;
   }
 };
@@ -220,12 +228,11 @@ bool planPack(Plan& plan, const InstallPayload& payload) {
         }
         continue;
       }
-      const PackEntryInfo& entry = PackFile::reader().lastEntry();
+      // A stored entry's bytes are where the payload has them (the reader's view of it).
       bool planned =
-          planParentOf(plan, path) &&
-          (entry.compressed
-               ? planDecodedFile(plan, path, record.size)
-               : planPayloadFile(plan, path, payload.packBytes + entry.offset + 8, record.size));
+          planParentOf(plan, path) && (PackFile::reader().lastEntry().compressed
+                                           ? planDecodedFile(plan, path, record.size)
+                                           : planPayloadFile(plan, path, record.data, record.size));
       if (!planned) {
         ok = false;
         break;
@@ -346,7 +353,22 @@ bool dropRepeatedTargets(Plan& plan) {
 // writes from the pack (below lwFolder, and copied into PureBasic's folders) with its size and
 // CRC, the tools file and its entry's command, and from an older installation's record the
 // folders and the tools file it created and the files that this version no longer has. Written with
-// the run's other files, so it is in place exactly when the installation is.
+// the run's other files, so it is in place exactly when the installation is. The CRCs are taken
+// while the disk flushes the staged files; the text is planned first with the same length.
+void recordText(const Plan& plan, Text& record) {
+  using namespace InstallRecord;
+  record.assign(plan.recordHead.view());
+  for (std::size_t i = 0; i < plan.recordItem; ++i) {
+    const Planned& p = plan.items[i];
+    if (!p.listed) continue;
+    const Text& target = plan.targets[i];
+    char kind = startsWithFolder(target, installer.lwFolder) ? fileLine : helperLine;
+    appendFile(record, kind, p.size, p.crc, target);
+  }
+  carryLeftOvers(record, plan.olderRecord);
+  sealRecord(record);
+}
+
 bool planRecord(Plan& plan) {
   using namespace InstallRecord;
   Text path = joined(installer.lwFolder, InstallRecord::fileName);
@@ -354,33 +376,32 @@ bool planRecord(Plan& plan) {
   Text settings, apiList;
   settingsFilePath(settings);
   apiListPath(apiList);
-  Text record;
-  startRecord(record);
-  appendText(record, versionLine, installer.versionText);
-  appendText(record, pbFolderLine, installer.pbFolder);
-  appendText(record, toolsFileLine, tools);
-  appendText(record, commandLine, toolsEntryCommand());
-  if (fileSizeOf(tools) == -1) appendText(record, toolsCreatedLine, {});
-  // What the earlier runs created comes first: those folders are parents of this run's.
-  Text older;
   std::uint32_t error = 0;
-  bool hadRecord = fileSizeOf(path) >= 0 && readWholeFile(path, older, error);
-  if (hadRecord) carryCreated(record, older);
+  if (fileSizeOf(path) < 0 || !readWholeFile(path, plan.olderRecord, error))
+    plan.olderRecord.clear();
+  Text& head = plan.recordHead;
+  startRecord(head);
+  appendText(head, versionLine, installer.versionText);
+  appendText(head, pbFolderLine, installer.pbFolder);
+  appendText(head, toolsFileLine, tools);
+  appendText(head, commandLine, toolsEntryCommand());
+  if (fileSizeOf(tools) == -1) appendText(head, toolsCreatedLine, {});
+  // What the earlier runs created comes first: those folders are parents of this run's.
+  if (!plan.olderRecord.empty()) carryCreated(head, plan.olderRecord.view());
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
-    if (!listsLine(record.view(), folderLine, plan.folders[i]))
-      appendText(record, folderLine, plan.folders[i]);
+    if (!listsLine(head.view(), folderLine, plan.folders[i]))
+      appendText(head, folderLine, plan.folders[i]);
   for (std::size_t i = 0; i < plan.count; ++i) {
     Planned& p = plan.items[i];
     const Text& target = plan.targets[i];
     if (sameFileName(target, path)) p.kind = 0;  // the pack's own file of that name gives way
-    if (p.kind == 0 || p.kind == removedStep || p.fromDisk || sameFileName(target, tools) ||
-        sameFileName(target, settings) || sameFileName(target, apiList))
-      continue;
-    char kind = startsWithFolder(target, installer.lwFolder) ? fileLine : helperLine;
-    appendFile(record, kind, p.size, crc32Update(0, p.data, p.size), target);
+    p.listed =
+        !(p.kind == 0 || p.kind == removedStep || p.fromDisk || sameFileName(target, tools) ||
+          sameFileName(target, settings) || sameFileName(target, apiList));
   }
-  if (hadRecord) carryLeftOvers(record, older);
-  sealRecord(record);
+  plan.recordItem = plan.count;
+  Text record;
+  recordText(plan, record);
   if (!planParentOf(plan, path) ||
       !planMemoryFile(plan, path, record.c_str(), static_cast<std::uint32_t>(record.size())))
     return false;
@@ -556,43 +577,74 @@ bool createFolders(const Plan& plan, std::size_t from, std::size_t to) {
   return true;
 }
 
-// Staged files are written a batch at a time and flushed together, each with its own handle:
-// every one is created, written, flushed and closed without error before any rename.
-constexpr std::size_t flushBatch = 256;
+// A flush waits for the disk, and the writing of the next file need not wait with it: a second
+// thread flushes and closes the staged files in the order they are written, while this one goes
+// on writing. Every file is created, written, flushed and closed without error before any
+// rename: the renames wait for the last flush. Where no thread can be started, each file is
+// flushed right after it is written.
+struct Flushes {
+  const Plan* plan = nullptr;
+  void** handles = nullptr;  // in the order written; null after the last one
+  std::size_t* items = nullptr;
+  HANDLE ready = nullptr;  // one count per handle given, one more for the end
+  bool failed = false;
+  Text failure;  // of the first flush that failed; the handles after it are only closed
+  volatile LONG finished = 0;  // set last by the thread, which then no longer touches this
 
-struct PendingFlush {
-  void* handles[flushBatch];
-  std::size_t items[flushBatch];
-  std::size_t count = 0;
-
-  bool flushAll(const Plan& plan) {
-    Text staged;
-    bool ok = true;
-    for (std::size_t k = 0; k < count; ++k) {
-      const Text& target = plan.targets[items[k]];
-      if (!ok) {
-        closeUnflushed(handles[k]);
-        continue;
-      }
-      stagedName(staged, target);
-      ok = flushAndClose(handles[k], staged, target, plan.items[items[k]].attributes, failureText);
+  void flush(std::size_t k) {
+    const Text& target = plan->targets[items[k]];
+    if (failed) {
+      closeUnflushed(handles[k]);
+      return;
     }
-    count = 0;
-    return ok;
-  }
-  // After a failure: every handle let go, so the rollback can remove the files.
-  void closeAll() {
-    for (std::size_t k = 0; k < count; ++k) closeUnflushed(handles[k]);
-    count = 0;
+    Text staged;
+    stagedName(staged, target);
+    failed = !flushAndClose(handles[k], staged, target, plan->items[items[k]].attributes, failure);
   }
 };
 
-bool stageFiles(const Plan& plan) {
-  static PendingFlush pending;
+DWORD WINAPI flushInOrder(void* context) {
+  auto* f = static_cast<Flushes*>(context);
+  for (std::size_t k = 0;; ++k) {
+    WaitForSingleObject(f->ready, INFINITE);
+    if (!f->handles[k]) {
+      InterlockedExchange(&f->finished, 1);
+      return 0;
+    }
+    f->flush(k);
+  }
+}
+
+// The record's text once every CRC it lists is known: the length planned, every CRC being eight
+// digits.
+void completeRecord(Plan& plan) {
+  Text record;
+  recordText(plan, record);
+  Planned& p = plan.items[plan.recordItem];
+  if (record.size() == p.size)
+    CopyMemory(const_cast<std::uint8_t*>(p.data), record.c_str(), p.size);
+}
+
+bool stageFiles(Plan& plan) {
+  Flushes f;
+  f.plan = &plan;
+  f.handles = static_cast<void**>(allocate((plan.count + 1) * sizeof(void*)));
+  f.items = static_cast<std::size_t*>(allocate((plan.count + 1) * sizeof(std::size_t)));
+  if (!f.handles || !f.items) {
+    release(f.handles);
+    release(f.items);
+    return outOfMemory();
+  }
+  f.ready = CreateSemaphoreA(nullptr, 0, static_cast<LONG>(plan.count + 1), nullptr);
+  DWORD id = 0;
+  HANDLE thread = f.ready ? CreateThread(nullptr, 0, flushInOrder, &f, 0, &id) : nullptr;
+  std::size_t given = 0;
+  bool written = true;
   Text staged;
   for (std::size_t i = 0; i < plan.count; ++i) {
-    const Planned& p = plan.items[i];
+    Planned& p = plan.items[i];
     if (p.kind == 0 || p.kind == removedStep) continue;
+    if (i == plan.recordItem) completeRecord(plan);
     const Text& target = plan.targets[i];
     stagedName(staged, target);
     void* handle = nullptr;
@@ -613,15 +665,33 @@ bool stageFiles(const Plan& plan) {
           handle = h;
       }
     }
-    if (!handle) {
-      pending.closeAll();
-      return false;
-    }
-    pending.handles[pending.count] = handle;
-    pending.items[pending.count++] = i;
-    if (pending.count == flushBatch && !pending.flushAll(plan)) return false;
+    written = handle != nullptr;
+    if (!written) break;
+    f.handles[given] = handle;
+    f.items[given] = i;
+    if (thread)
+      ReleaseSemaphore(f.ready, 1, nullptr);
+    else
+      f.flush(given);
+    ++given;
+    // Its bytes were just copied to the system and are still in the cache.
+    if (p.listed) p.crc = crc32Update(0, p.data, p.size);
   }
-  return pending.flushAll(plan);
+  f.handles[given] = nullptr;
+  if (thread) {
+    ReleaseSemaphore(f.ready, 1, nullptr);
+    // Waited for in steps of a millisecond, not on the thread: a wait on a handle that is not
+    // signalled yet costs the system more calls than one that is, and the run's own calls then
+    // stay the same from run to run whatever the disk does (the fault tests kill the run at a
+    // chosen one of them).
+    while (!f.finished) Sleep(1);
+    CloseHandle(thread);
+  }
+  if (f.ready) CloseHandle(f.ready);
+  release(f.handles);
+  release(f.items);
+  if (written && f.failed) failureText.assign(f.failure.view());
+  return written && !f.failed;
 }
 
 bool commitFiles(const Plan& plan) {

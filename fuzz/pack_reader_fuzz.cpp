@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     source.context = &slow;
     source.read = slowRead;
     source.remaining = nullptr;
+    source.view = nullptr;  // every byte through the short reads
   }
   PackFile::openSource(source);
   PackFile::reader().setEntryLimit(1 << 22);  // keeps hostile sizes from exhausting memory

@@ -25,6 +25,14 @@ std::int64_t memoryRemaining(void* context) {
   return static_cast<std::int64_t>(m->position < m->size ? m->size - m->position : 0);
 }
 
+const std::uint8_t* memoryView(void* context, std::uint32_t size) {
+  auto* m = static_cast<MemorySource*>(context);
+  if (m->position > m->size || size > m->size - m->position) return nullptr;
+  const std::uint8_t* at = m->bytes + m->position;
+  m->position += size;
+  return at;
+}
+
 // Every buffer is at least one byte, so an empty entry still has an address to return.
 std::uint8_t* allocate(std::uint32_t size) {
   return static_cast<std::uint8_t*>(std::malloc(size ? size : 1));
@@ -36,6 +44,7 @@ ByteSource memoryByteSource(MemorySource& memory) {
   s.context = &memory;
   s.read = memoryRead;
   s.remaining = memoryRemaining;
+  s.view = memoryView;
   return s;
 }
 
@@ -71,7 +80,7 @@ void PackReader::open(const ByteSource& source) {
 }
 
 std::uint8_t* PackReader::takeLastEntry() {
-  std::uint8_t* taken = lastSize_ >= 0 ? entry_ : nullptr;
+  std::uint8_t* taken = lastSize_ >= 0 && !viewed_ ? entry_ : nullptr;
   if (taken) entry_ = nullptr;
   return taken;
 }
@@ -83,6 +92,7 @@ void PackReader::close() {
   status_ = PackStatus::closed;
   std::free(entry_);
   entry_ = nullptr;
+  viewed_ = nullptr;
   lastSize_ = -1;
 }
 
@@ -92,6 +102,7 @@ void PackReader::stop(PackStatus status) {
 
 const std::uint8_t* PackReader::fail(PackStatus status) {
   status_ = status;
+  viewed_ = nullptr;
   std::free(entry_);
   entry_ = nullptr;
   lastSize_ = -1;
@@ -112,6 +123,7 @@ bool PackReader::readFully(void* buffer, std::uint32_t size, std::uint32_t& got)
 
 const std::uint8_t* PackReader::readNextEntry() {
   lastSize_ = -1;
+  viewed_ = nullptr;
   if (!open_ || status_ != PackStatus::reading || !source_.read) return nullptr;
 
   std::uint8_t header[8];
@@ -148,23 +160,36 @@ const std::uint8_t* PackReader::readNextEntry() {
     info_.decode = DecodeStatus::badTag;  // not even a block's header
     return fail(PackStatus::badBlock);
   }
-  entry_ = allocate(unpacked);
-  if (!entry_) return fail(PackStatus::tooLarge);
-
+  // Bytes that lie in memory already are taken where they lie, not copied.
+  const std::uint8_t* viewed = nullptr;
+  if (source_.view) {
+    viewed = source_.view(source_.context, packed);
+    if (!viewed) return fail(PackStatus::truncatedData);
+  }
   if (!info_.compressed) {
+    if (viewed) {
+      offset_ += packed;
+      lastSize_ = static_cast<std::int32_t>(unpacked);
+      return viewed_ = viewed;
+    }
+    entry_ = allocate(unpacked);
+    if (!entry_) return fail(PackStatus::tooLarge);
     if (!readFully(entry_, packed, got)) return fail(PackStatus::readError);
     if (got < packed) return fail(PackStatus::truncatedData);
   } else {
-    std::uint8_t* stored = allocate(packed);
-    if (!stored) return fail(PackStatus::tooLarge);
-    if (!readFully(stored, packed, got)) {
-      std::free(stored);
+    entry_ = allocate(unpacked);
+    if (!entry_) return fail(PackStatus::tooLarge);
+    std::uint8_t* copy = viewed ? nullptr : allocate(packed);
+    if (!viewed && !copy) return fail(PackStatus::tooLarge);
+    if (copy && !readFully(copy, packed, got)) {
+      std::free(copy);
       return fail(PackStatus::readError);
     }
-    if (got < packed) {
-      std::free(stored);
+    if (copy && got < packed) {
+      std::free(copy);
       return fail(PackStatus::truncatedData);
     }
+    const std::uint8_t* stored = viewed ? viewed : copy;
     if (packed >= 10) info_.blockChecksum = le32(stored + 6);
     DecodeResult r = BlockDecompressor::decodeBlockChecked(stored, packed, entry_, unpacked);
     info_.decode = r.status;
@@ -172,7 +197,7 @@ const std::uint8_t* PackReader::readNextEntry() {
     // other size is not this entry's data.
     bool clean = r.status == DecodeStatus::ok && r.written == unpacked &&
                  blockUnpackedSize(stored, packed) == unpacked;
-    std::free(stored);
+    std::free(copy);
     if (!clean) return fail(PackStatus::badBlock);
   }
   offset_ += packed;

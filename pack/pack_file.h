@@ -9,7 +9,8 @@
 // PackReader reads entries one at a time through a ByteSource (a context pointer and plain
 // function pointers, so the installer's Win32 file and the host's memory or stdio read through
 // the same logic). readNextEntry returns the entry's data, owned by the reader and valid until
-// the next read or close, or null. Null is either the clean end of the pack or damage, and the
+// the next read or close, or null (a stored entry of a source with a view lies in the source
+// itself, valid as long as the source). Null is either the clean end of the pack or damage, and the
 // reader tells them apart through status(): a header cut short (1 to 7 bytes), stored bytes cut
 // short, a compressed entry whose block does not decode cleanly to exactly unpackedSize bytes
 // (bad stream, checksum mismatch, a block header that disagrees with the entry), a read error
@@ -19,9 +20,8 @@
 // are checked before anything is allocated for them: the stored bytes against what the source
 // still holds, and a compressed entry's size against what its block can decode to at most.
 //
-// PackFile:: is the installer's interface: one global reader, one pack at a time. PackFile::open
-// is the platform's (app/win32_pack_file.cpp opens the Win32 file); PackFile::openSource binds any
-// source to the global reader.
+// PackFile:: is the installer's interface: one global reader, one pack at a time;
+// PackFile::openSource binds a source (the installer's payload in memory) to it.
 //
 // PackRecordWalker turns the entries of a reader into records. The name of a file record is
 // copied out of its entry, because reading the data entry frees the name entry's buffer.
@@ -35,15 +35,20 @@
 
 // Reads up to size bytes into buffer; returns the number read (0 at the end), or -1 on a read
 // error. remaining (optional, may be null) returns how many bytes are still unread, or -1 when
-// the source cannot tell. close (optional) releases what the context holds.
+// the source cannot tell. view (optional) is for bytes that already lie in memory: it returns
+// where the next size bytes lie and moves past them, or null (not moving) when fewer are left;
+// the reader then takes stored bytes and blocks from there instead of copying them. close
+// (optional) releases what the context holds.
 struct ByteSource {
   void* context = nullptr;
   std::int64_t (*read)(void* context, void* buffer, std::uint32_t size) = nullptr;
   std::int64_t (*remaining)(void* context) = nullptr;
   void (*close)(void* context) = nullptr;
+  const std::uint8_t* (*view)(void* context, std::uint32_t size) = nullptr;
 };
 
-// A source over bytes in memory (the fuzzer, the host tools and tests). The bytes are not owned.
+// A source over bytes in memory (the fuzzer, the host tools, the installer's own payload and
+// tests), with a view. The bytes are not owned and must stay valid while the pack is open.
 struct MemorySource {
   const std::uint8_t* bytes = nullptr;
   std::size_t size = 0;
@@ -90,7 +95,8 @@ class PackReader {
   // The byte count of the data last returned; -1 after null, before any entry and when closed.
   std::int32_t lastEntrySize() const { return lastSize_; }
   // Hands the data last returned over to the caller, who frees it with std::free; the reader no
-  // longer holds it (lastEntrySize still tells its size). Null when there is none.
+  // longer holds it (lastEntrySize still tells its size). Null when there is none, and for a
+  // stored entry that lies in the source's view (the caller has it there already).
   std::uint8_t* takeLastEntry();
   void close();
 
@@ -112,6 +118,7 @@ class PackReader {
   bool open_ = false;
   PackStatus status_ = PackStatus::closed;
   std::uint8_t* entry_ = nullptr;
+  const std::uint8_t* viewed_ = nullptr;  // the last stored entry, where the source's view has it
   std::int32_t lastSize_ = -1;
   std::uint64_t offset_ = 0;
   std::uint32_t limit_ = 0x7FFFFFFF;
@@ -119,9 +126,6 @@ class PackReader {
 };
 
 namespace PackFile {
-// Opens the pack file at path (absolute, or relative to the installer's folder): 1 when it is
-// open, 0 when it cannot be opened. Any existing readable file opens; nothing is read yet.
-int open(const char* path);
 void openSource(const ByteSource& source);
 const std::uint8_t* readNextEntry();
 std::int32_t lastEntrySize();

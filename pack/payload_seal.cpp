@@ -3,11 +3,11 @@
 namespace {
 
 // The tables of the reflected polynomial: entry[0] is the byte-wise table, entry[k] advances a
-// byte that stands k bytes earlier, so four bytes are taken in one step (the whole payload is
-// checked at every run, before anything is written). Built at the first use rather than at
-// compile time: as zero-initialised data the 4 KiB take no room in the installer's file.
+// byte that stands k bytes earlier, so eight bytes are taken in one step (the whole payload and
+// every installed file pass through here at every run). They are filled when the program starts,
+// so that the 8 KiB lie in zeroed memory rather than in the program file.
 struct CrcTable {
-  std::uint32_t entry[4][256];
+  std::uint32_t entry[8][256];
   CrcTable() {
     for (std::uint32_t n = 0; n < 256; ++n) {
       std::uint32_t c = n;
@@ -15,15 +15,11 @@ struct CrcTable {
       entry[0][n] = c;
     }
     for (std::uint32_t n = 0; n < 256; ++n)
-      for (int k = 1; k < 4; ++k)
+      for (int k = 1; k < 8; ++k)
         entry[k][n] = (entry[k - 1][n] >> 8) ^ entry[0][entry[k - 1][n] & 0xFF];
   }
 };
-
-const CrcTable& crcTable() {
-  static const CrcTable table;
-  return table;
-}
+const CrcTable crcTable;
 
 std::uint32_t readU32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -40,15 +36,15 @@ void writeU32(std::uint8_t* p, std::uint32_t v) {
 }  // namespace
 
 std::uint32_t crc32Update(std::uint32_t crc, const std::uint8_t* data, std::size_t length) {
-  const CrcTable& t = crcTable();
   crc = ~crc;
   std::size_t i = 0;
-  for (; i + 4 <= length; i += 4) {
-    crc ^= readU32(data + i);
-    crc = t.entry[3][crc & 0xFF] ^ t.entry[2][(crc >> 8) & 0xFF] ^ t.entry[1][(crc >> 16) & 0xFF] ^
-          t.entry[0][crc >> 24];
+  const auto& e = crcTable.entry;
+  for (; i + 8 <= length; i += 8) {
+    std::uint32_t a = crc ^ readU32(data + i), b = readU32(data + i + 4);
+    crc = e[7][a & 0xFF] ^ e[6][(a >> 8) & 0xFF] ^ e[5][(a >> 16) & 0xFF] ^ e[4][a >> 24] ^
+          e[3][b & 0xFF] ^ e[2][(b >> 8) & 0xFF] ^ e[1][(b >> 16) & 0xFF] ^ e[0][b >> 24];
   }
-  for (; i < length; ++i) crc = t.entry[0][(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  for (; i < length; ++i) crc = e[0][(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 

@@ -2,12 +2,12 @@
 //
 // programFolder is the full path of the installer's own file cut after its last backslash; it is
 // set once at start-up. Every service that touches the file system by path (file channels, folder
-// walks, size probes, preference files, the pack reader, program start) first makes it the
+// walks, size probes, preference files, program start) first makes it the
 // process's working directory with enterProgramFolder(), so relative paths resolve against the
 // installer's folder and never against wherever the user started it from.
 //
 // Each runtime service that holds something until the program ends (the open preference file,
-// the open pack, the windows) registers one end step at start-up; endProgram runs them in the
+// the windows) registers one end step at start-up; endProgram runs them in the
 // order they were registered, once each. At most eight steps can be registered; a ninth is
 // refused (false), which only a programming error can cause.
 #pragma once
@@ -18,7 +18,8 @@
 
 void setProgramFolder(std::string_view folder);
 const Text& programFolder();
-// Win32 only: SetCurrentDirectoryA(programFolder()); does nothing while it is empty.
+// Win32 only: SetCurrentDirectoryA(programFolder()) unless it is the working directory already;
+// does nothing while it is empty.
 void enterProgramFolder();
 
 using EndStep = void (*)();

@@ -301,6 +301,11 @@ std::int64_t fileSizeOf(std::string_view path) {
   if (p[n - 1] == '\\') p[--n] = '\0';
   for (std::size_t i = 0; i < n; ++i)
     if (p[i] == '*' || p[i] == '?') return -1;
+  // The attributes answer for nothing there and for a folder at a fraction of a folder search's
+  // cost; only a file's size needs the search.
+  DWORD attributes = GetFileAttributesA(p);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return -1;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return -2;
   WIN32_FIND_DATAA found;
   HANDLE h = FindFirstFileA(p, &found);
   if (h == INVALID_HANDLE_VALUE) return -1;

@@ -94,26 +94,6 @@ TEST(InstallationRun, HelpFilesAndHelperTargets) {
   }
 }
 
-TEST(InstallationRun, TempFolder) {
-  struct Case {
-    const char* system;
-    const char* own;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"C:\\TEMP\\", "C:\\Setup\\LibWeaveSetup.exe", "C:\\TEMP\\"},
-      {"C:\\TEMP", "C:\\Setup\\LibWeaveSetup.exe", "C:\\TEMP\\"},
-      {"", "C:\\Setup\\LibWeaveSetup.exe", "C:\\Setup\\"},
-      {"", "D:\\a b\\c\\x.exe", "D:\\a b\\c\\"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.expected);
-    Text out("old");
-    InstallationRun::tempFolderFrom(out, c.system, c.own);
-    EXPECT_EQ(out.view(), c.expected);
-  }
-}
-
 TEST(InstallationRun, VolumeRoots) {
   struct Case {
     const char* path;

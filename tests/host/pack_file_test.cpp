@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -150,6 +151,16 @@ TEST(PackReader, EntriesComeBackInOrder) {
     EXPECT_EQ(dataOf(p, o.reader.lastEntrySize()), c.expected);
     EXPECT_EQ(o.reader.lastEntry().compressed, c.compressed);
     EXPECT_EQ(o.reader.lastEntry().offset, offset);
+    // Stored bytes of a memory source come back where they lie, and stay the source's; decoded
+    // bytes are the reader's own, to hand over.
+    if (c.compressed) {
+      std::uint8_t* taken = o.reader.takeLastEntry();
+      EXPECT_EQ(taken, p);
+      std::free(taken);
+    } else {
+      EXPECT_EQ(p, o.bytes.data() + offset + 8);
+      EXPECT_EQ(o.reader.takeLastEntry(), nullptr);
+    }
     offset += c.entry.size();
   }
   for (int i = 0; i < 3; ++i) {

@@ -71,8 +71,6 @@ class Run : public ::testing::Test {
     installer.helpLanguages.clear();
     installer.helpLanguageIndex = 0;
     installer.versionText.clear();
-    installer.tempFolder.clear();
-    installer.packPath.clear();
     installer.mainProgramWritten = 0;
   }
 
