@@ -114,6 +114,37 @@ inline void copyMatch(std::uint8_t* to, std::size_t distance, std::size_t length
 // call of its own, which costs the installer a good part of its decoding time.
 #define LW_HOT_INLINE __attribute__((always_inline)) inline
 
+#if UINTPTR_MAX > 0xFFFFFFFFu
+#define LW_WIDE_LOOP 1
+#endif
+
+#ifdef LW_WIDE_LOOP
+// The wide loop of 64-bit builds: tokens far from the end of the block and of the destination.
+// The window is refilled without a branch from two words at a time, and a token's fields need
+// no bounds checks: the loop runs only while a token of any length finds its bits in the block
+// and a token of a few bytes finds room in the destination. Anything unusual (raw runs, a
+// malformed token, a gamma number too long) puts the token back unread and leaves it to the
+// careful loop, which reads it again and says exactly how it ends.
+inline std::uint64_t load64(const std::uint8_t* p) {
+  std::uint64_t v;
+  __builtin_memcpy(&v, p, 8);
+  return v;
+}
+
+// Bytes of the block that a token of the wide loop may read from the position at its start:
+// up to 173 bits of fields, refills of 8 bytes.
+inline constexpr std::size_t wideInputMargin = 64;
+// Room a token of the wide loop may use without a check (long and repeat matches check theirs).
+inline constexpr std::size_t wideOutputMargin = 32;
+
+struct WideBits {
+  const std::uint8_t* next;  // the word after the last one counted in the window
+  std::uint64_t window;      // next bit at bit 63; bits below `count` are stream bits or zero
+  unsigned count;            // counted bits, 32 to 63 after a refill
+};
+
+#endif
+
 // The bit source of one block. The window is left-aligned: its next bit is bit 63. Past the last
 // word it is fed zero words, counted in phantom, so a token needs no bounds check per bit; a
 // token that consumed any of them ran past the block (ranPastEnd) and is rejected before it
@@ -153,6 +184,22 @@ class BitReader {
     return v;
   }
   bool ranPastEnd() const { return count_ < phantom_; }
+
+#ifdef LW_WIDE_LOOP
+  // The last position at which the wide loop may start a token, or null when too little of the
+  // block is left for it.
+  const std::uint8_t* wideEnd() const {
+    return end_ - next_ > static_cast<std::ptrdiff_t>(wideInputMargin) ? end_ - wideInputMargin
+                                                                        : nullptr;
+  }
+  WideBits wideStart() const { return {next_, window_, count_}; }
+  // Takes over the wide loop's position; the window keeps only its counted bits.
+  void wideStop(const WideBits& b) {
+    next_ = b.next;
+    count_ = b.count;
+    window_ = b.count ? b.window & ~std::uint64_t{0} << (64 - b.count) : 0;
+  }
+#endif
   // Bits of the block not read yet (phantom bits do not count).
   std::uint64_t bitsLeft() const {
     if (ranPastEnd()) return 0;
@@ -326,6 +373,189 @@ std::uint32_t blockUnpackedSize(const std::uint8_t* source, std::size_t sourceSi
 
 namespace {
 
+// One token of the careful loop: read whole, checked, then written. Returns true when decoding
+// goes on; otherwise *status says how it ended.
+LW_HOT_INLINE bool carefulToken(BitReader& bits, DecoderState& state, std::uint8_t* destination,
+                                std::size_t limit, std::size_t& out, DecodeStatus* status) {
+  Token t{};
+  switch (readToken(bits, state, t)) {
+    case TokenKind::byte:
+      if (out >= limit) return *status = DecodeStatus::overflow, false;
+      destination[out++] = static_cast<std::uint8_t>(t.value);
+      return true;
+    case TokenKind::match:
+      assert(t.length >= minShortLength);
+      if (t.distance == 0 || t.distance > out) return *status = DecodeStatus::badDistance, false;
+      if (t.length > limit - out) return *status = DecodeStatus::overflow, false;
+      copyMatch(destination + out, static_cast<std::size_t>(t.distance),
+                static_cast<std::size_t>(t.length));
+      out += static_cast<std::size_t>(t.length);
+      state.lastOffset = t.distance;
+      return true;
+    case TokenKind::oneByteCopy:
+      if (t.distance > out) return *status = DecodeStatus::badDistance, false;
+      if (out >= limit) return *status = DecodeStatus::overflow, false;
+      destination[out] = destination[out - t.distance];
+      ++out;
+      return true;
+    case TokenKind::rawRuns:
+      // Whole runs only, each checked for room and for its bits beforehand.
+      do {
+        if (limit - out < rawRunBytes) return *status = DecodeStatus::overflow, false;
+        if (bits.bitsLeft() < rawRunBits) return *status = DecodeStatus::truncated, false;
+        bits.takeRawRun(destination + out);
+        out += rawRunBytes;
+      } while (bits.take(1));
+      return true;
+    case TokenKind::widthCode:
+      state.literalWidth = t.value;
+      state.literalBase = t.base;
+      return true;
+    case TokenKind::distanceWidth: state.distanceBits = t.value; return true;
+    case TokenKind::end: *status = DecodeStatus::ok; return false;
+    case TokenKind::malformed: *status = t.status; return false;
+  }
+  return true;
+}
+
+#ifdef LW_WIDE_LOOP
+// Adds the next word when fewer than 32 bits are counted. Both words are or-ed in shifted by
+// the count: bits that are already there get the same values again.
+LW_HOT_INLINE void wideRefill(WideBits& b) {
+  assert(b.count <= 63);
+  std::uint64_t v = load64(b.next);
+  v = v << 32 | v >> 32;  // the first word high, as the stream reads them
+  b.window |= v >> b.count;
+  const unsigned words = (63 - b.count) >> 5;
+  b.next += wordBytes * words;
+  b.count += wordBits * words;
+}
+
+LW_HOT_INLINE void wideSkip(WideBits& b, unsigned n) {
+  b.window <<= n;
+  b.count -= n;
+}
+
+// A gamma number of the wide loop; false when it does not fit 32 bits.
+LW_HOT_INLINE bool wideGamma(WideBits& b, std::uint64_t& value) {
+  value = 1;
+  unsigned dataBits = 0;
+  for (;;) {
+    const GammaStep s = gammaTable.step[b.window >> 56];
+    value = value << s.pairs | s.data;
+    dataBits += s.pairs;
+    wideSkip(b, 2u * s.pairs);
+    if (dataBits >= wordBits) return false;
+    if (s.done) return true;
+    wideRefill(b);
+  }
+}
+
+// Runs the wide loop from the careful reader's position; afterwards the careful reader stands
+// at the first token the wide loop did not take. Returns true when it met the end code.
+bool wideTokens(BitReader& bits, DecoderState& state, std::uint8_t* destination,
+                std::size_t limit, std::size_t& out) {
+  const std::uint8_t* const inputEnd = bits.wideEnd();
+  if (!inputEnd || limit < wideOutputMargin) return false;
+  WideBits b = bits.wideStart();
+  const std::size_t outputEnd = limit - wideOutputMargin;
+  std::uint32_t literalWidth = state.literalWidth;
+  std::uint32_t literalBase = state.literalBase;
+  std::uint32_t distanceBits = state.distanceBits;
+  std::uint64_t lastOffset = state.lastOffset;
+  std::uint8_t* const dest = destination;
+  std::size_t o = out;
+  bool ended = false;
+  if (b.count < wordBits) wideRefill(b);
+  while (b.next <= inputEnd && o <= outputEnd) {
+    const WideBits start = b;
+    const std::uint64_t w = b.window;
+    if (static_cast<std::int64_t>(w) < 0) {
+      // literal
+      if (!literalWidth) goto putBack;
+      dest[o++] = static_cast<std::uint8_t>((w << 1 >> (64 - literalWidth)) + literalBase);
+      wideSkip(b, 1 + literalWidth);
+    } else if (w >> 62) {
+      // long or repeat match
+      wideSkip(b, longMatchPrefixBits);
+      std::uint64_t g, length, distance;
+      if (!wideGamma(b, g)) goto putBack;
+      wideRefill(b);
+      if (g == repeatMatchGamma) {
+        distance = lastOffset;
+        if (!wideGamma(b, length)) goto putBack;
+      } else {
+        distance = ((g - longMatchGammaBase) << distanceBits) + (b.window >> (64 - distanceBits));
+        wideSkip(b, distanceBits);
+        wideRefill(b);
+        if (!wideGamma(b, length)) goto putBack;
+        length += lengthBonus(distance);
+      }
+      if (distance - 1 >= o || length > limit - o) goto putBack;
+      copyMatch(dest + o, static_cast<std::size_t>(distance), static_cast<std::size_t>(length));
+      o += static_cast<std::size_t>(length);
+      lastOffset = distance;
+    } else if (w >> 61) {
+      // short code
+      const unsigned v = static_cast<unsigned>(w >> 57) & 15;
+      if (v > zeroByteValue) {
+        const unsigned distance = v - oneByteCopyValueBias;
+        if (distance > o) goto putBack;
+        dest[o] = dest[o - distance];
+        ++o;
+        wideSkip(b, shortCodeBits);
+      } else if (v == zeroByteValue) {
+        dest[o++] = 0;
+        wideSkip(b, shortCodeBits);
+      } else if ((w >> 56 & 1) == rawRunFlag) {
+        goto putBack;
+      } else if ((w >> 55 & 1) == wideLiteralFlag) {
+        literalWidth = wideLiteralWidth;
+        literalBase = 0;
+        wideSkip(b, escapeBits + 1);
+      } else {
+        literalWidth = narrowLiteralWidth;
+        literalBase = static_cast<std::uint32_t>(w >> 47) & 0xFF;
+        wideSkip(b, escapeBits + 1 + literalBaseBits);
+      }
+    } else {
+      // short match, distance-width change or end code
+      const unsigned d = static_cast<unsigned>(w >> 54) & maxShortDistance;
+      const unsigned k = static_cast<unsigned>(w >> 52) & 3;
+      if (d != 0) {
+        if (d > o) goto putBack;
+        copyMatch(dest + o, d, k + minShortLength);
+        o += k + minShortLength;
+        lastOffset = d;
+        wideSkip(b, shortMatchBits);
+      } else if (k == 0) {
+        wideSkip(b, endCodeBits);
+        ended = true;
+        break;
+      } else {
+        const unsigned n = k + distanceWidthFieldBase;
+        const unsigned value = static_cast<unsigned>(w << shortMatchBits >> (64 - n));
+        if (value < minDistanceBits || value > maxDistanceBits) goto putBack;
+        distanceBits = value;
+        wideSkip(b, shortMatchBits + n);
+      }
+    }
+    wideRefill(b);
+    continue;
+  putBack:
+    b = start;
+    break;
+  }
+  bits.wideStop(b);
+  state.literalWidth = literalWidth;
+  state.literalBase = literalBase;
+  state.distanceBits = distanceBits;
+  state.lastOffset = lastOffset;
+  out = o;
+  return ended;
+}
+#endif
+
 // Runs the token loop over the stream into destination[0, limit). Every token is read whole and
 // checked before it writes, so *written counts the bytes of the tokens that completed.
 DecodeStatus decodeTokens(BitReader& bits, std::uint8_t* destination, std::size_t limit,
@@ -333,50 +563,15 @@ DecodeStatus decodeTokens(BitReader& bits, std::uint8_t* destination, std::size_
   assert(destination && written);
   DecoderState state;
   std::size_t out = 0;
-  Token t{};
-  auto stop = [&](DecodeStatus status) {
-    *written = out;
-    return status;
-  };
+  DecodeStatus status = DecodeStatus::ok;
   for (;;) {
-    switch (readToken(bits, state, t)) {
-      case TokenKind::byte:
-        if (out >= limit) return stop(DecodeStatus::overflow);
-        destination[out++] = static_cast<std::uint8_t>(t.value);
-        break;
-      case TokenKind::match:
-        assert(t.length >= minShortLength);
-        if (t.distance == 0 || t.distance > out) return stop(DecodeStatus::badDistance);
-        if (t.length > limit - out) return stop(DecodeStatus::overflow);
-        copyMatch(destination + out, static_cast<std::size_t>(t.distance),
-                  static_cast<std::size_t>(t.length));
-        out += static_cast<std::size_t>(t.length);
-        state.lastOffset = t.distance;
-        break;
-      case TokenKind::oneByteCopy:
-        if (t.distance > out) return stop(DecodeStatus::badDistance);
-        if (out >= limit) return stop(DecodeStatus::overflow);
-        destination[out] = destination[out - t.distance];
-        ++out;
-        break;
-      case TokenKind::rawRuns:
-        // Whole runs only, each checked for room and for its bits beforehand.
-        do {
-          if (limit - out < rawRunBytes) return stop(DecodeStatus::overflow);
-          if (bits.bitsLeft() < rawRunBits) return stop(DecodeStatus::truncated);
-          bits.takeRawRun(destination + out);
-          out += rawRunBytes;
-        } while (bits.take(1));
-        break;
-      case TokenKind::widthCode:
-        state.literalWidth = t.value;
-        state.literalBase = t.base;
-        break;
-      case TokenKind::distanceWidth: state.distanceBits = t.value; break;
-      case TokenKind::end: return stop(DecodeStatus::ok);
-      case TokenKind::malformed: return stop(t.status);
-    }
+#ifdef LW_WIDE_LOOP
+    if (wideTokens(bits, state, destination, limit, out)) break;
+#endif
+    if (!carefulToken(bits, state, destination, limit, out, &status)) break;
   }
+  *written = out;
+  return status;
 }
 
 }  // namespace
