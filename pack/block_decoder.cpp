@@ -190,9 +190,11 @@ class BitReader {
   // block is left for it.
   const std::uint8_t* wideEnd() const {
     return end_ - next_ > static_cast<std::ptrdiff_t>(wideInputMargin) ? end_ - wideInputMargin
-                                                                        : nullptr;
+                                                                       : nullptr;
   }
-  WideBits wideStart() const { return {next_, window_, count_}; }
+  WideBits wideStart() const {
+    return {next_, window_, count_};
+  }
   // Takes over the wide loop's position; the window keeps only its counted bits.
   void wideStop(const WideBits& b) {
     next_ = b.next;
@@ -453,8 +455,8 @@ LW_HOT_INLINE bool wideGamma(WideBits& b, std::uint64_t& value) {
 
 // Runs the wide loop from the careful reader's position; afterwards the careful reader stands
 // at the first token the wide loop did not take. Returns true when it met the end code.
-bool wideTokens(BitReader& bits, DecoderState& state, std::uint8_t* destination,
-                std::size_t limit, std::size_t& out) {
+bool wideTokens(BitReader& bits, DecoderState& state, std::uint8_t* destination, std::size_t limit,
+                std::size_t& out) {
   const std::uint8_t* const inputEnd = bits.wideEnd();
   if (!inputEnd || limit < wideOutputMargin) return false;
   WideBits b = bits.wideStart();
@@ -489,7 +491,8 @@ bool wideTokens(BitReader& bits, DecoderState& state, std::uint8_t* destination,
         wideSkip(b, distanceBits);
         wideRefill(b);
         if (!wideGamma(b, length)) goto putBack;
-        length += lengthBonus(distance);
+        length += (distance < bonusFourBelow) * 4u + (distance >= bonusZeroBelow) +
+                  (distance >= bonusOneBelow) + (distance >= bonusTwoBelow);
       }
       if (distance - 1 >= o || length > limit - o) goto putBack;
       copyMatch(dest + o, static_cast<std::size_t>(distance), static_cast<std::size_t>(length));
