@@ -2,6 +2,10 @@
 
 #include <cassert>
 
+#if UINTPTR_MAX > 0xFFFFFFFFu && defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pack/jc_format.h"
 
 namespace {
@@ -438,6 +442,29 @@ LW_HOT_INLINE void wideSkip(WideBits& b, unsigned n) {
   b.count -= n;
 }
 
+#ifdef __SSE2__
+// The first 16 bytes' mask for a copy of 1 to 16 bytes: loaded from byteMask + 16 - length.
+alignas(32) constexpr std::uint8_t byteMask[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+#endif
+
+// A match copy of the wide loop, which has 16 bytes of the destination from `to` on. A match of
+// up to 16 bytes whose source ends before it begins is one 16-byte store: the match's bytes, and
+// behind them the bytes that were there, loaded first (no token has written them yet).
+LW_HOT_INLINE void wideCopy(std::uint8_t* to, std::size_t distance, std::size_t length) {
+#ifdef __SSE2__
+  if (length <= 16 && distance >= length) {
+    const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to - distance));
+    const __m128i there = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
+    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(byteMask + 16 - length));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_or_si128(_mm_and_si128(mask, source), _mm_andnot_si128(mask, there)));
+    return;
+  }
+#endif
+  copyMatch(to, distance, length);
+}
+
 // A gamma number of the wide loop; false when it does not fit 32 bits.
 LW_HOT_INLINE bool wideGamma(WideBits& b, std::uint64_t& value) {
   value = 1;
@@ -483,19 +510,21 @@ bool wideTokens(BitReader& bits, DecoderState& state, std::uint8_t* destination,
       std::uint64_t g, length, distance;
       if (!wideGamma(b, g)) goto putBack;
       wideRefill(b);
-      if (g == repeatMatchGamma) {
-        distance = lastOffset;
-        if (!wideGamma(b, length)) goto putBack;
-      } else {
-        distance = ((g - longMatchGammaBase) << distanceBits) + (b.window >> (64 - distanceBits));
-        wideSkip(b, distanceBits);
-        wideRefill(b);
-        if (!wideGamma(b, length)) goto putBack;
-        length += (distance < bonusFourBelow) * 4u + (distance >= bonusZeroBelow) +
-                  (distance >= bonusOneBelow) + (distance >= bonusTwoBelow);
-      }
+      // A repeat match and a long match take the same steps; the repeat match's distance bits
+      // count 0 and its bonus is 0.
+      // (Masks rather than conditions: which of the two it is cannot be foretold.)
+      const std::uint64_t repeat = -static_cast<std::uint64_t>(g == repeatMatchGamma);
+      const std::uint64_t low = b.window >> (64 - distanceBits);
+      distance =
+          (lastOffset & repeat) | ((((g - longMatchGammaBase) << distanceBits) + low) & ~repeat);
+      wideSkip(b, distanceBits & ~static_cast<unsigned>(repeat));
+      wideRefill(b);
+      if (!wideGamma(b, length)) goto putBack;
+      const std::uint64_t bonus = (distance < bonusFourBelow) * 4u + (distance >= bonusZeroBelow) +
+                                  (distance >= bonusOneBelow) + (distance >= bonusTwoBelow);
+      length += bonus & ~repeat;
       if (distance - 1 >= o || length > limit - o) goto putBack;
-      copyMatch(dest + o, static_cast<std::size_t>(distance), static_cast<std::size_t>(length));
+      wideCopy(dest + o, static_cast<std::size_t>(distance), static_cast<std::size_t>(length));
       o += static_cast<std::size_t>(length);
       lastOffset = distance;
     } else if (w >> 61) {
@@ -527,7 +556,7 @@ bool wideTokens(BitReader& bits, DecoderState& state, std::uint8_t* destination,
       const unsigned k = static_cast<unsigned>(w >> 52) & 3;
       if (d != 0) {
         if (d > o) goto putBack;
-        copyMatch(dest + o, d, k + minShortLength);
+        wideCopy(dest + o, d, k + minShortLength);
         o += k + minShortLength;
         lastOffset = d;
         wideSkip(b, shortMatchBits);
