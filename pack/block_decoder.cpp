@@ -465,18 +465,19 @@ LW_HOT_INLINE void wideCopy(std::uint8_t* to, std::size_t distance, std::size_t 
   copyMatch(to, distance, length);
 }
 
-// A gamma number of the wide loop; false when it does not fit 32 bits.
+// A gamma number of the wide loop, from a window of at least 24 counted bits (three steps);
+// false when it does not fit 32 bits.
 LW_HOT_INLINE bool wideGamma(WideBits& b, std::uint64_t& value) {
   value = 1;
   unsigned dataBits = 0;
-  for (;;) {
+  for (unsigned step = 0;; ++step) {
+    if (step >= 3) wideRefill(b);
     const GammaStep s = gammaTable.step[b.window >> 56];
     value = value << s.pairs | s.data;
     dataBits += s.pairs;
     wideSkip(b, 2u * s.pairs);
     if (dataBits >= wordBits) return false;
     if (s.done) return true;
-    wideRefill(b);
   }
 }
 
@@ -484,12 +485,16 @@ LW_HOT_INLINE bool wideGamma(WideBits& b, std::uint64_t& value) {
 // at the first token the wide loop did not take. Returns true when it met the end code.
 bool wideTokens(BitReader& bits, DecoderState& state, std::uint8_t* destination, std::size_t limit,
                 std::size_t& out) {
+  // It starts after the first width code and once the output holds more bytes than a short
+  // match or one-byte copy can reach back: literals and short distances need no checks then.
   const std::uint8_t* const inputEnd = bits.wideEnd();
-  if (!inputEnd || limit < wideOutputMargin) return false;
+  if (!inputEnd || limit < wideOutputMargin || !state.literalWidth || out < maxShortDistance)
+    return false;
   WideBits b = bits.wideStart();
   const std::size_t outputEnd = limit - wideOutputMargin;
   std::uint32_t literalWidth = state.literalWidth;
   std::uint32_t literalBase = state.literalBase;
+  unsigned literalShift = 64 - literalWidth;  // of the window shifted past the prefix bit
   std::uint32_t distanceBits = state.distanceBits;
   std::uint64_t lastOffset = state.lastOffset;
   std::uint8_t* const dest = destination;
@@ -501,9 +506,8 @@ bool wideTokens(BitReader& bits, DecoderState& state, std::uint8_t* destination,
     const std::uint64_t w = b.window;
     if (static_cast<std::int64_t>(w) < 0) {
       // literal
-      if (!literalWidth) goto putBack;
-      dest[o++] = static_cast<std::uint8_t>((w << 1 >> (64 - literalWidth)) + literalBase);
-      wideSkip(b, 1 + literalWidth);
+      dest[o++] = static_cast<std::uint8_t>((w << 1 >> literalShift) + literalBase);
+      wideSkip(b, literalPrefixBits + literalWidth);
     } else if (w >> 62) {
       // long or repeat match
       wideSkip(b, longMatchPrefixBits);
@@ -531,9 +535,7 @@ bool wideTokens(BitReader& bits, DecoderState& state, std::uint8_t* destination,
       // short code
       const unsigned v = static_cast<unsigned>(w >> 57) & 15;
       if (v > zeroByteValue) {
-        const unsigned distance = v - oneByteCopyValueBias;
-        if (distance > o) goto putBack;
-        dest[o] = dest[o - distance];
+        dest[o] = dest[o - (v - oneByteCopyValueBias)];
         ++o;
         wideSkip(b, shortCodeBits);
       } else if (v == zeroByteValue) {
@@ -544,10 +546,12 @@ bool wideTokens(BitReader& bits, DecoderState& state, std::uint8_t* destination,
       } else if ((w >> 55 & 1) == wideLiteralFlag) {
         literalWidth = wideLiteralWidth;
         literalBase = 0;
+        literalShift = 64 - literalWidth;
         wideSkip(b, escapeBits + 1);
       } else {
         literalWidth = narrowLiteralWidth;
         literalBase = static_cast<std::uint32_t>(w >> 47) & 0xFF;
+        literalShift = 64 - literalWidth;
         wideSkip(b, escapeBits + 1 + literalBaseBits);
       }
     } else {
@@ -555,7 +559,6 @@ bool wideTokens(BitReader& bits, DecoderState& state, std::uint8_t* destination,
       const unsigned d = static_cast<unsigned>(w >> 54) & maxShortDistance;
       const unsigned k = static_cast<unsigned>(w >> 52) & 3;
       if (d != 0) {
-        if (d > o) goto putBack;
         wideCopy(dest + o, d, k + minShortLength);
         o += k + minShortLength;
         lastOffset = d;
