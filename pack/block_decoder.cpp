@@ -465,13 +465,41 @@ LW_HOT_INLINE void wideCopy(std::uint8_t* to, std::size_t distance, std::size_t 
   copyMatch(to, distance, length);
 }
 
-// A gamma number of the wide loop, from a window of at least 24 counted bits (three steps);
-// false when it does not fit 32 bits.
+// The gamma table's steps as the wide loop takes them: the bits a step reads, and the whole
+// number when the step ends it (a number of up to four data bits, most of them).
+struct WideGammaStep {
+  std::uint8_t bits;   // 2 per pair taken
+  std::uint8_t value;  // 1 followed by the data bits
+  std::uint8_t done;   // 1 when the step ends the number
+  std::uint8_t pairs;
+};
+
+struct WideGammaTable {
+  WideGammaStep step[256];
+};
+
+constexpr WideGammaTable makeWideGammaTable() {
+  WideGammaTable t{};
+  for (unsigned b = 0; b < 256; ++b) {
+    const GammaStep s = gammaTable.step[b];
+    t.step[b] = {static_cast<std::uint8_t>(2 * s.pairs),
+                 static_cast<std::uint8_t>(1u << s.pairs | s.data), s.done, s.pairs};
+  }
+  return t;
+}
+
+constexpr WideGammaTable wideGammaTable = makeWideGammaTable();
+
+// A gamma number of the wide loop, from a window of at least 8 counted bits; false when it does
+// not fit 32 bits.
 LW_HOT_INLINE bool wideGamma(WideBits& b, std::uint64_t& value) {
-  value = 1;
-  unsigned dataBits = 0;
-  for (unsigned step = 0;; ++step) {
-    if (step >= 3) wideRefill(b);
+  const WideGammaStep first = wideGammaTable.step[b.window >> 56];
+  wideSkip(b, first.bits);
+  value = first.value;
+  if (first.done) return true;
+  unsigned dataBits = first.pairs;
+  for (;;) {
+    wideRefill(b);
     const GammaStep s = gammaTable.step[b.window >> 56];
     value = value << s.pairs | s.data;
     dataBits += s.pairs;
