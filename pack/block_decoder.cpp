@@ -138,6 +138,9 @@ inline std::uint64_t load64(const std::uint8_t* p) {
 // Bytes of the block that a token of the wide loop may read from the position at its start:
 // up to 173 bits of fields, refills of 8 bytes.
 inline constexpr std::size_t wideInputMargin = 64;
+// The widest distanceBits that leave 8 bits for a length's first gamma step after a gamma number
+// from a full window (at least 32 bits, less 2 for the prefix and 8 for the number).
+inline constexpr unsigned wideShortDistanceBits = wordBits - longMatchPrefixBits - 8 - 8;
 // Room a token of the wide loop may use without a check (long and repeat matches check theirs).
 inline constexpr std::size_t wideOutputMargin = 32;
 
@@ -541,7 +544,10 @@ bool wideTokens(BitReader& bits, DecoderState& state, std::uint8_t* destination,
       wideSkip(b, longMatchPrefixBits);
       std::uint64_t g, length, distance;
       if (!wideGamma(b, g)) goto putBack;
-      wideRefill(b);
+      // At least 22 bits are left: with distanceBits up to 14 the low bits and the length's
+      // first step need no refill.
+      const bool wideDistance = distanceBits > wideShortDistanceBits;
+      if (wideDistance) wideRefill(b);
       // A repeat match and a long match take the same steps; the repeat match's distance bits
       // count 0 and its bonus is 0.
       // (Masks rather than conditions: which of the two it is cannot be foretold.)
@@ -550,7 +556,7 @@ bool wideTokens(BitReader& bits, DecoderState& state, std::uint8_t* destination,
       distance =
           (lastOffset & repeat) | ((((g - longMatchGammaBase) << distanceBits) + low) & ~repeat);
       wideSkip(b, distanceBits & ~static_cast<unsigned>(repeat));
-      wideRefill(b);
+      if (wideDistance) wideRefill(b);
       if (!wideGamma(b, length)) goto putBack;
       const std::uint64_t bonus = (distance < bonusFourBelow) * 4u + (distance >= bonusZeroBelow) +
                                   (distance >= bonusOneBelow) + (distance >= bonusTwoBelow);
