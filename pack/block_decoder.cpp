@@ -522,23 +522,26 @@ bool wideTokens(BitReader& bits, DecoderState& state, std::uint8_t* destination,
   if (!inputEnd || limit < wideOutputMargin || !state.literalWidth || out < maxShortDistance)
     return false;
   WideBits b = bits.wideStart();
-  const std::size_t outputEnd = limit - wideOutputMargin;
+  std::uint8_t* const outputLimit = destination + limit;
+  std::uint8_t* const outputEnd = outputLimit - wideOutputMargin;
   std::uint32_t literalWidth = state.literalWidth;
   std::uint32_t literalBase = state.literalBase;
+  unsigned literalBits = literalPrefixBits + literalWidth;
   unsigned literalShift = 64 - literalWidth;  // of the window shifted past the prefix bit
   std::uint32_t distanceBits = state.distanceBits;
   std::uint64_t lastOffset = state.lastOffset;
-  std::uint8_t* const dest = destination;
-  std::size_t o = out;
+  std::uint8_t* op = destination + out;
   bool ended = false;
   if (b.count < wordBits) wideRefill(b);
-  while (b.next <= inputEnd && o <= outputEnd) {
+  for (;;) {
+    if (b.next > inputEnd) break;
+    if (op > outputEnd) break;
     const WideBits start = b;
     const std::uint64_t w = b.window;
     if (static_cast<std::int64_t>(w) < 0) {
       // literal
-      dest[o++] = static_cast<std::uint8_t>((w << 1 >> literalShift) + literalBase);
-      wideSkip(b, literalPrefixBits + literalWidth);
+      *op++ = static_cast<std::uint8_t>((w << 1 >> literalShift) + literalBase);
+      wideSkip(b, literalBits);
     } else if (w >> 62) {
       // long or repeat match
       wideSkip(b, longMatchPrefixBits);
@@ -561,40 +564,39 @@ bool wideTokens(BitReader& bits, DecoderState& state, std::uint8_t* destination,
       const std::uint64_t bonus = (distance < bonusFourBelow) * 4u + (distance >= bonusZeroBelow) +
                                   (distance >= bonusOneBelow) + (distance >= bonusTwoBelow);
       length += bonus & ~repeat;
-      if (distance - 1 >= o || length > limit - o) goto putBack;
-      wideCopy(dest + o, static_cast<std::size_t>(distance), static_cast<std::size_t>(length));
-      o += static_cast<std::size_t>(length);
+      if (distance - 1 >= static_cast<std::size_t>(op - destination) ||
+          length > static_cast<std::size_t>(outputLimit - op))
+        goto putBack;
+      wideCopy(op, static_cast<std::size_t>(distance), static_cast<std::size_t>(length));
+      op += static_cast<std::size_t>(length);
       lastOffset = distance;
     } else if (w >> 61) {
       // short code
       const unsigned v = static_cast<unsigned>(w >> 57) & 15;
       if (v > zeroByteValue) {
-        dest[o] = dest[o - (v - oneByteCopyValueBias)];
-        ++o;
+        *op = *(op - (v - oneByteCopyValueBias));
+        ++op;
         wideSkip(b, shortCodeBits);
       } else if (v == zeroByteValue) {
-        dest[o++] = 0;
+        *op++ = 0;
         wideSkip(b, shortCodeBits);
       } else if ((w >> 56 & 1) == rawRunFlag) {
         goto putBack;
-      } else if ((w >> 55 & 1) == wideLiteralFlag) {
-        literalWidth = wideLiteralWidth;
-        literalBase = 0;
-        literalShift = 64 - literalWidth;
-        wideSkip(b, escapeBits + 1);
       } else {
-        literalWidth = narrowLiteralWidth;
-        literalBase = static_cast<std::uint32_t>(w >> 47) & 0xFF;
+        const bool wide = (w >> 55 & 1) == wideLiteralFlag;
+        literalWidth = wide ? wideLiteralWidth : narrowLiteralWidth;
+        literalBase = wide ? 0 : static_cast<std::uint32_t>(w >> 47) & 0xFF;
+        literalBits = literalPrefixBits + literalWidth;
         literalShift = 64 - literalWidth;
-        wideSkip(b, escapeBits + 1 + literalBaseBits);
+        wideSkip(b, escapeBits + 1 + (wide ? 0 : literalBaseBits));
       }
     } else {
       // short match, distance-width change or end code
       const unsigned d = static_cast<unsigned>(w >> 54) & maxShortDistance;
       const unsigned k = static_cast<unsigned>(w >> 52) & 3;
       if (d != 0) {
-        wideCopy(dest + o, d, k + minShortLength);
-        o += k + minShortLength;
+        wideCopy(op, d, k + minShortLength);
+        op += k + minShortLength;
         lastOffset = d;
         wideSkip(b, shortMatchBits);
       } else if (k == 0) {
@@ -620,7 +622,7 @@ bool wideTokens(BitReader& bits, DecoderState& state, std::uint8_t* destination,
   state.literalBase = literalBase;
   state.distanceBits = distanceBits;
   state.lastOffset = lastOffset;
-  out = o;
+  out = static_cast<std::size_t>(op - destination);
   return ended;
 }
 #endif
