@@ -435,9 +435,10 @@ LW_HOT_INLINE void wideRefill(WideBits& b) {
   std::uint64_t v = load64(b.next);
   v = v << 32 | v >> 32;  // the first word high, as the stream reads them
   b.window |= v >> b.count;
-  const unsigned words = (63 - b.count) >> 5;
-  b.next += wordBytes * words;
-  b.count += wordBits * words;
+  // With fewer than 32 bits counted the first word is taken whole: 32 more bits, one word on.
+  // (Both without arithmetic on the count: a token waits on the count of the one before.)
+  b.next += ((b.count & wordBits) ^ wordBits) >> 3;
+  b.count |= wordBits;
 }
 
 LW_HOT_INLINE void wideSkip(WideBits& b, unsigned n) {
