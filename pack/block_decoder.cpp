@@ -23,6 +23,29 @@ inline std::uint32_t load32(const std::uint8_t* p) {
 #endif
 }
 
+// The block checksum, one word at a time: `sum` over the first `summed` bytes (a multiple of 4).
+struct RunningChecksum {
+  std::uint32_t sum = 0;
+  std::size_t summed = 0;
+};
+
+inline std::uint32_t checksumStep(std::uint32_t sum, std::uint32_t w) {
+  sum += w;
+  return sum ^ (((w << 1) | (w >> 31)) + 1);
+}
+
+// Finishes the checksum of data[0, size) from a running checksum of its first bytes: the whole
+// words, then the last four bytes when 1 to 3 are left over.
+inline std::uint32_t checksumFrom(RunningChecksum c, const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return 0;
+  assert(c.summed % 4 == 0 && c.summed <= size);
+  std::size_t i = c.summed;
+  std::uint32_t sum = c.sum;
+  for (; i + 4 <= size; i += 4) sum = checksumStep(sum, load32(data + i));
+  if (i != size) sum = checksumStep(sum, load32(data + size - 4));
+  return sum;
+}
+
 // One step of a gamma number: the top byte of the bit window holds four (data, continuation)
 // pairs; the step takes the pairs up to and including the first continuation bit 0.
 struct GammaStep {
@@ -141,6 +164,8 @@ inline constexpr std::size_t wideInputMargin = 64;
 // The widest distanceBits that leave 8 bits for a length's first gamma step after a gamma number
 // from a full window (at least 32 bits, less 2 for the prefix and 8 for the number).
 inline constexpr unsigned wideShortDistanceBits = wordBits - longMatchPrefixBits - 8 - 8;
+// How far the wide loop's checksum stays behind the output.
+inline constexpr std::size_t wideChecksumLag = 64;
 // Room a token of the wide loop may use without a check (long and repeat matches check theirs).
 inline constexpr std::size_t wideOutputMargin = 32;
 
@@ -266,6 +291,7 @@ struct DecoderState {
   std::uint32_t literalBase = 0;
   std::uint32_t distanceBits = startDistanceBits;
   std::uint64_t lastOffset = startLastOffset;
+  RunningChecksum checksum;  // taken along by the wide loop, over bytes it has written
 };
 
 // A token read whole: a literal or zero byte (its byte), a match (short, long or repeat: it
@@ -363,16 +389,7 @@ inline TokenKind readToken(BitReader& bits, const DecoderState& state, Token& t)
 }  // namespace
 
 std::uint32_t blockChecksum(const std::uint8_t* data, std::size_t size) {
-  if (!data || size < 4) return 0;
-  std::uint32_t sum = 0;
-  auto mix = [&sum](std::uint32_t w) {
-    sum += w;
-    sum ^= ((w << 1) | (w >> 31)) + 1;
-  };
-  std::size_t i = 0;
-  for (; i + 4 <= size; i += 4) mix(load32(data + i));
-  if (i != size) mix(load32(data + size - 4));
-  return sum;
+  return data ? checksumFrom(RunningChecksum{}, data, size) : 0;
 }
 
 std::uint32_t blockUnpackedSize(const std::uint8_t* source, std::size_t sourceSize) {
@@ -533,6 +550,8 @@ bool wideTokens(BitReader& bits, DecoderState& state, std::uint8_t* destination,
   std::uint64_t lastOffset = state.lastOffset;
   std::uint8_t* op = destination + out;
   bool ended = false;
+  std::uint32_t sum = state.checksum.sum;
+  const std::uint8_t* summed = destination + state.checksum.summed;
   if (b.count < wordBits) wideRefill(b);
   for (;;) {
     if (b.next > inputEnd) break;
@@ -571,6 +590,15 @@ bool wideTokens(BitReader& bits, DecoderState& state, std::uint8_t* destination,
       wideCopy(op, static_cast<std::size_t>(distance), static_cast<std::size_t>(length));
       op += static_cast<std::size_t>(length);
       lastOffset = distance;
+      {
+        // Two words of the checksum, well behind the output (its bytes are final and their
+        // stores done), without a branch: they run beside the match's own steps.
+        const std::uint32_t mixed =
+            checksumStep(checksumStep(sum, load32(summed)), load32(summed + wordBytes));
+        const bool ready = summed + wideChecksumLag <= op;
+        sum = ready ? mixed : sum;
+        summed += ready ? 2 * wordBytes : 0;
+      }
     } else if (w >> 61) {
       // short code
       const unsigned v = static_cast<unsigned>(w >> 57) & 15;
@@ -623,6 +651,7 @@ bool wideTokens(BitReader& bits, DecoderState& state, std::uint8_t* destination,
   state.literalBase = literalBase;
   state.distanceBits = distanceBits;
   state.lastOffset = lastOffset;
+  state.checksum = {sum, static_cast<std::size_t>(summed - destination)};
   out = static_cast<std::size_t>(op - destination);
   return ended;
 }
@@ -631,7 +660,7 @@ bool wideTokens(BitReader& bits, DecoderState& state, std::uint8_t* destination,
 // Runs the token loop over the stream into destination[0, limit). Every token is read whole and
 // checked before it writes, so *written counts the bytes of the tokens that completed.
 DecodeStatus decodeTokens(BitReader& bits, std::uint8_t* destination, std::size_t limit,
-                          std::size_t* written) {
+                          std::size_t* written, RunningChecksum* checksum) {
   assert(destination && written);
   DecoderState state;
   std::size_t out = 0;
@@ -643,6 +672,7 @@ DecodeStatus decodeTokens(BitReader& bits, std::uint8_t* destination, std::size_
     if (!carefulToken(bits, state, destination, limit, out, &status)) break;
   }
   *written = out;
+  *checksum = state.checksum;
   return status;
 }
 
@@ -662,12 +692,13 @@ DecodeResult decodeBlockChecked(const std::uint8_t* source, std::size_t sourceSi
 
   BitReader bits(source + headerSize, (sourceSize - headerSize) / wordBytes);
   std::size_t out = 0;
-  const DecodeStatus status = decodeTokens(bits, destination, limit, &out);
+  RunningChecksum running;
+  const DecodeStatus status = decodeTokens(bits, destination, limit, &out, &running);
   const std::uint32_t written = static_cast<std::uint32_t>(out);
   if (status != DecodeStatus::ok) return {status, written};
   // The checksum covers unpackedSize bytes, which must all be inside the destination.
-  if (checksum != 0 &&
-      (unpackedSize > destinationSize || blockChecksum(destination, unpackedSize) != checksum))
+  if (checksum != 0 && (unpackedSize > destinationSize ||
+                        checksumFrom(running, destination, unpackedSize) != checksum))
     return {DecodeStatus::checksumMismatch, written};
   return {DecodeStatus::ok, written};
 }
