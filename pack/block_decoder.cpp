@@ -2,6 +2,10 @@
 
 #include <cassert>
 
+#if UINTPTR_MAX > 0xFFFFFFFFu && defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pack/jc_format.h"
 
 namespace {
@@ -17,6 +21,29 @@ inline std::uint32_t load32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 #endif
+}
+
+// The block checksum, one word at a time: `sum` over the first `summed` bytes (a multiple of 4).
+struct RunningChecksum {
+  std::uint32_t sum = 0;
+  std::size_t summed = 0;
+};
+
+inline std::uint32_t checksumStep(std::uint32_t sum, std::uint32_t w) {
+  sum += w;
+  return sum ^ (((w << 1) | (w >> 31)) + 1);
+}
+
+// Finishes the checksum of data[0, size) from a running checksum of its first bytes: the whole
+// words, then the last four bytes when 1 to 3 are left over.
+inline std::uint32_t checksumFrom(RunningChecksum c, const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return 0;
+  assert(c.summed % 4 == 0 && c.summed <= size);
+  std::size_t i = c.summed;
+  std::uint32_t sum = c.sum;
+  for (; i + 4 <= size; i += 4) sum = checksumStep(sum, load32(data + i));
+  if (i != size) sum = checksumStep(sum, load32(data + size - 4));
+  return sum;
 }
 
 // One step of a gamma number: the top byte of the bit window holds four (data, continuation)
@@ -114,6 +141,42 @@ inline void copyMatch(std::uint8_t* to, std::size_t distance, std::size_t length
 // call of its own, which costs the installer a good part of its decoding time.
 #define LW_HOT_INLINE __attribute__((always_inline)) inline
 
+#if UINTPTR_MAX > 0xFFFFFFFFu
+#define LW_WIDE_LOOP 1
+#endif
+
+#ifdef LW_WIDE_LOOP
+// The wide loop of 64-bit builds: tokens far from the end of the block and of the destination.
+// The window is refilled without a branch from two words at a time, and a token's fields need
+// no bounds checks: the loop runs only while a token of any length finds its bits in the block
+// and a token of a few bytes finds room in the destination. Anything unusual (raw runs, a
+// malformed token, a gamma number too long) puts the token back unread and leaves it to the
+// careful loop, which reads it again and says exactly how it ends.
+inline std::uint64_t load64(const std::uint8_t* p) {
+  std::uint64_t v;
+  __builtin_memcpy(&v, p, 8);
+  return v;
+}
+
+// Bytes of the block that a token of the wide loop may read from the position at its start:
+// up to 173 bits of fields, refills of 8 bytes.
+inline constexpr std::size_t wideInputMargin = 64;
+// The widest distanceBits that leave 8 bits for a length's first gamma step after a gamma number
+// from a full window (at least 32 bits, less 2 for the prefix and 8 for the number).
+inline constexpr unsigned wideShortDistanceBits = wordBits - longMatchPrefixBits - 8 - 8;
+// How far the wide loop's checksum stays behind the output.
+inline constexpr std::size_t wideChecksumLag = 64;
+// Room a token of the wide loop may use without a check (long and repeat matches check theirs).
+inline constexpr std::size_t wideOutputMargin = 32;
+
+struct WideBits {
+  const std::uint8_t* next;  // the word after the last one counted in the window
+  std::uint64_t window;      // next bit at bit 63; bits below `count` are stream bits or zero
+  unsigned count;            // counted bits, 32 to 63 after a refill
+};
+
+#endif
+
 // The bit source of one block. The window is left-aligned: its next bit is bit 63. Past the last
 // word it is fed zero words, counted in phantom, so a token needs no bounds check per bit; a
 // token that consumed any of them ran past the block (ranPastEnd) and is rejected before it
@@ -153,6 +216,24 @@ class BitReader {
     return v;
   }
   bool ranPastEnd() const { return count_ < phantom_; }
+
+#ifdef LW_WIDE_LOOP
+  // The last position at which the wide loop may start a token, or null when too little of the
+  // block is left for it.
+  const std::uint8_t* wideEnd() const {
+    return end_ - next_ > static_cast<std::ptrdiff_t>(wideInputMargin) ? end_ - wideInputMargin
+                                                                       : nullptr;
+  }
+  WideBits wideStart() const {
+    return {next_, window_, count_};
+  }
+  // Takes over the wide loop's position; the window keeps only its counted bits.
+  void wideStop(const WideBits& b) {
+    next_ = b.next;
+    count_ = b.count;
+    window_ = b.count ? b.window & ~std::uint64_t{0} << (64 - b.count) : 0;
+  }
+#endif
   // Bits of the block not read yet (phantom bits do not count).
   std::uint64_t bitsLeft() const {
     if (ranPastEnd()) return 0;
@@ -210,6 +291,7 @@ struct DecoderState {
   std::uint32_t literalBase = 0;
   std::uint32_t distanceBits = startDistanceBits;
   std::uint64_t lastOffset = startLastOffset;
+  RunningChecksum checksum;  // taken along by the wide loop, over bytes it has written
 };
 
 // A token read whole: a literal or zero byte (its byte), a match (short, long or repeat: it
@@ -307,16 +389,7 @@ inline TokenKind readToken(BitReader& bits, const DecoderState& state, Token& t)
 }  // namespace
 
 std::uint32_t blockChecksum(const std::uint8_t* data, std::size_t size) {
-  if (!data || size < 4) return 0;
-  std::uint32_t sum = 0;
-  auto mix = [&sum](std::uint32_t w) {
-    sum += w;
-    sum ^= ((w << 1) | (w >> 31)) + 1;
-  };
-  std::size_t i = 0;
-  for (; i + 4 <= size; i += 4) mix(load32(data + i));
-  if (i != size) mix(load32(data + size - 4));
-  return sum;
+  return data ? checksumFrom(RunningChecksum{}, data, size) : 0;
 }
 
 std::uint32_t blockUnpackedSize(const std::uint8_t* source, std::size_t sourceSize) {
@@ -326,57 +399,281 @@ std::uint32_t blockUnpackedSize(const std::uint8_t* source, std::size_t sourceSi
 
 namespace {
 
+// One token of the careful loop: read whole, checked, then written. Returns true when decoding
+// goes on; otherwise *status says how it ended.
+LW_HOT_INLINE bool carefulToken(BitReader& bits, DecoderState& state, std::uint8_t* destination,
+                                std::size_t limit, std::size_t& out, DecodeStatus* status) {
+  Token t{};
+  switch (readToken(bits, state, t)) {
+    case TokenKind::byte:
+      if (out >= limit) return *status = DecodeStatus::overflow, false;
+      destination[out++] = static_cast<std::uint8_t>(t.value);
+      return true;
+    case TokenKind::match:
+      assert(t.length >= minShortLength);
+      if (t.distance == 0 || t.distance > out) return *status = DecodeStatus::badDistance, false;
+      if (t.length > limit - out) return *status = DecodeStatus::overflow, false;
+      copyMatch(destination + out, static_cast<std::size_t>(t.distance),
+                static_cast<std::size_t>(t.length));
+      out += static_cast<std::size_t>(t.length);
+      state.lastOffset = t.distance;
+      return true;
+    case TokenKind::oneByteCopy:
+      if (t.distance > out) return *status = DecodeStatus::badDistance, false;
+      if (out >= limit) return *status = DecodeStatus::overflow, false;
+      destination[out] = destination[out - t.distance];
+      ++out;
+      return true;
+    case TokenKind::rawRuns:
+      // Whole runs only, each checked for room and for its bits beforehand.
+      do {
+        if (limit - out < rawRunBytes) return *status = DecodeStatus::overflow, false;
+        if (bits.bitsLeft() < rawRunBits) return *status = DecodeStatus::truncated, false;
+        bits.takeRawRun(destination + out);
+        out += rawRunBytes;
+      } while (bits.take(1));
+      return true;
+    case TokenKind::widthCode:
+      state.literalWidth = t.value;
+      state.literalBase = t.base;
+      return true;
+    case TokenKind::distanceWidth: state.distanceBits = t.value; return true;
+    case TokenKind::end: *status = DecodeStatus::ok; return false;
+    case TokenKind::malformed: *status = t.status; return false;
+  }
+  return true;
+}
+
+#ifdef LW_WIDE_LOOP
+// Adds the next word when fewer than 32 bits are counted. Both words are or-ed in shifted by
+// the count: bits that are already there get the same values again.
+LW_HOT_INLINE void wideRefill(WideBits& b) {
+  assert(b.count <= 63);
+  std::uint64_t v = load64(b.next);
+  v = v << 32 | v >> 32;  // the first word high, as the stream reads them
+  b.window |= v >> b.count;
+  // With fewer than 32 bits counted the first word is taken whole: 32 more bits, one word on.
+  // (Both without arithmetic on the count: a token waits on the count of the one before.)
+  b.next += ((b.count & wordBits) ^ wordBits) >> 3;
+  b.count |= wordBits;
+}
+
+LW_HOT_INLINE void wideSkip(WideBits& b, unsigned n) {
+  b.window <<= n;
+  b.count -= n;
+}
+
+#ifdef __SSE2__
+// The first 16 bytes' mask for a copy of 1 to 16 bytes: loaded from byteMask + 16 - length.
+alignas(32) constexpr std::uint8_t byteMask[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+#endif
+
+// A match copy of the wide loop, which has 16 bytes of the destination from `to` on. A match of
+// up to 16 bytes whose source ends before it begins is one 16-byte store: the match's bytes, and
+// behind them the bytes that were there, loaded first (no token has written them yet).
+LW_HOT_INLINE void wideCopy(std::uint8_t* to, std::size_t distance, std::size_t length) {
+#ifdef __SSE2__
+  if (length <= 16 && distance >= length) {
+    const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to - distance));
+    const __m128i there = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
+    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(byteMask + 16 - length));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_or_si128(_mm_and_si128(mask, source), _mm_andnot_si128(mask, there)));
+    return;
+  }
+#endif
+  copyMatch(to, distance, length);
+}
+
+// The gamma table's steps as the wide loop takes them: the bits a step reads, and the whole
+// number when the step ends it (a number of up to four data bits, most of them).
+struct WideGammaStep {
+  std::uint8_t bits;   // 2 per pair taken
+  std::uint8_t value;  // 1 followed by the data bits
+  std::uint8_t done;   // 1 when the step ends the number
+  std::uint8_t pairs;
+};
+
+struct WideGammaTable {
+  WideGammaStep step[256];
+};
+
+constexpr WideGammaTable makeWideGammaTable() {
+  WideGammaTable t{};
+  for (unsigned b = 0; b < 256; ++b) {
+    const GammaStep s = gammaTable.step[b];
+    t.step[b] = {static_cast<std::uint8_t>(2 * s.pairs),
+                 static_cast<std::uint8_t>(1u << s.pairs | s.data), s.done, s.pairs};
+  }
+  return t;
+}
+
+constexpr WideGammaTable wideGammaTable = makeWideGammaTable();
+
+// A gamma number of the wide loop, from a window of at least 8 counted bits; false when it does
+// not fit 32 bits.
+LW_HOT_INLINE bool wideGamma(WideBits& b, std::uint64_t& value) {
+  const WideGammaStep first = wideGammaTable.step[b.window >> 56];
+  wideSkip(b, first.bits);
+  value = first.value;
+  if (first.done) return true;
+  unsigned dataBits = first.pairs;
+  for (;;) {
+    wideRefill(b);
+    const GammaStep s = gammaTable.step[b.window >> 56];
+    value = value << s.pairs | s.data;
+    dataBits += s.pairs;
+    wideSkip(b, 2u * s.pairs);
+    if (dataBits >= wordBits) return false;
+    if (s.done) return true;
+  }
+}
+
+// Runs the wide loop from the careful reader's position; afterwards the careful reader stands
+// at the first token the wide loop did not take. Returns true when it met the end code.
+bool wideTokens(BitReader& bits, DecoderState& state, std::uint8_t* destination, std::size_t limit,
+                std::size_t& out) {
+  // It starts after the first width code and once the output holds more bytes than a short
+  // match or one-byte copy can reach back: literals and short distances need no checks then.
+  const std::uint8_t* const inputEnd = bits.wideEnd();
+  if (!inputEnd || limit < wideOutputMargin || !state.literalWidth || out < maxShortDistance)
+    return false;
+  WideBits b = bits.wideStart();
+  std::uint8_t* const outputLimit = destination + limit;
+  std::uint8_t* const outputEnd = outputLimit - wideOutputMargin;
+  std::uint32_t literalWidth = state.literalWidth;
+  std::uint32_t literalBase = state.literalBase;
+  unsigned literalBits = literalPrefixBits + literalWidth;
+  unsigned literalShift = 64 - literalWidth;  // of the window shifted past the prefix bit
+  std::uint32_t distanceBits = state.distanceBits;
+  std::uint64_t lastOffset = state.lastOffset;
+  std::uint8_t* op = destination + out;
+  bool ended = false;
+  std::uint32_t sum = state.checksum.sum;
+  const std::uint8_t* summed = destination + state.checksum.summed;
+  if (b.count < wordBits) wideRefill(b);
+  for (;;) {
+    if (b.next > inputEnd) break;
+    if (op > outputEnd) break;
+    const WideBits start = b;
+    const std::uint64_t w = b.window;
+    if (static_cast<std::int64_t>(w) < 0) {
+      // literal
+      *op++ = static_cast<std::uint8_t>((w << 1 >> literalShift) + literalBase);
+      wideSkip(b, literalBits);
+    } else if (w >> 62) {
+      // long or repeat match
+      wideSkip(b, longMatchPrefixBits);
+      std::uint64_t g, length, distance;
+      if (!wideGamma(b, g)) goto putBack;
+      // At least 22 bits are left: with distanceBits up to 14 the low bits and the length's
+      // first step need no refill.
+      const bool wideDistance = distanceBits > wideShortDistanceBits;
+      if (wideDistance) wideRefill(b);
+      // A repeat match and a long match take the same steps; the repeat match's distance bits
+      // count 0 and its bonus is 0.
+      // (Masks rather than conditions: which of the two it is cannot be foretold.)
+      const std::uint64_t repeat = -static_cast<std::uint64_t>(g == repeatMatchGamma);
+      const std::uint64_t low = b.window >> (64 - distanceBits);
+      distance =
+          (lastOffset & repeat) | ((((g - longMatchGammaBase) << distanceBits) + low) & ~repeat);
+      wideSkip(b, distanceBits & ~static_cast<unsigned>(repeat));
+      if (wideDistance) wideRefill(b);
+      if (!wideGamma(b, length)) goto putBack;
+      const std::uint64_t bonus = (distance < bonusFourBelow) * 4u + (distance >= bonusZeroBelow) +
+                                  (distance >= bonusOneBelow) + (distance >= bonusTwoBelow);
+      length += bonus & ~repeat;
+      if (distance - 1 >= static_cast<std::size_t>(op - destination) ||
+          length > static_cast<std::size_t>(outputLimit - op))
+        goto putBack;
+      wideCopy(op, static_cast<std::size_t>(distance), static_cast<std::size_t>(length));
+      op += static_cast<std::size_t>(length);
+      lastOffset = distance;
+      {
+        // Two words of the checksum, well behind the output (its bytes are final and their
+        // stores done), without a branch: they run beside the match's own steps.
+        const std::uint32_t mixed =
+            checksumStep(checksumStep(sum, load32(summed)), load32(summed + wordBytes));
+        const bool ready = summed + wideChecksumLag <= op;
+        sum = ready ? mixed : sum;
+        summed += ready ? 2 * wordBytes : 0;
+      }
+    } else if (w >> 61) {
+      // short code
+      const unsigned v = static_cast<unsigned>(w >> 57) & 15;
+      if (v > zeroByteValue) {
+        *op = *(op - (v - oneByteCopyValueBias));
+        ++op;
+        wideSkip(b, shortCodeBits);
+      } else if (v == zeroByteValue) {
+        *op++ = 0;
+        wideSkip(b, shortCodeBits);
+      } else if ((w >> 56 & 1) == rawRunFlag) {
+        goto putBack;
+      } else {
+        const bool wide = (w >> 55 & 1) == wideLiteralFlag;
+        literalWidth = wide ? wideLiteralWidth : narrowLiteralWidth;
+        literalBase = wide ? 0 : static_cast<std::uint32_t>(w >> 47) & 0xFF;
+        literalBits = literalPrefixBits + literalWidth;
+        literalShift = 64 - literalWidth;
+        wideSkip(b, escapeBits + 1 + (wide ? 0 : literalBaseBits));
+      }
+    } else {
+      // short match, distance-width change or end code
+      const unsigned d = static_cast<unsigned>(w >> 54) & maxShortDistance;
+      const unsigned k = static_cast<unsigned>(w >> 52) & 3;
+      if (d != 0) {
+        wideCopy(op, d, k + minShortLength);
+        op += k + minShortLength;
+        lastOffset = d;
+        wideSkip(b, shortMatchBits);
+      } else if (k == 0) {
+        wideSkip(b, endCodeBits);
+        ended = true;
+        break;
+      } else {
+        const unsigned n = k + distanceWidthFieldBase;
+        const unsigned value = static_cast<unsigned>(w << shortMatchBits >> (64 - n));
+        if (value < minDistanceBits || value > maxDistanceBits) goto putBack;
+        distanceBits = value;
+        wideSkip(b, shortMatchBits + n);
+      }
+    }
+    wideRefill(b);
+    continue;
+  putBack:
+    b = start;
+    break;
+  }
+  bits.wideStop(b);
+  state.literalWidth = literalWidth;
+  state.literalBase = literalBase;
+  state.distanceBits = distanceBits;
+  state.lastOffset = lastOffset;
+  state.checksum = {sum, static_cast<std::size_t>(summed - destination)};
+  out = static_cast<std::size_t>(op - destination);
+  return ended;
+}
+#endif
+
 // Runs the token loop over the stream into destination[0, limit). Every token is read whole and
 // checked before it writes, so *written counts the bytes of the tokens that completed.
 DecodeStatus decodeTokens(BitReader& bits, std::uint8_t* destination, std::size_t limit,
-                          std::size_t* written) {
+                          std::size_t* written, RunningChecksum* checksum) {
   assert(destination && written);
   DecoderState state;
   std::size_t out = 0;
-  Token t{};
-  auto stop = [&](DecodeStatus status) {
-    *written = out;
-    return status;
-  };
+  DecodeStatus status = DecodeStatus::ok;
   for (;;) {
-    switch (readToken(bits, state, t)) {
-      case TokenKind::byte:
-        if (out >= limit) return stop(DecodeStatus::overflow);
-        destination[out++] = static_cast<std::uint8_t>(t.value);
-        break;
-      case TokenKind::match:
-        assert(t.length >= minShortLength);
-        if (t.distance == 0 || t.distance > out) return stop(DecodeStatus::badDistance);
-        if (t.length > limit - out) return stop(DecodeStatus::overflow);
-        copyMatch(destination + out, static_cast<std::size_t>(t.distance),
-                  static_cast<std::size_t>(t.length));
-        out += static_cast<std::size_t>(t.length);
-        state.lastOffset = t.distance;
-        break;
-      case TokenKind::oneByteCopy:
-        if (t.distance > out) return stop(DecodeStatus::badDistance);
-        if (out >= limit) return stop(DecodeStatus::overflow);
-        destination[out] = destination[out - t.distance];
-        ++out;
-        break;
-      case TokenKind::rawRuns:
-        // Whole runs only, each checked for room and for its bits beforehand.
-        do {
-          if (limit - out < rawRunBytes) return stop(DecodeStatus::overflow);
-          if (bits.bitsLeft() < rawRunBits) return stop(DecodeStatus::truncated);
-          bits.takeRawRun(destination + out);
-          out += rawRunBytes;
-        } while (bits.take(1));
-        break;
-      case TokenKind::widthCode:
-        state.literalWidth = t.value;
-        state.literalBase = t.base;
-        break;
-      case TokenKind::distanceWidth: state.distanceBits = t.value; break;
-      case TokenKind::end: return stop(DecodeStatus::ok);
-      case TokenKind::malformed: return stop(t.status);
-    }
+#ifdef LW_WIDE_LOOP
+    if (wideTokens(bits, state, destination, limit, out)) break;
+#endif
+    if (!carefulToken(bits, state, destination, limit, out, &status)) break;
   }
+  *written = out;
+  *checksum = state.checksum;
+  return status;
 }
 
 }  // namespace
@@ -395,12 +692,13 @@ DecodeResult decodeBlockChecked(const std::uint8_t* source, std::size_t sourceSi
 
   BitReader bits(source + headerSize, (sourceSize - headerSize) / wordBytes);
   std::size_t out = 0;
-  const DecodeStatus status = decodeTokens(bits, destination, limit, &out);
+  RunningChecksum running;
+  const DecodeStatus status = decodeTokens(bits, destination, limit, &out, &running);
   const std::uint32_t written = static_cast<std::uint32_t>(out);
   if (status != DecodeStatus::ok) return {status, written};
   // The checksum covers unpackedSize bytes, which must all be inside the destination.
-  if (checksum != 0 &&
-      (unpackedSize > destinationSize || blockChecksum(destination, unpackedSize) != checksum))
+  if (checksum != 0 && (unpackedSize > destinationSize ||
+                        checksumFrom(running, destination, unpackedSize) != checksum))
     return {DecodeStatus::checksumMismatch, written};
   return {DecodeStatus::ok, written};
 }

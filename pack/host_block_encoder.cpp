@@ -28,7 +28,9 @@ std::vector<std::uint8_t> encodeFast(std::span<const std::uint8_t> data) {
   std::vector<std::uint32_t> histogram(256);
   for (std::uint8_t b : data) ++histogram[b];
   const std::array<std::uint8_t, 256> cheap = cheapLiterals(histogram);
-  const std::vector<Token> tokens = parseFast(data, distanceBits, cheap.data(), 16);
+  // Chains walked 8 deep and lazy steps only for copies under 8 bytes: about 0.5 % larger than
+  // 16 and 16, and some 10 % faster.
+  const std::vector<Token> tokens = parseFast(data, distanceBits, cheap.data(), 8, 8);
   return writeBlock(data, withRawRuns(data, tokens, cheap.data(), distanceBits), cheap.data());
 }
 
@@ -39,7 +41,7 @@ std::vector<std::uint8_t> encodeBlock(std::span<const std::uint8_t> data, Encode
   // A quick first parse shows where literals fit a 128-value window and which distanceBits suit
   // the distances of each stretch; the optimal parse prices its tokens accordingly.
   std::vector<std::uint8_t> literalPrices(data.size()), widths(data.size());
-  guideFrom(data, parseFast(data, 8, allExpensive, 4), 0, literalPrices.data(), widths.data());
+  guideFrom(data, parseFast(data, 8, allExpensive, 4, 16), 0, literalPrices.data(), widths.data());
   std::vector<Token> tokens = parseBest(data, widths.data(), literalPrices.data());
   return writeBlock(data, tokens, nullptr);
 }

@@ -11,11 +11,10 @@ using JcFormat::bonusZeroBelow;
 using JcFormat::maxShortDistance;
 using JcFormat::maxShortLength;
 
-// Searched distances, the length below which the next position is tried as well, and the
-// lengths that shorten and end a chain walk: a trade of a few bytes for speed.
+// Searched distances and the lengths that shorten and end a chain walk: a trade of a few bytes
+// for speed.
 constexpr std::size_t window = 1u << 17;
 static_assert(window <= HashChains::reach);
-constexpr std::uint32_t lazyBelow = 16;
 constexpr std::uint32_t skipInside = 32;
 constexpr std::uint32_t goodLength = 32;
 constexpr std::uint32_t niceLength = 128;
@@ -28,12 +27,13 @@ struct Choice {
 class FastParse {
  public:
   FastParse(std::span<const std::uint8_t> data, std::uint32_t distanceBits,
-            const std::uint8_t* cheap, int depth)
+            const std::uint8_t* cheap, int depth, std::uint32_t lazyBelow)
       : p_(data.data()),
         n_(data.size()),
         distanceBits_(distanceBits),
         cheap_(cheap),
         depth_(depth),
+        lazyBelow_(lazyBelow),
         chains_(data) {}
 
   std::vector<Token> run();
@@ -59,6 +59,7 @@ class FastParse {
   std::uint32_t distanceBits_;
   const std::uint8_t* cheap_;
   int depth_;
+  std::uint32_t lazyBelow_;  // copies shorter than this are weighed against the next position's
   HashChains chains_;
   std::uint32_t lastOffset_ = JcFormat::startLastOffset;
 };
@@ -132,7 +133,7 @@ std::vector<Token> FastParse::run() {
   while (i < n_) {
     Choice c = haveNext ? next : bestAt(i);
     haveNext = false;
-    if (c.token.kind != Kind::literal && c.token.length > 1 && c.token.length < lazyBelow &&
+    if (c.token.kind != Kind::literal && c.token.length > 1 && c.token.length < lazyBelow_ &&
         i + 1 < n_) {
       // One step of lazy evaluation: a literal now and a better copy next is often cheaper.
       // A literal leaves the last distance as it is, so the next choice can be kept.
@@ -158,8 +159,8 @@ std::vector<Token> FastParse::run() {
 }  // namespace
 
 std::vector<Token> parseFast(std::span<const std::uint8_t> data, std::uint32_t distanceBits,
-                             const std::uint8_t* cheap, int depth) {
-  return FastParse(data, distanceBits, cheap, depth).run();
+                             const std::uint8_t* cheap, int depth, std::uint32_t lazyBelow) {
+  return FastParse(data, distanceBits, cheap, depth, lazyBelow).run();
 }
 
 }  // namespace JcEncoder

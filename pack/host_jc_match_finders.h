@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -58,6 +60,25 @@ inline std::uint32_t hash3(const std::uint8_t* p, unsigned bits) {
 
 // ---- Fast level.
 
+// A table of 32-bit entries that starts all zero, taken from the allocator's zeroed memory: the
+// pages of a large one cost nothing until they are touched, so a small input pays only for the
+// few entries it uses.
+class ZeroedTable {
+ public:
+  explicit ZeroedTable(std::size_t n)
+      : p_(static_cast<std::uint32_t*>(std::calloc(n ? n : 1, sizeof(std::uint32_t)))) {
+    if (!p_) throw std::bad_alloc();
+  }
+  ~ZeroedTable() { std::free(p_); }
+  ZeroedTable(const ZeroedTable&) = delete;
+  ZeroedTable& operator=(const ZeroedTable&) = delete;
+  std::uint32_t& operator[](std::size_t i) { return p_[i]; }
+  std::uint32_t operator[](std::size_t i) const { return p_[i]; }
+
+ private:
+  std::uint32_t* p_;
+};
+
 // Positions are linked in order by insertUpTo; a position -1 means none. The links are kept for
 // the last ringSize positions only, which stays in the processor's caches: a walk ends at
 // `reach` (the fast parse's window, at most ringSize / 2), so the link of every position that it
@@ -71,10 +92,10 @@ class HashChains {
   explicit HashChains(std::span<const std::uint8_t> data)
       : p_(data.data()),
         n_(data.size()),
-        head_(1u << hashBits, -1),
+        head_(1u << hashBits),
         chain_(std::min(n_, ringSize)),
-        head3_(1u << hash3Bits, -1),
-        head2_(65536, -1) {}
+        head3_(1u << hash3Bits),
+        head2_(65536) {}
 
   // Links the positions from the last one linked up to end (exclusive).
   void insertUpTo(std::size_t end) {
@@ -82,12 +103,10 @@ class HashChains {
       if (inserted_ + 4 <= n_) {
         std::uint32_t h = hash4(p_ + inserted_, hashBits);
         chain_[inserted_ & (ringSize - 1)] = head_[h];
-        head_[h] = static_cast<std::int32_t>(inserted_);
+        head_[h] = entry(inserted_);
       }
-      if (inserted_ + 3 <= n_)
-        head3_[hash3(p_ + inserted_, hash3Bits)] = static_cast<std::int32_t>(inserted_);
-      if (inserted_ + 2 <= n_)
-        head2_[p_[inserted_] | p_[inserted_ + 1] << 8] = static_cast<std::int32_t>(inserted_);
+      if (inserted_ + 3 <= n_) head3_[hash3(p_ + inserted_, hash3Bits)] = entry(inserted_);
+      if (inserted_ + 2 <= n_) head2_[p_[inserted_] | p_[inserted_ + 1] << 8] = entry(inserted_);
     }
   }
   // Leaves the positions up to from unlinked: the next insertUpTo starts there.
@@ -95,18 +114,24 @@ class HashChains {
 
   // The latest linked position with the same 4 bytes (by hash) as i, and the one before cand,
   // which the caller follows only while i - cand is at most reach.
-  std::int32_t chainStart(std::size_t i) const { return head_[hash4(p_ + i, hashBits)]; }
+  std::int32_t chainStart(std::size_t i) const { return position(head_[hash4(p_ + i, hashBits)]); }
   std::int32_t chainNext(std::int32_t cand) const {
-    return chain_[static_cast<std::size_t>(cand) & (ringSize - 1)];
+    return position(chain_[static_cast<std::size_t>(cand) & (ringSize - 1)]);
   }
   // The latest linked position with the same 3 bytes (by hash), and with the same 2 bytes.
-  std::int32_t latest3(std::size_t i) const { return head3_[hash3(p_ + i, hash3Bits)]; }
-  std::int32_t latest2(std::size_t i) const { return head2_[p_[i] | p_[i + 1] << 8]; }
+  std::int32_t latest3(std::size_t i) const { return position(head3_[hash3(p_ + i, hash3Bits)]); }
+  std::int32_t latest2(std::size_t i) const { return position(head2_[p_[i] | p_[i + 1] << 8]); }
 
  private:
+  // The tables hold position + 1, so that 0, the value they start with, means none.
+  static std::uint32_t entry(std::size_t position) {
+    return static_cast<std::uint32_t>(position) + 1;
+  }
+  static std::int32_t position(std::uint32_t entry) { return static_cast<std::int32_t>(entry) - 1; }
+
   const std::uint8_t* p_;
   std::size_t n_;
-  std::vector<std::int32_t> head_, chain_, head3_, head2_;
+  ZeroedTable head_, chain_, head3_, head2_;
   std::size_t inserted_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -238,6 +239,66 @@ TEST(BlockDecoder, MalformedBlocks) {
   }
 }
 
+// The same faults in the middle of long blocks, where the decoder reads tokens without bounds
+// checks per field: each must end the decode at the same token and with the same status as a
+// bit-by-bit reader, and the tokens before it must all be written.
+TEST(BlockDecoder, MalformedTokensInsideLongBlocks) {
+  const Bytes noise = randomBytes(256, 7);
+  // 100 literals before the token and 100 after it, so that the block goes on well past it.
+  auto around = [](JcStream s, const std::function<void(JcStream&)>& token) {
+    for (int i = 0; i < 100; ++i) s.literal(static_cast<std::uint32_t>(i * 7 + 1) & 0xFF, 8);
+    token(s);
+    for (int i = 0; i < 100; ++i) s.literal(static_cast<std::uint32_t>(i) & 0xFF, 8);
+    return s.end();
+  };
+  const JcStream width8 = JcStream().width8();
+  const struct {
+    const char* name;
+    JcStream stream;
+    std::uint32_t unpacked;
+    DecodeStatus status;
+    std::uint32_t written;
+  } cases[] = {
+      {"short match too far back", around(width8, [](JcStream& s) { s.shortMatch(101, 3); }), 203,
+       DecodeStatus::badDistance, 100},
+      {"long match too far back", around(width8, [](JcStream& s) { s.longMatch(5000, 8, 4); }), 300,
+       DecodeStatus::badDistance, 100},
+      {"long match distance 0", around(width8, [](JcStream& s) { s.longMatchRaw(3, 0, 8, 2); }),
+       300, DecodeStatus::badDistance, 100},
+      {"repeat match past unpackedSize",
+       around(width8, [](JcStream& s) { s.shortMatch(3, 2).repeatMatch(5000); }), 300,
+       DecodeStatus::overflow, 102},
+      {"long match past unpackedSize", around(width8, [](JcStream& s) { s.longMatch(90, 8, 200); }),
+       250, DecodeStatus::overflow, 100},
+      {"gamma of 33 bits", around(width8, [](JcStream& s) { s.put(0b01, 2).gamma(1ull << 32); }),
+       300, DecodeStatus::badGamma, 100},
+      {"length gamma of 33 bits",
+       around(width8, [](JcStream& s) { s.put(0b01, 2).gamma(4).put(0, 8).gamma(1ull << 32); }),
+       300, DecodeStatus::badGamma, 100},
+      {"distanceBits 0", around(width8, [](JcStream& s) { s.distanceBits(1, 0); }), 300,
+       DecodeStatus::badDistanceBits, 100},
+      {"distanceBits 32", around(width8, [](JcStream& s) { s.distanceBits(3, 32); }), 300,
+       DecodeStatus::badDistanceBits, 100},
+      {"literals past unpackedSize", around(width8, [](JcStream&) {}), 150, DecodeStatus::overflow,
+       150},
+      {"end code early", around(width8, [](JcStream& s) { s.end(); }), 300, DecodeStatus::ok, 100},
+      {"raw runs inside", around(width8, [&](JcStream& s) { s.rawRuns(noise).literal(9, 8); }), 457,
+       DecodeStatus::ok, 457},
+      {"raw run past unpackedSize", around(width8, [&](JcStream& s) { s.rawRuns(noise); }), 300,
+       DecodeStatus::overflow, 100},
+      {"literal before the width code", around(JcStream(), [](JcStream&) {}), 200,
+       DecodeStatus::badLiteral, 0},
+      {"one-byte copy as the first token",
+       around(JcStream().oneByteCopy(3).width8(), [](JcStream&) {}), 200, DecodeStatus::badDistance,
+       0},
+  };
+  for (const auto& c : cases) {
+    Decoded d = decodeBoth(c.stream.block(c.unpacked));
+    EXPECT_EQ(d.status, c.status) << c.name;
+    EXPECT_EQ(d.bytes.size(), c.written) << c.name;
+  }
+}
+
 TEST(BlockDecoder, LargestValidValues) {
   // distanceBits 31 and a gamma of 32 significant bits are still valid.
   JcStream s;
@@ -409,22 +470,27 @@ TEST(BlockDecoder, FastEqualsPlainOnRandomStreams) {
 TEST(BlockDecoder, BytesBehindTheOutputStayTheCallers) {
   // Copies of every chunk size end exactly where the match ends, so a block that stops before
   // unpackedSize leaves the rest of the destination as it was (and the checksum sees that).
-  for (std::uint32_t length : {6u, 7u, 8u, 9u, 15u, 16u, 17u, 40u})
-    for (std::uint32_t distance : {1u, 3u, 8u, 16u, 20u}) {
-      JcStream s;
-      s.width8();
-      for (std::uint32_t i = 0; i < 20; ++i) s.literal(i + 1, 8);
-      s.longMatch(distance, 8, length - 4).end();  // the bonus below 128 is 4
-      const std::uint32_t produced = 20 + length;
-      Bytes expected(100, 0xEE);
-      for (std::uint32_t i = 0; i < 20; ++i) expected[i] = static_cast<std::uint8_t>(i + 1);
-      for (std::uint32_t i = 20; i < produced; ++i) expected[i] = expected[i - distance];
-      Bytes block = s.block(100, blockChecksum(expected.data(), 100));
-      Bytes out(100, 0xEE);
-      DecodeResult r =
-          BlockDecompressor::decodeBlockChecked(block.data(), block.size(), out.data(), out.size());
-      EXPECT_EQ(r.status, DecodeStatus::ok) << length << " at " << distance;
-      EXPECT_EQ(r.written, produced);
-      EXPECT_TRUE(out == expected) << length << " at " << distance;
-    }
+  // With 20 bytes before the match the block is short; with 120 it is long enough for the
+  // decoder's unchecked reading, and the match ends well before unpackedSize.
+  for (std::uint32_t before : {20u, 120u})
+    for (std::uint32_t length : {6u, 7u, 8u, 9u, 15u, 16u, 17u, 40u})
+      for (std::uint32_t distance : {1u, 3u, 8u, 16u, 20u}) {
+        JcStream s;
+        s.width8();
+        for (std::uint32_t i = 0; i < before; ++i) s.literal(i + 1, 8);
+        s.longMatch(distance, 8, length - 4).end();  // the bonus below 128 is 4
+        for (int i = 0; i < 24; ++i) s.put(0, 32);   // words after the end code, never read
+        const std::uint32_t produced = before + length;
+        const std::uint32_t unpacked = before + 80;
+        Bytes expected(unpacked, 0xEE);
+        for (std::uint32_t i = 0; i < before; ++i) expected[i] = static_cast<std::uint8_t>(i + 1);
+        for (std::uint32_t i = before; i < produced; ++i) expected[i] = expected[i - distance];
+        Bytes block = s.block(unpacked, blockChecksum(expected.data(), unpacked));
+        Bytes out(unpacked, 0xEE);
+        DecodeResult r = BlockDecompressor::decodeBlockChecked(block.data(), block.size(),
+                                                               out.data(), out.size());
+        EXPECT_EQ(r.status, DecodeStatus::ok) << length << " at " << distance;
+        EXPECT_EQ(r.written, produced);
+        EXPECT_TRUE(out == expected) << length << " at " << distance;
+      }
 }
