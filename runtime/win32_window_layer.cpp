@@ -38,6 +38,9 @@ constexpr DWORD labelStyle = controlStyle;
 constexpr DWORD fieldStyle = controlStyle | WS_TABSTOP | ES_AUTOHSCROLL;
 constexpr DWORD buttonStyle = controlStyle | WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD checkBoxStyle = controlStyle | WS_TABSTOP | BS_AUTOCHECKBOX;
+// A text box shows lines that the user may read and copy but not change, scrolled up and down.
+constexpr DWORD textBoxStyle =
+    controlStyle | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL;
 constexpr DWORD dropDownStyle =
     controlStyle | WS_TABSTOP | WS_BORDER | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS;
 // The style words the layer has always created its controls with.
@@ -363,6 +366,12 @@ HWND createField(int number, int x, int y, int width, int height, std::string_vi
   TerminatedCopy z(text);
   return createControl(number, ControlKind::field, WS_EX_CLIENTEDGE, "EDIT", fieldStyle, z.c_str(),
                        x, y, width, height);
+}
+
+HWND createTextBox(int number, int x, int y, int width, int height, std::string_view text) {
+  TerminatedCopy z(text);
+  return createControl(number, ControlKind::field, WS_EX_CLIENTEDGE, "EDIT", textBoxStyle,
+                       z.c_str(), x, y, width, height);
 }
 
 HWND createButton(int number, int x, int y, int width, int height, std::string_view text) {
