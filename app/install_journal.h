@@ -1,6 +1,6 @@
 // The installation journal: what a run is about to change, kept in lwFolder + "LibWeave.journal"
 // so that a run cut off at any instant (killed, power lost) is rolled back, or finished, by the
-// next start of the installer before it does anything else.
+// next start of the installer (or of the uninstaller) before it does anything else.
 //
 // A run writes the journal whole before it changes anything below lwFolder or pbFolder (under a
 // staged name, flushed, then renamed into place), one line per step:

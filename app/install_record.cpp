@@ -206,6 +206,12 @@ void carryLeftOvers(Text& record, std::string_view olderRecord) {
   std::size_t pos = 0;
   RecordLine line;
   while (nextRecordLine(olderRecord, pos, line)) {
+    if (line.kind == helperLine) {
+      // A helper library of the older version in PureBasic's folders stays one.
+      if (!listsLine(record.view(), helperLine, line.text))
+        appendFile(record, helperLine, line.size, line.crc, line.text);
+      continue;
+    }
     if (line.kind != fileLine && line.kind != leftOverLine) continue;
     if (listsFile(record.view(), line.text)) continue;
     appendFile(record, leftOverLine, line.size, line.crc, line.text);

@@ -21,13 +21,13 @@
 // hand) gives false, so a damaged record never leads to removing a file. nextRecordLine walks the
 // lines of a record that readRecord accepted. carryLeftOvers appends to a new record, as "L"
 // lines, the files ("F" and "L") of an older record whose names the new one does not list (ASCII
-// case ignored, as Windows compares names), so that removing the new version also removes what
-// the old one left. carryCreated appends to a new record what an older record says the earlier
-// runs created and a run over their installation no longer creates itself, since it is there
-// already: the folders ("D", those the new record does not list yet) and, when the older record's
-// tools file is the new one's, the "N" line; so that removing the add-on after an upgrade or a
-// repeated run still removes them. It is called before the new run's own folder lines, which keeps
-// parents first. Pure; any bytes are accepted.
+// case ignored, as Windows compares names), and the older record's "H" lines that the new one does
+// not have, so that removing the new version also removes what the old one left. carryCreated
+// appends to a new record what an older record says the earlier runs created and a run over their
+// installation no longer creates itself, since it is there already: the folders ("D", those the new
+// record does not list yet) and, when the older record's tools file is the new one's, the "N" line;
+// so that removing the add-on after an upgrade or a repeated run still removes them. It is called
+// before the new run's own folder lines, which keeps parents first. Pure; any bytes are accepted.
 #pragma once
 
 #include <cstddef>

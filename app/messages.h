@@ -28,6 +28,7 @@ inline constexpr const char recoveryAction[] = "Unable to restore the interrupte
 
 // The uninstaller's.
 inline constexpr const char uninstallerTitle[] = "LibWeave Uninstaller";
+inline constexpr const char removeQuestion[] = "Remove LibWeave from";
 inline constexpr const char removalFailed[] = "Removal failed.";
 inline constexpr const char noRecordAction[] = "No LibWeave installation record in";
 inline constexpr const char damagedRecordAction[] = "The LibWeave installation record is damaged:";

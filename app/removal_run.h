@@ -4,7 +4,8 @@
 // lists as it is now (there or not, size, CRC-32) and at the tools file, decides what goes and
 // what stays (app/removal_plan.h), then removes with the journal's staged steps
 // (app/install_journal.h): every file that goes is first renamed to its backup name, the tools
-// file is swapped in whole without the add-on's entry, then "DONE" is written; only after that are
+// file is swapped in whole without the add-on's entry (or, when it goes, renamed like the others),
+// the list of kept files put in place, then "DONE" is written; only after that are
 // the backups and the folders that are then empty deleted, and the journal last. A removal cut off
 // before "DONE" is rolled back by the next start of the uninstaller or the installer
 // (recoverInterruptedRun), one cut off after it is finished: the installation is either whole or

@@ -111,6 +111,16 @@ bool toBackup(const Text& path, Text& failure) {
   return moved;
 }
 
+bool placeStaged(const Text& path, Text& failure) {
+  Text staged;
+  stagedName(staged, path);
+  enterFolderFor(path);
+  SetLastError(0);
+  if (MoveFileA(staged.c_str(), path.c_str())) return true;
+  fail(failure, msg::moveFileAction, path, lastErrorOr(ERROR_ACCESS_DENIED));
+  return false;
+}
+
 // The renames of the journal's steps, in its order; any failure stops them (the caller rolls
 // back). A read-only file (the API list) is renamed as it is, so that a rollback gives it back
 // with its attributes; its backup is made writable only when it is deleted.
@@ -125,13 +135,7 @@ bool renameToBackups(const RemovalPlan::Plan& plan, Text& failure) {
     RunLog::line("removed:", plan.toolsFile);
     return true;
   }
-  Text staged;
-  stagedName(staged, plan.toolsFile);
-  SetLastError(0);
-  if (!MoveFileA(staged.c_str(), plan.toolsFile.c_str())) {
-    fail(failure, msg::moveFileAction, plan.toolsFile, lastErrorOr(ERROR_ACCESS_DENIED));
-    return false;
-  }
+  if (!placeStaged(plan.toolsFile, failure)) return false;
   RunLog::line("unregistered:", plan.toolsFile);
   return true;
 }
@@ -180,15 +184,18 @@ bool gather(std::string_view lwFolder, const Text& record, RemovalPlan::Plan& pl
   return ok;
 }
 
-bool writeKeptList(std::string_view lwFolder, const TextList& kept, Text& failure) {
-  Text path(lwFolder), list;
-  path.append(RemovalPlan::keptListName);
+// The list of kept files, written under its staged name; the commit renames it into place.
+bool stageKeptList(const Text& path, const TextList& kept, Text& failure) {
+  Text staged, list;
+  stagedName(staged, path);
   for (std::size_t i = 0; i < kept.size(); ++i) {
     list.append(kept[i]);
     list.append("\r\n");
   }
-  return writeWholeFile(path, list.c_str(), static_cast<std::uint32_t>(list.size()), 0, failure);
+  return writeWholeFileAs(staged, path, list.c_str(), static_cast<std::uint32_t>(list.size()), 0,
+                          failure);
 }
+
 }  // namespace
 
 void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome, std::string_view spared) {
@@ -231,6 +238,9 @@ void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome, std::str
     appendStep(journal, removedStep, plan.remove[i]);
   if (toolsGo) appendStep(journal, removedStep, plan.toolsFile);
   if (rewrite) appendStep(journal, replacedStep, plan.toolsFile);
+  Text listPath(lwFolder);
+  listPath.append(RemovalPlan::keptListName);
+  if (keepList) appendStep(journal, createdStep, listPath);
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
     if (!keepList || !InstallationRun::sameFileName(plan.folders[i], lwFolder))
       appendStep(journal, emptiedStep, plan.folders[i]);
@@ -245,7 +255,9 @@ void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome, std::str
   bool ok = (!rewrite ||
              writeWholeFileAs(staged, plan.toolsFile, plan.toolsContent.c_str(),
                               static_cast<std::uint32_t>(plan.toolsContent.size()), 0, failure)) &&
-            renameToBackups(plan, failure) && markJournalDone(journalPath, failure);
+            (!keepList || stageKeptList(listPath, plan.kept, failure)) &&
+            renameToBackups(plan, failure) && (!keepList || placeStaged(listPath, failure)) &&
+            markJournalDone(journalPath, failure);
   if (!ok) {
     RunLog::line("step: rolling back after:", failure);
     if (!recoverInterruptedRun(lwFolder))
@@ -259,9 +271,6 @@ void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome, std::str
     outcome.keptFiles.append(plan.kept[i]);
   }
   outcome.exitCode = plan.kept.size() ? keptFilesExitCode : removedExitCode;
-  Text listFailure;
-  if (keepList && !writeKeptList(lwFolder, plan.kept, listFailure))
-    RunLog::line("failure:", listFailure);
   RemovalPlan::removalText(outcome.message, lwFolder, outcome.keptFiles);
   RunLog::line("step: removal complete");
 }

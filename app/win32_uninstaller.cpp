@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include "app/error_box.h"
 #include "app/installation_run.h"
 #include "app/installer_state.h"
 #include "app/messages.h"
@@ -33,6 +32,17 @@ void startUninstaller() {
   if (installer.lwFolder.empty()) installer.lwFolder.assign(programFolder().view());
   InstallationRun::endFolderText(installer.lwFolder);
   RunLog::line("step: removing the installation in", installer.lwFolder);
+  // In window mode nothing goes before the user has said so.
+  if (!installer.autoInstall) {
+    Text question(msg::removeQuestion);
+    question.append(' ');
+    question.append(installer.lwFolder);
+    question.append('?');
+    if (MessageBoxA(nullptr, question.c_str(), msg::uninstallerTitle, MB_OKCANCEL) != IDOK) {
+      RunLog::line("step: the user cancelled the removal");
+      endProgram(0);
+    }
+  }
   Text own;
   ownFileIn(own, installer.lwFolder);
   RemovalOutcome outcome;

@@ -121,19 +121,22 @@ TEST(InstallRecord, AnUpgradeKeepsTheOlderVersionsFilesAsLeftOvers) {
   appendFile(older, fileLine, 3, 0x33333333, "Examples\\KEPT.pb");
   appendFile(older, leftOverLine, 4, 0x44444444, "Older\\Still.txt");
   appendFile(older, helperLine, 5, 0x55555555, "Residents\\Old.res");
+  appendFile(older, helperLine, 6, 0x66666666, "Residents\\New.res");
   sealRecord(older);
 
   Text newer;
   startRecord(newer);
   appendFile(newer, fileLine, 10, 0xAAAAAAAA, "LibWeave.exe");
   appendFile(newer, fileLine, 11, 0xBBBBBBBB, "Examples\\Kept.pb");
+  appendFile(newer, helperLine, 12, 0xCCCCCCCC, "residents\\NEW.res");
   carryLeftOvers(newer, older.view());
   sealRecord(newer);
   ASSERT_TRUE(readRecord(newer.view()));
   EXPECT_EQ(linesOf(std::string(newer.view())),
             (std::vector<std::string>{
                 "F|10|2863311530|LibWeave.exe", "F|11|3149642683|Examples\\Kept.pb",
-                "L|2|572662306|Old\\Dropped.txt", "L|4|1145324612|Older\\Still.txt"}));
+                "H|12|3435973836|residents\\NEW.res", "L|2|572662306|Old\\Dropped.txt",
+                "L|4|1145324612|Older\\Still.txt", "H|5|1431655765|Residents\\Old.res"}));
 
   // A damaged older record carries nothing.
   Text again;

@@ -197,6 +197,8 @@ TEST(InstallJournal, ComposedJournalsReadBack) {
   const Case cases[] = {
       {head, true},
       {head + "N C:\\a\r\n", true},
+      {head + "X C:\\LW\\a.txt\r\nR C:\\PB\\Tools.prefs\r\nE C:\\LW\\\r\nDONE\r\n",
+       true},  // a removal
       {"", false},
       {"LibWeave installation journal 2\r\n", false},
       {head + "N C:\\a", false},              // cut inside its last line

@@ -245,3 +245,17 @@ TEST(RemovalPlan, SafelyBelow) {
   };
   for (const Case& c : cases) EXPECT_EQ(safelyBelow(c.path, c.folder), c.below) << c.path;
 }
+
+TEST(RemovalPlan, CompletionText) {
+  TextList kept;
+  Text out;
+  removalText(out, lw, kept);
+  EXPECT_EQ(std::string(out.view()), "LibWeave was removed from C:\\PB\\LibWeave\\.");
+  kept.append(lw + "Mine.txt");
+  kept.append(pb + "Residents\\LibWeave.res");
+  removalText(out, lw, kept);
+  EXPECT_EQ(std::string(out.view()),
+            "LibWeave was removed from C:\\PB\\LibWeave\\.\n"
+            "These files were changed or added after the installation and were kept:\n"
+            "C:\\PB\\LibWeave\\Mine.txt\nC:\\PB\\Residents\\LibWeave.res");
+}

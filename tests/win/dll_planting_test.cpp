@@ -117,4 +117,31 @@ TEST(DllPlanting, TheWindowOpensWithoutLoadingAPlantedDll) {
   EXPECT_EQ(wintest::readFile(p.record), "");
 }
 
+// The uninstaller starts as the installer does: neither its unattended removal nor its message
+// box loads a DLL planted beside it.
+TEST(DllPlanting, TheUninstallerLoadsNoPlantedDll) {
+  ASSERT_TRUE(nativeFirstInEffect());
+  Planted p = plant("uninstaller");
+  std::string uninstaller = p.downloads + "Uninstall.exe";
+  ASSERT_TRUE(CopyFileA(wintest::besideMe("Uninstall.exe").c_str(), uninstaller.c_str(), FALSE));
+  wintest::Process install =
+      wintest::start(p.installer, "/AUTOINSTA " + folderArguments(p), p.root);
+  ASSERT_NE(install.handle, nullptr);
+  ASSERT_EQ(wintest::waitExit(install, 60000), 0u);
+  wintest::EnvironmentValue record("LW_LOAD_RECORD", p.record);
+  wintest::Process removal =
+      wintest::start(uninstaller, "/AUTOINSTA \"/LWFOLDER:" + p.lw + "\"", p.root);
+  ASSERT_NE(removal.handle, nullptr);
+  EXPECT_EQ(wintest::waitExit(removal, 60000), 0u);
+  EXPECT_FALSE(fixture::exists(p.lw));
+  // In window mode it asks first.
+  wintest::Process window = wintest::start(uninstaller, "\"/LWFOLDER:" + p.lw + "\"", p.root);
+  ASSERT_NE(window.handle, nullptr);
+  HWND box = wintest::waitForWindow("LibWeave Uninstaller", window.id);
+  EXPECT_NE(box, nullptr);
+  if (box) wintest::pressButton(box, IDCANCEL);
+  EXPECT_EQ(wintest::waitExit(window), 0u);
+  EXPECT_EQ(wintest::readFile(p.record), "");
+}
+
 }  // namespace

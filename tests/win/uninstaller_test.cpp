@@ -1,0 +1,213 @@
+// Uninstall.exe driven end to end under Wine: an installation made by the installer is removed
+// unattended, on the Windows families of both lines; PureBasic's folder is left as it was before
+// the installation, the files the user changed or added stay and are listed, an upgrade's dropped
+// files go too, and a missing or damaged record removes nothing.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/pb_fixture.h"
+#include "tests/win/wintest.h"
+
+namespace {
+using wintest::readFile;
+
+constexpr DWORD removedExit = 0;
+constexpr DWORD failedExit = 2;
+constexpr DWORD keptExit = 4;
+
+const char keptListName[] = "LibWeave kept files.txt";
+
+// A tool group as the IDE writes one.
+std::string tool(int n, const std::string& name) {
+  return ";\r\n;\r\n[Tool_" + std::to_string(n) + "]\r\nCommand = C:\\Tools\\" + name +
+         ".exe\r\nArguments = \r\nMenuItemName = " + name + "\r\n";
+}
+
+struct Target {
+  std::string root, pb, lw;
+};
+
+// A PureBasic folder with residents and user libraries of its own and a tools file with two tools.
+Target prepare(const std::string& name) {
+  Target t;
+  t.root = wintest::freshFolder(name);
+  t.pb = t.root + "PureBasic\\";
+  CreateDirectoryA(t.pb.c_str(), nullptr);
+  fixture::makePbFolder(t.pb);
+  fixture::writeExampleDescriptions(t.pb);
+  wintest::writeFile(t.pb + "Residents\\PureBasic.res", "a resident of PureBasic's own\r\n");
+  wintest::writeFile(t.pb + "PureLibraries\\UserLibraries\\OwnLib", "a user library\r\n");
+  wintest::writeFile(t.pb + "Help\\PureBasic.chm", "PureBasic's help\r\n");
+  wintest::writeFile(t.pb + "Tools.prefs", fixture::toolsHead() + "ToolCount = 2\r\n" +
+                                               tool(0, "First") + tool(1, "Second"));
+  t.lw = t.pb + "LibWeave\\";
+  return t;
+}
+
+DWORD run(const std::string& program, const std::string& arguments) {
+  wintest::Process p = wintest::start(wintest::besideMe(program), arguments);
+  if (!p.handle) return STILL_ACTIVE;
+  return wintest::waitExit(p, 60000);
+}
+
+DWORD install(const std::string& setup, const Target& t) {
+  return run(setup, "/AUTOINSTA \"/PBFOLDER:" + t.pb + "\" \"/LWFOLDER:" + t.lw + "\"");
+}
+
+DWORD uninstall(const std::string& uninstaller, const Target& t) {
+  return run(uninstaller,
+             "/AUTOINSTA \"/LWFOLDER:" + t.lw + "\" \"/WRITELOG:" + t.root + "uninstall.log\"");
+}
+}  // namespace
+
+TEST(Uninstaller, RoundTripLeavesPureBasicAsItWas) {
+  for (const char* family : {"win95", "winxp", "default"}) {
+    SCOPED_TRACE(family);
+    Target t = prepare(std::string("round-") + family);
+    std::string before = fixture::treeDigest(t.pb);
+    ASSERT_EQ(install(std::string("LibWeaveSetup-") + family + ".exe", t), 0u);
+    ASSERT_TRUE(fixture::exists(t.lw + "LibWeave.record"));
+    ASSERT_NE(readFile(t.pb + "Tools.prefs").find("MenuItemName = LibWeave"), std::string::npos);
+    ASSERT_TRUE(fixture::exists(t.pb + "Help\\LibWeave.chm"));
+
+    EXPECT_EQ(uninstall(std::string("Uninstall-") + family + ".exe", t), removedExit)
+        << readFile(t.root + "uninstall.log");
+    EXPECT_EQ(fixture::treeDigest(t.pb), before);
+    EXPECT_FALSE(fixture::exists(t.lw));
+  }
+}
+
+TEST(Uninstaller, KeepsAndListsWhatTheUserChangedOrAdded) {
+  Target t = prepare("kept");
+  std::string residents = fixture::treeDigest(t.pb + "Residents\\");
+  std::string libraries = fixture::treeDigest(t.pb + "PureLibraries\\");
+  std::string help = fixture::treeDigest(t.pb + "Help\\");
+  ASSERT_EQ(install("LibWeaveSetup.exe", t), 0u);
+  // The IDE adds a tool after LibWeave's; the user writes a file of their own and edits an example.
+  std::string tools = readFile(t.pb + "Tools.prefs");
+  std::size_t count = tools.find("ToolCount = 3");
+  ASSERT_NE(count, std::string::npos);
+  tools.replace(count, 13, "ToolCount = 4");
+  wintest::writeFile(t.pb + "Tools.prefs", tools + tool(3, "Later"));
+  wintest::writeFile(t.lw + "Mine.txt", "my own notes\r\n");
+  std::string example = readFile(t.lw + "Examples\\Strings.pb") + "; changed\r\n";
+  wintest::writeFile(t.lw + "Examples\\Strings.pb", example);
+
+  EXPECT_EQ(uninstall("Uninstall.exe", t), keptExit) << readFile(t.root + "uninstall.log");
+  EXPECT_EQ(readFile(t.pb + "Tools.prefs"), fixture::toolsHead() + "ToolCount = 3\r\n" +
+                                                tool(0, "First") + tool(1, "Second") +
+                                                tool(2, "Later"));
+  EXPECT_EQ(fixture::treeDigest(t.pb + "Residents\\"), residents);
+  EXPECT_EQ(fixture::treeDigest(t.pb + "PureLibraries\\"), libraries);
+  EXPECT_EQ(fixture::treeDigest(t.pb + "Help\\"), help);
+  // Only the two files and the list of them are left in the installation folder.
+  std::vector<std::string> left;
+  for (const std::string& name : fixture::listing(t.lw)) left.push_back(name);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Examples", keptListName, "Mine.txt"}));
+  EXPECT_EQ(fixture::listing(t.lw + "Examples\\"), (std::vector<std::string>{"Strings.pb"}));
+  EXPECT_EQ(readFile(t.lw + "Examples\\Strings.pb"), example);
+  EXPECT_EQ(readFile(t.lw + keptListName),
+            t.lw + "Examples\\Strings.pb\r\n" + t.lw + "Mine.txt\r\n");
+  std::string log = readFile(t.root + "uninstall.log");
+  EXPECT_NE(log.find("kept: " + t.lw + "Mine.txt\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("exit code: 4\r\n"), std::string::npos) << log;
+}
+
+// Version 1.0 of the fault tests' add-on, then the sample add-on over it, which has none of its
+// examples and one helper library fewer: the removal takes those too.
+TEST(Uninstaller, RemovesWhatAnUpgradeDropped) {
+  Target t = prepare("upgrade");
+  std::string before = fixture::treeDigest(t.pb);
+  ASSERT_EQ(install("LibWeaveSetup-v1.exe", t), 0u);
+  ASSERT_TRUE(fixture::exists(t.lw + "Examples\\Example1.pb"));
+  ASSERT_TRUE(fixture::exists(t.pb + "PureLibraries\\UserLibraries\\LibWeaveLib"));
+  ASSERT_EQ(install("LibWeaveSetup.exe", t), 0u);
+  EXPECT_EQ(uninstall("Uninstall.exe", t), removedExit) << readFile(t.root + "uninstall.log");
+  EXPECT_EQ(fixture::treeDigest(t.pb), before);
+  EXPECT_FALSE(fixture::exists(t.lw));
+}
+
+TEST(Uninstaller, AMissingOrDamagedRecordRemovesNothing) {
+  struct Case {
+    const char* name;
+    void (*damage)(const std::string& record);
+    const char* failure;
+  } cases[] = {
+      {"missing", [](const std::string& record) { DeleteFileA(record.c_str()); },
+       "failure: No LibWeave installation record in "},
+      {"damaged",
+       [](const std::string& record) {
+         std::string bytes = readFile(record);
+         bytes[bytes.size() / 2] ^= 1;
+         wintest::writeFile(record, bytes);
+       },
+       "failure: The LibWeave installation record is damaged: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Target t = prepare(std::string("record-") + c.name);
+    ASSERT_EQ(install("LibWeaveSetup.exe", t), 0u);
+    c.damage(t.lw + "LibWeave.record");
+    std::string installed = fixture::treeDigest(t.pb);
+    EXPECT_EQ(uninstall("Uninstall.exe", t), failedExit);
+    EXPECT_EQ(fixture::treeDigest(t.pb), installed);
+    std::string log = readFile(t.root + "uninstall.log");
+    EXPECT_NE(log.find(c.failure), std::string::npos) << log;
+    EXPECT_NE(log.find("Nothing was removed.\r\n"), std::string::npos) << log;
+  }
+}
+
+// In window mode the uninstaller asks first; a failure comes in the installer's ErrorBox, the
+// outcome in a box of its own.
+TEST(Uninstaller, TheWindowModeAsksFirstAndTellsTheOutcome) {
+  struct Case {
+    const char* name;
+    bool installed;
+    int answer;
+    const char* boxTitle;  // the box that follows the answer; null: none
+    const char* boxText;   // after the installation folder
+    bool removed;
+  } cases[] = {
+      {"cancelled", true, IDCANCEL, nullptr, "", false},
+      {"removed", true, IDOK, "LibWeave Uninstaller", ".", true},
+      {"no record", false, IDOK, "LibWeave Error", ". Nothing was removed.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Target t = prepare(std::string("window-") + c.name);
+    if (c.installed)
+      ASSERT_EQ(install("LibWeaveSetup.exe", t), 0u);
+    else
+      CreateDirectoryA(t.lw.c_str(), nullptr);
+    std::string state = fixture::treeDigest(t.pb);
+    wintest::Process p =
+        wintest::start(wintest::besideMe("Uninstall.exe"), "\"/LWFOLDER:" + t.lw + "\"");
+    ASSERT_TRUE(p.handle);
+    HWND question = wintest::waitForWindow("LibWeave Uninstaller", p.id);
+    ASSERT_TRUE(question);
+    EXPECT_EQ(wintest::messageBoxText(question), "Remove LibWeave from " + t.lw + "?");
+    wintest::pressButton(question, c.answer);
+    if (c.boxTitle) {
+      // The question box may still be on its way out: wait for the box with the outcome.
+      HWND box = nullptr;
+      for (DWORD start = GetTickCount(); !box && GetTickCount() - start < 20000; Sleep(50)) {
+        HWND found = wintest::waitForWindow(c.boxTitle, p.id, 100);
+        if (found && found != question) box = found;
+      }
+      ASSERT_TRUE(box);
+      std::string text = wintest::messageBoxText(box);
+      EXPECT_NE(text.find(t.lw + c.boxText), std::string::npos) << text;
+      wintest::pressButton(box, IDOK);
+    }
+    EXPECT_EQ(wintest::waitExit(p), 0u);
+    if (c.removed)
+      EXPECT_FALSE(fixture::exists(t.lw));
+    else
+      EXPECT_EQ(fixture::treeDigest(t.pb), state);
+  }
+}
