@@ -60,6 +60,9 @@ void addWininitRemovals(Text& out, std::string_view current, const TextList& pat
 // Win32. leaveInstallation returns at once in a program that does not lie in its lwFolder, and
 // when the copy cannot be made or started; otherwise it ends the program with the copy's exit code.
 void leaveInstallation();
+// The file the removal leaves to finishRemoval: the original's (lwFolder + this program's name) in
+// the installation's own uninstaller and in its copy; empty in an uninstaller anywhere else.
+void originalFile(Text& out, std::string_view lwFolder);
 // After a removal that succeeded (files kept or not): the original's file (lwFolder + the
 // program's own name) when it is the running program's bytes, lwFolder when it is then empty, the
 // Add/Remove Programs entry; then this program's own file (and, in a copy, its folder) scheduled

@@ -53,7 +53,8 @@ std::uint32_t unpredictableNumber() {
   QueryPerformanceCounter(&counter);
   FILETIME now = {};
   GetSystemTimeAsFileTime(&now);
-  std::uint32_t mixed[] = {counter.LowPart, counter.HighPart, now.dwLowDateTime,
+  std::uint32_t mixed[] = {counter.LowPart, static_cast<std::uint32_t>(counter.HighPart),
+                           now.dwLowDateTime,
                            GetCurrentProcessId(), GetCurrentThreadId(), GetTickCount()};
   for (std::uint32_t v : mixed) n = (n ^ v) * 0x9E3779B1u + (n >> 15);
   return n;
@@ -187,6 +188,17 @@ void leaveInstallation() {
   GetExitCodeProcess(started.hProcess, &code);
   CloseHandle(started.hProcess);
   ExitProcess(code);
+}
+
+void originalFile(Text& out, std::string_view lwFolder) {
+  Text own, temp;
+  ownPath(own);
+  tempFolder(temp);
+  std::string_view folder = folderOf(own);
+  out.clear();
+  if (!InstallationRun::sameFileName(folder, lwFolder) && !isCopyFolder(folder, temp)) return;
+  out.assign(lwFolder);
+  out.append(nameOf(own));
 }
 
 void finishRemoval(std::string_view lwFolder) {
