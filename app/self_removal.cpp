@@ -18,10 +18,10 @@ void putDword(std::uint8_t* at, std::uint32_t v) {
 
 // S-1-5-<first>[-<second>]: the NT authority's SIDs; its size in bytes.
 std::size_t putNtSid(std::uint8_t* at, std::uint32_t first, std::uint32_t second, bool two) {
-  at[0] = 1;             // revision
-  at[1] = two ? 2 : 1;   // sub-authorities
+  at[0] = 1;            // revision
+  at[1] = two ? 2 : 1;  // sub-authorities
   for (int i = 0; i < 5; ++i) at[2 + i] = 0;
-  at[7] = 5;             // SECURITY_NT_AUTHORITY
+  at[7] = 5;  // SECURITY_NT_AUTHORITY
   putDword(at + 8, first);
   if (two) putDword(at + 12, second);
   return two ? 16 : 12;
@@ -29,7 +29,8 @@ std::size_t putNtSid(std::uint8_t* at, std::uint32_t first, std::uint32_t second
 
 constexpr std::uint32_t builtinDomain = 32, administrators = 544, localSystem = 18;
 constexpr std::uint32_t fileAllAccess = 0x001F01FF;
-constexpr std::uint8_t inheritedByFilesAndFolders = 0x03;  // OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE
+constexpr std::uint8_t inheritedByFilesAndFolders =
+    0x03;  // OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE
 constexpr std::uint16_t selfRelative = 0x8000, daclPresent = 0x0004, daclProtected = 0x1000;
 
 std::size_t putAllowAce(std::uint8_t* at, std::uint32_t first, std::uint32_t second, bool two) {

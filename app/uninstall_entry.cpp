@@ -74,7 +74,9 @@ void cutClosingBackslash(Text& out, std::string_view folder) {
 void composeEntry(Entry& entry, std::string_view versionText, std::string_view publisher,
                   std::string_view lwFolder, std::string_view uninstallerName,
                   std::uint64_t installedBytes) {
-  entry.displayName.assign(displayNamePrefix);
+  // An empty version text leaves "LibWeave" without the blank.
+  entry.displayName.assign(versionText.empty() ? std::string_view(displayNamePrefix, 8)
+                                               : std::string_view(displayNamePrefix));
   entry.displayName.append(versionText);
   entry.displayVersion.assign(versionText);
   entry.publisher.assign(publisher);

@@ -3,7 +3,8 @@
 // the add-on and starts its uninstaller, by hand or unattended.
 //
 // composeEntry gives the entry's values for an installation in lwFolder (ending with a backslash)
-// whose uninstaller is lwFolder + uninstallerName: DisplayName "LibWeave " + the version text,
+// whose uninstaller is lwFolder + uninstallerName: DisplayName "LibWeave " + the version text
+// ("LibWeave" for an empty one),
 // DisplayVersion the version text, Publisher (left out when empty), InstallLocation (lwFolder
 // without its closing backslash), UninstallString the quoted uninstaller path, QuietUninstallString
 // the same with " /AUTOINSTA", DisplayIcon the uninstaller (which carries the installer's icon)

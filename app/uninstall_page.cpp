@@ -22,8 +22,7 @@ constexpr std::int32_t bottomRowTop = 112;
 constexpr std::int32_t bottomRowHeight = 32;
 }  // namespace
 
-ControlRect controlRect(int number, std::int32_t windowWidth, std::int32_t buttonWidth,
-                        bool kept) {
+ControlRect controlRect(int number, std::int32_t windowWidth, std::int32_t buttonWidth, bool kept) {
   const std::int64_t w = windowWidth;
   const std::int64_t b = buttonWidth;
   const std::int32_t fullWidth = cut(w - 2 * margin);
@@ -31,8 +30,7 @@ ControlRect controlRect(int number, std::int32_t windowWidth, std::int32_t butto
     case questionLabel:
       return kept ? ControlRect{margin, margin, fullWidth, keptLabelHeight}
                   : ControlRect{margin, textTop, fullWidth, textHeight};
-    case keptBox:
-      return {margin, keptBoxTop, fullWidth, cut(bottomRowTop - margin - keptBoxTop)};
+    case keptBox: return {margin, keptBoxTop, fullWidth, cut(bottomRowTop - margin - keptBoxTop)};
     case finishButton:
     case cancelButton: return {cut(w - b - margin), bottomRowTop, buttonWidth, bottomRowHeight};
     case removeButton:

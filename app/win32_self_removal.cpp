@@ -45,19 +45,44 @@ using RandomCall = BOOLEAN(WINAPI*)(PVOID, ULONG);
 std::uint32_t unpredictableNumber() {
   std::uint32_t n = 0;
   HMODULE advapi = GetModuleHandleA("ADVAPI32.DLL");
-  auto random = advapi ? reinterpret_cast<RandomCall>(reinterpret_cast<void*>(
-                             GetProcAddress(advapi, "SystemFunction036")))
+  auto random = advapi ? reinterpret_cast<RandomCall>(
+                             reinterpret_cast<void*>(GetProcAddress(advapi, "SystemFunction036")))
                        : nullptr;
   if (random) random(&n, sizeof n);
   LARGE_INTEGER counter = {};
   QueryPerformanceCounter(&counter);
   FILETIME now = {};
   GetSystemTimeAsFileTime(&now);
-  std::uint32_t mixed[] = {counter.LowPart, static_cast<std::uint32_t>(counter.HighPart),
-                           now.dwLowDateTime,
-                           GetCurrentProcessId(), GetCurrentThreadId(), GetTickCount()};
+  std::uint32_t mixed[] = {counter.LowPart,      static_cast<std::uint32_t>(counter.HighPart),
+                           now.dwLowDateTime,    GetCurrentProcessId(),
+                           GetCurrentThreadId(), GetTickCount()};
   for (std::uint32_t v : mixed) n = (n ^ v) * 0x9E3779B1u + (n >> 15);
   return n;
+}
+
+using SetFileSecurityCall = BOOL(WINAPI*)(LPCSTR, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR);
+
+// Windows gives a new folder the descriptor of its creation; Wine keeps the one of a folder only
+// when it is set afterwards. Set once more, the same descriptor changes nothing on Windows.
+bool setAgain(const Text& folder, std::uint8_t* descriptor) {
+  HMODULE advapi = GetModuleHandleA("ADVAPI32.DLL");
+  auto set = advapi ? reinterpret_cast<SetFileSecurityCall>(
+                          reinterpret_cast<void*>(GetProcAddress(advapi, "SetFileSecurityA")))
+                    : nullptr;
+  return set && set(folder.c_str(),
+                    OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                        PROTECTED_DACL_SECURITY_INFORMATION,
+                    descriptor);
+}
+
+// Nothing came in before the descriptor held.
+bool isEmpty(const Text& folder) {
+  if (!examineFolder(0, folder, "")) return false;
+  for (int kind; (kind = nextFolderEntry()) != 0;) {
+    Text name = folderEntryName();
+    if (name != "." && name != "..") return false;
+  }
+  return true;
 }
 
 // A folder that did not exist before, made by this call: only administrators and the system may
@@ -72,7 +97,8 @@ bool createOwnFolder(Text& folder) {
   bool nt = isNtFamily();
   for (int attempt = 0; attempt < folderAttempts; ++attempt) {
     copyFolderName(folder, temp, unpredictableNumber());
-    if (CreateDirectoryA(folder.c_str(), nt ? &attributes : nullptr)) return true;
+    if (CreateDirectoryA(folder.c_str(), nt ? &attributes : nullptr))
+      return !nt || (setAgain(folder, descriptor) && isEmpty(folder));
     if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
   }
   return false;
@@ -158,7 +184,8 @@ void leaveInstallation() {
   if (options.lwFolder.empty()) options.lwFolder.assign(folderOf(own));
   InstallationRun::endFolderText(options.lwFolder);
   std::string_view lw = options.lwFolder.view();
-  if (own.size() <= lw.size() || !InstallationRun::sameFileName(own.view().substr(0, lw.size()), lw))
+  if (own.size() <= lw.size() ||
+      !InstallationRun::sameFileName(own.view().substr(0, lw.size()), lw))
     return;
 
   Text folder;

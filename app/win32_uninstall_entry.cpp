@@ -18,8 +18,8 @@ bool setText(HKEY key, const char* name, const Text& value, LONG& status) {
 }
 
 bool setNumber(HKEY key, const char* name, DWORD value, LONG& status) {
-  status = RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                          sizeof value);
+  status =
+      RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
   return status == ERROR_SUCCESS;
 }
 
@@ -83,8 +83,7 @@ void addAfterInstall(std::string_view uninstallerName) {
 
 void removeEntry(std::string_view lwFolder) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-    return;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return;
   char location[MAX_PATH + 1] = {};
   DWORD type = 0, size = sizeof location - 1;
   LONG status = RegQueryValueExA(key, "InstallLocation", nullptr, &type,

@@ -25,8 +25,7 @@ int waitForButton() {
     if (event == CloseEvent) return -1;
     if (event == ControlEvent) {
       int number = eventControlNumber();
-      if (number == removeButton || number == cancelButton || number == finishButton)
-        return number;
+      if (number == removeButton || number == cancelButton || number == finishButton) return number;
     }
   }
 }

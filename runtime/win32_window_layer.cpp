@@ -45,7 +45,8 @@ constexpr DWORD dropDownStyle =
     controlStyle | WS_TABSTOP | WS_BORDER | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS;
 // The style words the layer has always created its controls with.
 static_assert(labelStyle == 0x50020000 && fieldStyle == 0x50030080 && buttonStyle == 0x50030000 &&
-              checkBoxStyle == 0x50030003 && dropDownStyle == 0x50A30203);
+              checkBoxStyle == 0x50030003 && dropDownStyle == 0x50A30203 &&
+              textBoxStyle == 0x50230844);
 
 // The focus-order table of the active window holds this many descendants.
 constexpr int mostDescendants = 256;
