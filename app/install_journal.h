@@ -101,6 +101,16 @@ bool replaceWholeFile(std::string_view path, std::string_view content, std::uint
 void enterFolderFor(std::string_view path);
 // The system's text of an error code (empty when it has none).
 void systemErrorText(Text& out, std::uint32_t code);
+// A file renamed to its backup name (the caller has made its folder the working one when the path
+// is relative); a backup an earlier run could not remove is deleted first.
+bool moveToBackup(const Text& path, const Text& backup, Text& failure);
+// The NT family from Windows 2000 on: the old file keeps a second name as its backup (a hard link),
+// and the staged one replaces it in one step, so the file is never missing, not even for an
+// instant (a start in that instant would not find the tools file's entry). False when that way is
+// not open here (a volume without hard links): the caller renames twice instead. failed: the
+// replacing step itself failed (failure says why).
+bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup, bool& failed,
+                      Text& failure);
 // The journal written whole under its staged name and renamed into place; then, once every rename
 // is done, the line "DONE" appended and flushed.
 bool placeJournal(std::string_view journalPath, std::string_view journal, Text& failure);

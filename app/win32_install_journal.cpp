@@ -113,7 +113,50 @@ bool rollBack(const Steps& steps, const Text& journalPath) {
   return true;
 }
 
+using CreateHardLinkCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
+using MoveFileExCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
 }  // namespace
+
+bool moveToBackup(const Text& path, const Text& backup, Text& failure) {
+  SetLastError(0);
+  bool moved = MoveFileA(path.c_str(), backup.c_str()) != 0;
+  if (!moved && GetLastError() == ERROR_ALREADY_EXISTS) {
+    // A backup of an earlier run that could not be removed: it is not needed any more.
+    SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(backup.c_str());
+    SetLastError(0);
+    moved = MoveFileA(path.c_str(), backup.c_str()) != 0;
+  }
+  if (!moved) fail(failure, msg::replaceFileAction, path, errorOr(ERROR_ACCESS_DENIED));
+  return moved;
+}
+
+bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup, bool& failed,
+                      Text& failure) {
+  static HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+  static auto link = kernel ? reinterpret_cast<CreateHardLinkCall>(reinterpret_cast<void*>(
+                                  GetProcAddress(kernel, "CreateHardLinkA")))
+                            : nullptr;
+  static auto move = kernel ? reinterpret_cast<MoveFileExCall>(
+                                  reinterpret_cast<void*>(GetProcAddress(kernel, "MoveFileExA")))
+                            : nullptr;
+  failed = false;
+  if (!link || !move) return false;
+  SetLastError(0);
+  bool linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
+  if (!linked && GetLastError() == ERROR_ALREADY_EXISTS) {
+    SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(backup.c_str());
+    linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
+  }
+  if (!linked) return false;
+  SetLastError(0);
+  if (!move(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    fail(failure, msg::moveFileAction, target, errorOr(ERROR_ACCESS_DENIED));
+    failed = true;
+  }
+  return true;
+}
 
 void enterFolderFor(std::string_view path) {
   bool absolute = (path.size() >= 3 && path[1] == ':' && path[2] == '\\') ||

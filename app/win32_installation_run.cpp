@@ -624,39 +624,6 @@ bool stageFiles(const Plan& plan) {
   return pending.flushAll(plan);
 }
 
-using CreateHardLinkCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
-using MoveFileExCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
-
-// The NT family from Windows 2000 on: the old file keeps a second name as its backup, and the new
-// one replaces it in one step, so the file is never missing, not even for an instant (a start in
-// that instant would not find the tools file's entry). False when that way is not open here (a
-// volume without hard links): the caller renames twice instead.
-bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup, bool& failed) {
-  static HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
-  static auto link = kernel ? reinterpret_cast<CreateHardLinkCall>(reinterpret_cast<void*>(
-                                  GetProcAddress(kernel, "CreateHardLinkA")))
-                            : nullptr;
-  static auto move = kernel ? reinterpret_cast<MoveFileExCall>(
-                                  reinterpret_cast<void*>(GetProcAddress(kernel, "MoveFileExA")))
-                            : nullptr;
-  failed = false;
-  if (!link || !move) return false;
-  SetLastError(0);
-  bool linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
-  if (!linked && GetLastError() == ERROR_ALREADY_EXISTS) {
-    SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(backup.c_str());
-    linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
-  }
-  if (!linked) return false;
-  SetLastError(0);
-  if (!move(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    fail(msg::moveFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
-    failed = true;
-  }
-  return true;
-}
-
 bool commitFiles(const Plan& plan) {
   Text staged, backup;
   for (std::size_t i = 0; i < plan.count; ++i) {
@@ -669,25 +636,13 @@ bool commitFiles(const Plan& plan) {
     bool failed = false;
     // A read-only file (the API list) cannot be replaced in place; it is renamed.
     if (p.kind == replacedStep && !p.targetReadOnly &&
-        replaceInOneStep(staged, target, backup, failed)) {
+        replaceInOneStep(staged, target, backup, failed, failureText)) {
       if (failed) return false;
       RunLog::line("placed:", target);
       continue;
     }
     if (p.kind == replacedStep || p.kind == removedStep) {
-      SetLastError(0);
-      bool moved = MoveFileA(target.c_str(), backup.c_str()) != 0;
-      if (!moved && GetLastError() == ERROR_ALREADY_EXISTS) {
-        // A backup of an earlier run that could not be removed: it is not needed any more.
-        SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(backup.c_str());
-        SetLastError(0);
-        moved = MoveFileA(target.c_str(), backup.c_str()) != 0;
-      }
-      if (!moved) {
-        fail(msg::replaceFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
-        return false;
-      }
+      if (!moveToBackup(target, backup, failureText)) return false;
       if (p.kind == removedStep) {
         RunLog::line("removed:", target);
         continue;

@@ -85,6 +85,8 @@ void filesBelow(const Text& folder, TextList& out) {
     Text path(folder);
     path.append(name);
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      // A folder link leads out of the installation: what lies behind it is nobody's business here.
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
       path.append('\\');
       filesBelow(path, out);
     } else {
@@ -94,23 +96,15 @@ void filesBelow(const Text& folder, TextList& out) {
   FindClose(h);
 }
 
-// One file to its backup name; a backup that an earlier run could not remove goes first.
+// One file to its backup name.
 bool toBackup(const Text& path, Text& failure) {
   Text backup;
   backupName(backup, path);
   enterFolderFor(path);
-  SetLastError(0);
-  bool moved = MoveFileA(path.c_str(), backup.c_str()) != 0;
-  if (!moved && GetLastError() == ERROR_ALREADY_EXISTS) {
-    SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(backup.c_str());
-    SetLastError(0);
-    moved = MoveFileA(path.c_str(), backup.c_str()) != 0;
-  }
-  if (!moved) fail(failure, msg::replaceFileAction, path, lastErrorOr(ERROR_ACCESS_DENIED));
-  return moved;
+  return moveToBackup(path, backup, failure);
 }
 
+// A staged file renamed into place.
 bool placeStaged(const Text& path, Text& failure) {
   Text staged;
   stagedName(staged, path);
@@ -130,6 +124,18 @@ bool renameToBackups(const RemovalPlan::Plan& plan, Text& failure) {
     RunLog::line("removed:", plan.remove[i]);
   }
   if (plan.tools == RemovalPlan::ToolsChange::none) return true;
+  if (plan.tools == RemovalPlan::ToolsChange::rewrite) {
+    // The IDE may start meanwhile: where it can, the file is replaced without a missing instant.
+    Text staged, backup;
+    stagedName(staged, plan.toolsFile);
+    backupName(backup, plan.toolsFile);
+    enterFolderFor(plan.toolsFile);
+    bool failed = false;
+    if (replaceInOneStep(staged, plan.toolsFile, backup, failed, failure)) {
+      if (!failed) RunLog::line("unregistered:", plan.toolsFile);
+      return !failed;
+    }
+  }
   if (!toBackup(plan.toolsFile, failure)) return false;
   if (plan.tools == RemovalPlan::ToolsChange::remove) {
     RunLog::line("removed:", plan.toolsFile);

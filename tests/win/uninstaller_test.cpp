@@ -81,6 +81,23 @@ TEST(Uninstaller, RoundTripLeavesPureBasicAsItWas) {
   }
 }
 
+// Started from the installation folder without options, as from Add/Remove Programs: it removes
+// the installation there and leaves only its own running file.
+TEST(Uninstaller, FromTheInstallationFolderItLeavesOnlyItself) {
+  Target t = prepare("own-folder");
+  std::string before = fixture::treeDigest(t.pb);
+  ASSERT_EQ(install("LibWeaveSetup.exe", t), 0u);
+  std::string own = t.lw + "Uninstall.exe";
+  ASSERT_TRUE(CopyFileA(wintest::besideMe("Uninstall.exe").c_str(), own.c_str(), FALSE));
+  wintest::Process p = wintest::start(own, "/AUTOINSTA");
+  ASSERT_TRUE(p.handle);
+  EXPECT_EQ(wintest::waitExit(p, 60000), removedExit);
+  EXPECT_EQ(fixture::listing(t.lw), (std::vector<std::string>{"Uninstall.exe"}));
+  DeleteFileA(own.c_str());
+  RemoveDirectoryA(t.lw.c_str());
+  EXPECT_EQ(fixture::treeDigest(t.pb), before);
+}
+
 TEST(Uninstaller, KeepsAndListsWhatTheUserChangedOrAdded) {
   Target t = prepare("kept");
   std::string residents = fixture::treeDigest(t.pb + "Residents\\");
