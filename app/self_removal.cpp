@@ -1,5 +1,7 @@
 #include "app/self_removal.h"
 
+#include "app/install_record.h"
+#include "app/removal_plan.h"
 #include "runtime/preference_scan.h"
 
 namespace SelfRemoval {
@@ -159,6 +161,40 @@ void addWininitRemovals(Text& out, std::string_view current, const TextList& pat
   if (insertAt > 0 && current[insertAt - 1] != '\n') out.append("\r\n");
   out.append(lines.view());
   out.append(current.substr(insertAt));
+}
+
+void foldersAround(TextList& out, std::string_view record, std::string_view lwFolder) {
+  using namespace InstallRecord;
+  out.clear();
+  if (!readRecord(record)) return;
+  std::string_view pbFolder;
+  std::size_t pos = 0;
+  RecordLine line;
+  while (nextRecordLine(record, pos, line))
+    if (line.kind == pbFolderLine) pbFolder = line.text;
+  if (pbFolder.empty()) return;
+  TextList found;
+  for (pos = 0; nextRecordLine(record, pos, line);) {
+    std::string_view folder = line.text;
+    if (line.kind != folderLine || folder.size() < 2 || folder.back() != '\\' ||
+        folder.size() >= lwFolder.size() ||
+        !PreferenceScan::sameName(lwFolder.substr(0, folder.size()), folder) ||
+        !RemovalPlan::safelyBelow(folder.substr(0, folder.size() - 1), pbFolder))
+      continue;
+    found.append(folder);
+  }
+  // Deepest first: the longest text first, each once.
+  for (std::size_t left = found.size(); left > 0; --left) {
+    std::size_t longest = 0;
+    for (std::size_t i = 0; i < found.size(); ++i)
+      if (found[i].size() > found[longest].size()) longest = i;
+    if (found[longest].empty()) break;
+    bool listed = false;
+    for (std::size_t i = 0; i < out.size(); ++i)
+      listed = listed || PreferenceScan::sameName(out[i], found[longest]);
+    if (!listed) out.append(found[longest]);
+    found[longest].clear();
+  }
 }
 
 }  // namespace SelfRemoval

@@ -57,17 +57,29 @@ void adminOnlyFolder(std::uint8_t (&descriptor)[descriptorBytes]);
 
 void addWininitRemovals(Text& out, std::string_view current, const TextList& paths);
 
+// The folders of an installation record ("D") that hold lwFolder, deepest first, each below the
+// record's PureBasic folder ("P"; the places an installation creates folders in): created with the
+// installation around its folder, they go after it when they are empty. Nothing for a record that
+// readRecord refuses.
+void foldersAround(TextList& out, std::string_view record, std::string_view lwFolder);
+
+// What finishRemoval takes care of, found before the removal (which deletes the record).
+struct Leftovers {
+  Text original;    // the original's file; empty in an uninstaller that is neither it nor its copy
+  TextList around;  // foldersAround of the installation's record
+};
+
 // Win32. leaveInstallation returns at once in a program that does not lie in its lwFolder, and
 // when the copy cannot be made or started; otherwise it ends the program with the copy's exit code.
 void leaveInstallation();
-// The file the removal leaves to finishRemoval: the original's (lwFolder + this program's name) in
-// the installation's own uninstaller and in its copy; empty in an uninstaller anywhere else.
-void originalFile(Text& out, std::string_view lwFolder);
-// After a removal that succeeded (files kept or not): the original's file (lwFolder + the
-// program's own name) when it is the running program's bytes, lwFolder when it is then empty, the
-// Add/Remove Programs entry; then this program's own file (and, in a copy, its folder) scheduled
-// for deletion at the next start.
-void finishRemoval(std::string_view lwFolder);
+// Before the removal: the file the removal is to leave to finishRemoval (lwFolder + this program's
+// name, in the installation's own uninstaller and in its copy) and the folders around lwFolder.
+void beforeRemoval(std::string_view lwFolder, Leftovers& left);
+// After a removal that succeeded (files kept or not): the original's file when it is the running
+// program's bytes, lwFolder and the folders around it when they are then empty, the Add/Remove
+// Programs entry; then this program's own file (and, in a copy, its folder) scheduled for deletion
+// at the next start.
+void finishRemoval(std::string_view lwFolder, const Leftovers& left);
 // In a copy whose removal did not happen (cancelled or failed): the copy's file and folder are
 // scheduled for deletion at the next start. Nothing in any other program.
 void leaveNothingBehind();

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "app/install_journal.h"
+#include "app/install_record.h"
 #include "app/installation_run.h"
 #include "app/installer_state.h"
 #include "app/options.h"
@@ -217,25 +218,32 @@ void leaveInstallation() {
   ExitProcess(code);
 }
 
-void originalFile(Text& out, std::string_view lwFolder) {
+void beforeRemoval(std::string_view lwFolder, Leftovers& left) {
   Text own, temp;
   ownPath(own);
   tempFolder(temp);
   std::string_view folder = folderOf(own);
-  out.clear();
-  if (!InstallationRun::sameFileName(folder, lwFolder) && !isCopyFolder(folder, temp)) return;
-  out.assign(lwFolder);
-  out.append(nameOf(own));
+  left.original.clear();
+  if (InstallationRun::sameFileName(folder, lwFolder) || isCopyFolder(folder, temp)) {
+    left.original.assign(lwFolder);
+    left.original.append(nameOf(own));
+  }
+  Text path(lwFolder), record;
+  path.append(InstallRecord::fileName);
+  std::uint32_t error = 0;
+  if (!readWholeFile(path, record, error)) record.clear();
+  foldersAround(left.around, record, lwFolder);
 }
 
-void finishRemoval(std::string_view lwFolder) {
+void finishRemoval(std::string_view lwFolder, const Leftovers& left) {
   Text own;
   ownPath(own);
-  Text original(lwFolder);
-  original.append(nameOf(own));
+  const Text& original = left.original;
   TextList later;
-  if (!InstallationRun::sameFileName(original, own) && fileSizeOf(original) >= 0 &&
-      sameBytes(original, own)) {
+  if (original.empty()) {
+    // An uninstaller outside the installation: the removal took everything.
+  } else if (!InstallationRun::sameFileName(original, own) && fileSizeOf(original) >= 0 &&
+             sameBytes(original, own)) {
     SetFileAttributesA(original.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (DeleteFileA(original.c_str())) {
       RunLog::line("removed:", original);
@@ -256,7 +264,11 @@ void finishRemoval(std::string_view lwFolder) {
     later.append(lwFolder);
   }
   Text folder(lwFolder);
-  if (RemoveDirectoryA(folder.c_str())) RunLog::line("removed:", folder);
+  if (RemoveDirectoryA(folder.c_str())) {
+    RunLog::line("removed:", folder);
+    for (std::size_t i = 0; i < left.around.size(); ++i)
+      if (RemoveDirectoryA(left.around[i].c_str())) RunLog::line("removed:", left.around[i]);
+  }
   UninstallEntry::removeEntry(lwFolder);
   TextList leftBehind;
   scheduleOwnFiles(leftBehind, lwFolder);

@@ -28,15 +28,15 @@ void startUninstaller() {
     SelfRemoval::leaveNothingBehind();
     endProgram(0);
   }
-  Text original;
-  SelfRemoval::originalFile(original, installer.lwFolder);
+  SelfRemoval::Leftovers left;
+  SelfRemoval::beforeRemoval(installer.lwFolder, left);
   RemovalOutcome outcome;
-  performRemoval(installer.lwFolder, outcome, original);
+  performRemoval(installer.lwFolder, outcome, left.original);
   if (outcome.exitCode == failedRemovalExitCode) {
     SelfRemoval::leaveNothingBehind();
     reportFailure(outcome.message);
   } else {
-    SelfRemoval::finishRemoval(installer.lwFolder);
+    SelfRemoval::finishRemoval(installer.lwFolder, left);
     if (!installer.autoInstall) UninstallPage::showOutcome(installer.lwFolder, outcome.keptFiles);
   }
   endProgram(installer.autoInstall ? outcome.exitCode : 0);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/install_record.h"
 #include "app/installer_state.h"
 #include "app/options.h"
 
@@ -122,8 +123,8 @@ TEST(SelfRemoval, TheCopysFolderLetsOnlyAdministratorsAndTheSystemIn) {
   const std::uint8_t* end = sd + sizeof sd;
   EXPECT_EQ(sd[0], 1);
   EXPECT_EQ(word(sd + 2), 0x8000 | 0x1000 | 0x0004);  // self-relative, DACL protected and present
-  EXPECT_EQ(dword(sd + 8), 0u);                        // no group
-  EXPECT_EQ(dword(sd + 12), 0u);                       // no SACL
+  EXPECT_EQ(dword(sd + 8), 0u);                       // no group
+  EXPECT_EQ(dword(sd + 12), 0u);                      // no SACL
   ASSERT_LT(dword(sd + 4), sizeof sd);
   EXPECT_EQ(sidText(sd + dword(sd + 4), end), "S-1-5-32-544");
   std::uint32_t daclAt = dword(sd + 16);
@@ -150,7 +151,9 @@ TEST(SelfRemoval, WininitRemovalsKeepEverythingElse) {
   struct Case {
     std::string name, before, after;
   };
-  const std::string two = "NUL=C:\\WINDOWS\\TEMP\\LIBWEA~1\\UNINST~1.EXE\r\nNUL=C:\\WINDOWS\\TEMP\\LIBWEA~1\\UNINST~1.ORI\r\n";
+  const std::string two =
+      "NUL=C:\\WINDOWS\\TEMP\\LIBWEA~1\\UNINST~1.EXE\r\nNUL=C:\\WINDOWS\\TEMP\\LIBWEA~1\\UNINST~1."
+      "ORI\r\n";
   const Case cases[] = {
       {"no file yet", "", "[rename]\r\n" + two},
       {"other sections only", "[Other]\r\nA=1\r\n", "[Other]\r\nA=1\r\n[rename]\r\n" + two},
@@ -172,6 +175,37 @@ TEST(SelfRemoval, WininitRemovalsKeepEverythingElse) {
     SelfRemoval::addWininitRemovals(out, c.before, paths);
     EXPECT_EQ(out, c.after);
   }
+}
+
+// The folders an installation created around its folder, deepest first; never one outside the
+// PureBasic folder, one below lwFolder or lwFolder itself, whatever a record (which can be edited,
+// its check recomputed) says.
+TEST(SelfRemoval, FoldersCreatedAroundTheInstallation) {
+  using namespace InstallRecord;
+  Text record;
+  startRecord(record);
+  appendText(record, pbFolderLine, "C:\\PB\\");
+  appendText(record, folderLine, "C:\\PB\\Add-ons\\");
+  appendText(record, folderLine, "C:\\PB\\Add-ons\\Weave\\");
+  appendText(record, folderLine, "C:\\PB\\Add-ons\\Weave\\LibWeave\\");
+  appendText(record, folderLine, "C:\\PB\\Add-ons\\Weave\\LibWeave\\Examples\\");
+  appendText(record, folderLine, "c:\\pb\\add-ons\\");  // the same, in other letters
+  appendText(record, folderLine, "C:\\PB\\Other\\");
+  appendText(record, folderLine, "C:\\");
+  appendText(record, folderLine, "C:\\PB\\");
+  sealRecord(record);
+  TextList around;
+  SelfRemoval::foldersAround(around, record.view(), "C:\\PB\\Add-ons\\Weave\\LibWeave\\");
+  ASSERT_EQ(around.size(), 2u);
+  EXPECT_EQ(around[0], "C:\\PB\\Add-ons\\Weave\\");
+  EXPECT_EQ(around[1], "C:\\PB\\Add-ons\\");
+
+  std::string damaged(record.view());
+  damaged[damaged.find("Weave")] = 'w';
+  SelfRemoval::foldersAround(around, damaged, "C:\\PB\\Add-ons\\Weave\\LibWeave\\");
+  EXPECT_TRUE(around.empty());
+  SelfRemoval::foldersAround(around, "", "C:\\PB\\LibWeave\\");
+  EXPECT_TRUE(around.empty());
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ namespace {
 
 TEST(UninstallEntry, ValuesOfAnInstallation) {
   UninstallEntry::Entry e;
-  UninstallEntry::composeEntry(e, "2.5 pages", "Weave & S\xF6hne", "C:\\Program Files\\PB\\LibWeave\\",
-                               "Uninstall.exe", 150'000);
+  UninstallEntry::composeEntry(e, "2.5 pages", "Weave & S\xF6hne",
+                               "C:\\Program Files\\PB\\LibWeave\\", "Uninstall.exe", 150'000);
   EXPECT_EQ(e.displayName, "LibWeave 2.5 pages");
   EXPECT_EQ(e.displayVersion, "2.5 pages");
   EXPECT_EQ(e.publisher, "Weave & S\xF6hne");
@@ -81,7 +81,7 @@ TEST(UninstallEntry, RecordedBytesCountWhatTheRunWrote) {
 // length, type, key, padding to four bytes, value, padding, children.
 struct Block {
   std::string key;
-  std::u16string text;           // a text value (type 1)
+  std::u16string text;            // a text value (type 1)
   std::vector<std::uint8_t> bin;  // or a binary one (type 0)
   bool isText = false;
   std::vector<Block> children;
@@ -101,7 +101,7 @@ void lay(std::vector<std::uint8_t>& out, const Block& b) {
   // A text block that only holds others (StringFileInfo) has no value at all.
   bool valueless = b.isText && b.text.empty() && !b.children.empty();
   put16(out, 0);
-  put16(out, static_cast<std::uint16_t>(valueless ? 0
+  put16(out, static_cast<std::uint16_t>(valueless  ? 0
                                         : b.isText ? b.text.size() + 1
                                                    : b.bin.size()));
   put16(out, b.isText ? 1 : 0);
@@ -162,10 +162,10 @@ TEST(UninstallEntry, TextsOfAVersionResource) {
   EXPECT_EQ(found(r, "Translation"), u"<none>");
   // A build without COMPANY has no such value; one in a second string table is found.
   EXPECT_EQ(found(versionResource({text("ProductName", u"LibWeave")}), "CompanyName"), u"<none>");
-  EXPECT_EQ(found(versionResource({text("ProductName", u"LibWeave")},
-                                  {text("CompanyName", u"Zweite")}),
-                  "CompanyName"),
-            u"Zweite");
+  EXPECT_EQ(
+      found(versionResource({text("ProductName", u"LibWeave")}, {text("CompanyName", u"Zweite")}),
+            "CompanyName"),
+      u"Zweite");
   EXPECT_EQ(found(versionResource({text("CompanyName", u"")}), "CompanyName"), u"");
 }
 

@@ -76,7 +76,8 @@ bool isCopyFolder(const std::string& folder) {
   std::string temp = tempFolder();
   if (_strnicmp(folder.c_str(), temp.c_str(), temp.size()) != 0) return false;
   std::string name = folder.substr(temp.size());
-  if (name.size() != 18 || name.compare(0, 9, "LibWeave-") != 0 || name.back() != '\\') return false;
+  if (name.size() != 18 || name.compare(0, 9, "LibWeave-") != 0 || name.back() != '\\')
+    return false;
   return name.find_first_not_of("0123456789ABCDEF", 9) == 17;
 }
 
@@ -104,7 +105,8 @@ Descriptor descriptorOf(const std::string& folder) {
   if (!GetFileSecurityA(folder.c_str(), what, sd.data(), needed, &needed)) return d;
   PSID owner = nullptr;
   BOOL defaulted = FALSE, present = FALSE;
-  if (GetSecurityDescriptorOwner(sd.data(), &owner, &defaulted) && owner) d.owner = sidString(owner);
+  if (GetSecurityDescriptorOwner(sd.data(), &owner, &defaulted) && owner)
+    d.owner = sidString(owner);
   SECURITY_DESCRIPTOR_CONTROL control = 0;
   DWORD revision = 0;
   GetSecurityDescriptorControl(sd.data(), &control, &revision);
@@ -150,15 +152,16 @@ void expectAdministratorsOnly(const std::string& folder) {
   CreateDirectoryA(plain.c_str(), nullptr);
   Descriptor ordinary = descriptorOf(plain);
   RemoveDirectoryA(plain.c_str());
-  EXPECT_TRUE(hasTrustee(ordinary, "S-1-1-0")) << "a folder without the descriptor lets in Everyone";
+  EXPECT_TRUE(hasTrustee(ordinary, "S-1-1-0"))
+      << "a folder without the descriptor lets in Everyone";
 }
 
 std::vector<std::string> pendingDeletions() {
   std::vector<char> value(65536);
   DWORD type = 0, size = static_cast<DWORD>(value.size());
   std::vector<std::string> out;
-  if (RegGetValueA(HKEY_LOCAL_MACHINE, pendingKey, "PendingFileRenameOperations", RRF_RT_ANY,
-                   &type, value.data(), &size) != ERROR_SUCCESS)
+  if (RegGetValueA(HKEY_LOCAL_MACHINE, pendingKey, "PendingFileRenameOperations", RRF_RT_ANY, &type,
+                   value.data(), &size) != ERROR_SUCCESS)
     return out;
   // Pairs of source and target; a deletion has an empty target.
   std::vector<std::string> strings;
@@ -260,16 +263,16 @@ TEST_F(OwnFileRemoval, TheCopyRunsFromAFolderOnlyAdministratorsCanWriteAndShowsT
     const int b = buttonWidth();
     const int w = pages::windowWidth;
     pages::expectControls(
-        window,
-        {{0, "Static", "Remove LibWeave from " + i.f.lw + "?", 4, 28, 388, 80, pages::labelStyle, 0},
-         {6, "Button", "Remove", w - 2 * b - 8, 112, b, 32, pages::buttonStyle, 0},
-         {7, "Button", "Cancel", w - b - 4, 112, b, 32, pages::buttonStyle, 0}});
+        window, {{0, "Static", "Remove LibWeave from " + i.f.lw + "?", 4, 28, 388, 80,
+                  pages::labelStyle, 0},
+                 {6, "Button", "Remove", w - 2 * b - 8, 112, b, 32, pages::buttonStyle, 0},
+                 {7, "Button", "Cancel", w - b - 4, 112, b, 32, pages::buttonStyle, 0}});
     pages::click(window, 6);
     const std::string done = "LibWeave was removed from " + i.f.lw + ".";
     ASSERT_TRUE(pages::waitText(window, 0, done)) << pages::shownBy(copyId);
-    pages::expectControls(window, {{0, "Static", done, 4, 28, 388, 80, pages::labelStyle, 0},
-                                   {3, "Button", "Finish", w - b - 4, 112, b, 32,
-                                    pages::buttonStyle, 0}});
+    pages::expectControls(window,
+                          {{0, "Static", done, 4, 28, 388, 80, pages::labelStyle, 0},
+                           {3, "Button", "Finish", w - b - 4, 112, b, 32, pages::buttonStyle, 0}});
     pages::click(window, 3);
 
     DWORD originalExit = wintest::waitExit(original, 30000);
@@ -308,15 +311,30 @@ TEST_F(OwnFileRemoval, ThePageListsTheKeptFiles) {
   constexpr DWORD textBoxStyle = 0x50230844;  // visible child, group, tab stop, vertical scroll,
                                               // several lines, scrolled, read-only
   pages::expectControls(
-      window, {{0, "Static", done, 4, 4, 388, 40, pages::labelStyle, 0},
-               {1, "Edit", i.f.lw + "My notes.txt", 4, 48, 388, 60, textBoxStyle,
-                WS_EX_CLIENTEDGE},
-               {3, "Button", "Finish", pages::windowWidth - b - 4, 112, b, 32,
-                pages::buttonStyle, 0}});
+      window,
+      {{0, "Static", done, 4, 4, 388, 40, pages::labelStyle, 0},
+       {1, "Edit", i.f.lw + "My notes.txt", 4, 48, 388, 60, textBoxStyle, WS_EX_CLIENTEDGE},
+       {3, "Button", "Finish", pages::windowWidth - b - 4, 112, b, 32, pages::buttonStyle, 0}});
   pages::click(window, 3);
   EXPECT_EQ(wintest::waitExit(original, 30000), 0u);
   EXPECT_TRUE(pages::exists(i.f.lw + "My notes.txt"));
   EXPECT_FALSE(pages::exists(i.uninstaller));
+}
+
+// An installation folder whose parents the installation created: the installation's own
+// uninstaller leaves PureBasic's folder as it was before, those parents gone too.
+TEST_F(OwnFileRemoval, TheFoldersCreatedAroundTheInstallationGoToo) {
+  pages::Folders f = pages::fixture("around");
+  std::string before = fixture::treeDigest(f.pb);
+  std::string lw = f.pb + "Add-ons\\Weave\\LibWeave\\";
+  wintest::Process p = wintest::start(wintest::besideMe("LibWeaveSetup-publisher.exe"),
+                                      "/AUTOINSTA " + pages::folderOptions(f.pb, lw));
+  ASSERT_EQ(wintest::waitExit(p, 60000), 0u);
+  ASSERT_TRUE(pages::exists(lw + program));
+  p = wintest::start(lw + program, "/AUTOINSTA", f.root);
+  EXPECT_EQ(wintest::waitExit(p, 60000), 0u);
+  EXPECT_FALSE(pages::exists(f.pb + "Add-ons"));
+  EXPECT_EQ(fixture::treeDigest(f.pb), before);
 }
 
 // Unattended, the exit code that a deployment tool sees is the copy's: 4 when files were kept,

@@ -82,8 +82,8 @@ TEST(Uninstaller, RoundTripLeavesPureBasicAsItWas) {
 }
 
 // Started from the installation folder without options, as from Add/Remove Programs: it removes
-// the installation there and leaves only its own running file.
-TEST(Uninstaller, FromTheInstallationFolderItLeavesOnlyItself) {
+// the installation there, its own running file and the folder too (through its copy).
+TEST(Uninstaller, FromTheInstallationFolderItLeavesNothing) {
   Target t = prepare("own-folder");
   std::string before = fixture::treeDigest(t.pb);
   ASSERT_EQ(install("LibWeaveSetup.exe", t), 0u);
@@ -92,9 +92,7 @@ TEST(Uninstaller, FromTheInstallationFolderItLeavesOnlyItself) {
   wintest::Process p = wintest::start(own, "/AUTOINSTA");
   ASSERT_TRUE(p.handle);
   EXPECT_EQ(wintest::waitExit(p, 60000), removedExit);
-  EXPECT_EQ(fixture::listing(t.lw), (std::vector<std::string>{"Uninstall.exe"}));
-  DeleteFileA(own.c_str());
-  RemoveDirectoryA(t.lw.c_str());
+  EXPECT_FALSE(fixture::exists(t.lw));
   EXPECT_EQ(fixture::treeDigest(t.pb), before);
 }
 
