@@ -64,16 +64,18 @@ std::uint32_t unpredictableNumber() {
 using SetFileSecurityCall = BOOL(WINAPI*)(LPCSTR, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR);
 
 // Windows gives a new folder the descriptor of its creation; Wine keeps the one of a folder only
-// when it is set afterwards. Set once more, the same descriptor changes nothing on Windows.
-bool setAgain(const Text& folder, std::uint8_t* descriptor) {
+// when it is set afterwards. Set once more, the same descriptor changes nothing on Windows (and
+// Windows NT 4, which does not know the protection flag, refuses it, keeping the first).
+void setAgain(const Text& folder, std::uint8_t* descriptor) {
   HMODULE advapi = GetModuleHandleA("ADVAPI32.DLL");
   auto set = advapi ? reinterpret_cast<SetFileSecurityCall>(
                           reinterpret_cast<void*>(GetProcAddress(advapi, "SetFileSecurityA")))
                     : nullptr;
-  return set && set(folder.c_str(),
-                    OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
-                        PROTECTED_DACL_SECURITY_INFORMATION,
-                    descriptor);
+  if (set)
+    set(folder.c_str(),
+        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+            PROTECTED_DACL_SECURITY_INFORMATION,
+        descriptor);
 }
 
 // Nothing came in before the descriptor held.
@@ -98,8 +100,10 @@ bool createOwnFolder(Text& folder) {
   bool nt = isNtFamily();
   for (int attempt = 0; attempt < folderAttempts; ++attempt) {
     copyFolderName(folder, temp, unpredictableNumber());
-    if (CreateDirectoryA(folder.c_str(), nt ? &attributes : nullptr))
-      return !nt || (setAgain(folder, descriptor) && isEmpty(folder));
+    if (CreateDirectoryA(folder.c_str(), nt ? &attributes : nullptr)) {
+      if (nt) setAgain(folder, descriptor);
+      return !nt || isEmpty(folder);
+    }
     if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
   }
   return false;
