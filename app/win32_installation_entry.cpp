@@ -11,6 +11,7 @@
 #include "app/installer_state.h"
 #include "app/run_log.h"
 #include "app/startup.h"
+#include "app/uninstall_entry.h"
 #include "runtime/window_layer.h"
 
 // Placed by libweave_add_installer around the payload in the installer's read-only data, the
@@ -18,6 +19,8 @@
 extern "C" const std::uint8_t payloadSeal[];
 extern "C" const std::uint8_t payloadStart[];
 extern "C" const std::uint8_t packEnd[];
+// The uninstaller's file name in the pack's top folder, empty for an installer without one.
+extern "C" const char uninstallerName[];
 
 void installationRun() {
   const char* failure = InstallationRun::perform(payloadSeal, payloadStart, packEnd);
@@ -30,6 +33,7 @@ void installationRun() {
     if (installer.autoInstall) endProgram(failedRunExitCode);
     return;
   }
+  UninstallEntry::addAfterInstall(uninstallerName);
   // The folder page's labels, fields and Browse buttons go, and the status text in the Install
   // button's place (the run removed Cancel).
   for (int number = FolderPage::pbLabel; number <= InstallationRun::statusLabel; ++number)

@@ -1,7 +1,8 @@
 # libweave_add_installer(<target> [ADDON_DIR dir] VERSION text [LOCATIONS url...]
 #                        [OUTPUT_NAME name] [PROGRAMS target...] [DEPENDS target...]
 #                        [PRODUCT text] [DESCRIPTION text] [COMPANY text] [COPYRIGHT text]
-#                        [SIGN_COMMAND command... [SIGN_PROGRAMS]])
+#                        [SIGN_COMMAND command... [SIGN_PROGRAMS]]
+#                        [UNINSTALLER name | NO_UNINSTALLER])
 # libweave_add_installer(<target> PAYLOAD file VERSION text [OUTPUT_NAME name] [DEPENDS ...])
 #
 # Builds a LibWeave installer for the add-on tree ADDON_DIR: the host tool lwpack packs the tree,
@@ -25,6 +26,15 @@
 # file at that path. With SIGN_PROGRAMS it is also run on the staged copy of each of the PROGRAMS
 # before the tree is packed. The same sources and arguments give the same bytes (no time stamp, no
 # build path inside) unless a signature is added.
+#
+# An installer of an add-on tree also installs an uninstaller: the installer's own code without a
+# payload (libweave_add_uninstaller, with this installer's VERSION, PRODUCT, COMPANY and COPYRIGHT)
+# is staged into the top of the tree as UNINSTALLER (default "Uninstall.exe": letters, digits,
+# blanks and "_.+-", ending in ".exe"), in place of any file of that name the tree holds, and signed
+# with the PROGRAMS under SIGN_PROGRAMS. The installation then puts it into lwFolder and writes the
+# Add/Remove Programs entry that starts it. NO_UNINSTALLER leaves both out; an installer without
+# ADDON_DIR or with PAYLOAD has none either. Installers of the same texts and name share one build
+# of the uninstaller.
 #
 # The host lwpack is LIBWEAVE_LWPACK when set (make passes build/host/lwpack); otherwise it is
 # built from this source tree with the host compiler as part of the build.
@@ -104,10 +114,32 @@ function(libweave_add_uninstaller target)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name})
 endfunction()
 
+# _libweave_shared_uninstaller(<out> name version product company copyright): the uninstaller target
+# of these texts and this file name, made by the first installer that asks for it; its output lies
+# in a folder of its own, so that the many of one build do not meet.
+function(_libweave_shared_uninstaller out name version product company copyright)
+  if(NOT name MATCHES "^[A-Za-z0-9_][A-Za-z0-9 _.+-]*\\.[Ee][Xx][Ee]$")
+    message(FATAL_ERROR "libweave_add_installer: UNINSTALLER \"${name}\" is no plain name of a "
+                        "program (letters, digits, blanks and _.+-, ending in .exe)")
+  endif()
+  string(MD5 key "${name}\n${version}\n${product}\n${company}\n${copyright}")
+  string(SUBSTRING ${key} 0 12 key)
+  set(uninstaller lw_uninstaller_${key})
+  if(NOT TARGET ${uninstaller})
+    string(REGEX REPLACE "\\.[Ee][Xx][Ee]$" "" stem "${name}")
+    # Passed one by one: a text with ";" in it stays whole.
+    libweave_add_uninstaller(${uninstaller} VERSION "${version}" OUTPUT_NAME "${stem}"
+      PRODUCT "${product}" COMPANY "${company}" COPYRIGHT "${copyright}")
+    set_target_properties(${uninstaller} PROPERTIES
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/uninstallers/${key})
+  endif()
+  set(${out} ${uninstaller} PARENT_SCOPE)
+endfunction()
+
 function(libweave_add_installer target)
   # PARSE_ARGV keeps a value whole: VERSION "1.0;beta" stays one text instead of a list.
-  cmake_parse_arguments(PARSE_ARGV 1 LW "SIGN_PROGRAMS"
-    "ADDON_DIR;VERSION;OUTPUT_NAME;PAYLOAD;PRODUCT;DESCRIPTION;COMPANY;COPYRIGHT"
+  cmake_parse_arguments(PARSE_ARGV 1 LW "SIGN_PROGRAMS;NO_UNINSTALLER"
+    "ADDON_DIR;VERSION;OUTPUT_NAME;PAYLOAD;PRODUCT;DESCRIPTION;COMPANY;COPYRIGHT;UNINSTALLER"
     "LOCATIONS;PROGRAMS;DEPENDS;SIGN_COMMAND")
   # An empty VERSION "" is a version text too (one zero byte in the payload), but leaves
   # LW_VERSION undefined; only a missing keyword is an error.
@@ -126,6 +158,10 @@ function(libweave_add_installer target)
   if(LW_SIGN_PROGRAMS AND NOT LW_SIGN_COMMAND)
     message(FATAL_ERROR "libweave_add_installer(${target}): SIGN_PROGRAMS needs SIGN_COMMAND")
   endif()
+  if(NOT DEFINED LW_PRODUCT)
+    set(LW_PRODUCT "LibWeave")
+  endif()
+  set(uninstaller "")
   _libweave_host_lwpack(lwpack lwpack_dep)
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${target}.payload)
   file(MAKE_DIRECTORY ${work})
@@ -149,21 +185,36 @@ function(libweave_add_installer target)
     endif()
     file(GLOB_RECURSE addon_files CONFIGURE_DEPENDS LIST_DIRECTORIES true ${addon}/*)
     set(pack_source ${addon})
-    if(LW_PROGRAMS)
+    if(NOT LW_NO_UNINSTALLER AND NOT LW_PAYLOAD)
+      if(NOT DEFINED LW_UNINSTALLER)
+        set(LW_UNINSTALLER "Uninstall.exe")
+      endif()
+      _libweave_shared_uninstaller(uninstaller "${LW_UNINSTALLER}" "${LW_VERSION}" "${LW_PRODUCT}"
+        "${LW_COMPANY}" "${LW_COPYRIGHT}")
+    endif()
+    if(LW_PROGRAMS OR uninstaller)
       # A fresh copy each time, so a file removed from the tree leaves the pack too.
       set(pack_source ${work}/tree)
       list(APPEND stage_commands
         COMMAND ${CMAKE_COMMAND} -E rm -rf ${work}/tree
         COMMAND ${CMAKE_COMMAND} -E copy_directory ${addon} ${work}/tree)
+      set(staged)
       foreach(program IN LISTS LW_PROGRAMS)
+        list(APPEND staged ${program} $<TARGET_FILE_NAME:${program}>)
+      endforeach()
+      if(uninstaller)
+        list(APPEND staged ${uninstaller} ${LW_UNINSTALLER})
+      endif()
+      while(staged)
+        list(POP_FRONT staged program staged_name)
         list(APPEND stage_commands
-          COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${program}> ${work}/tree/)
+          COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${program}> ${work}/tree/${staged_name})
         list(APPEND program_files ${program} $<TARGET_FILE:${program}>)
         if(LW_SIGN_PROGRAMS)
-          _libweave_sign_command(sign ${work}/tree/$<TARGET_FILE_NAME:${program}> ${LW_SIGN_COMMAND})
+          _libweave_sign_command(sign ${work}/tree/${staged_name} ${LW_SIGN_COMMAND})
           list(APPEND stage_commands COMMAND ${sign})
         endif()
-      endforeach()
+      endwhile()
     endif()
   else()
     if(LW_PROGRAMS)
@@ -210,7 +261,12 @@ __asm__(\".section .rdata,\\\"dr\\\"\\n\"\n\
         \".incbin \\\"@LW_SEAL_BIN@\\\"\\n\"\n\
         \".globl _payloadStart\\n_payloadStart:\\n\"\n\
         \".incbin \\\"@LW_PAYLOAD_BIN@\\\"\\n\"\n\
-        \".globl _packEnd\\n_packEnd:\\n\");\n")
+        \".globl _packEnd\\n_packEnd:\\n\"\n\
+        \".globl _uninstallerName\\n_uninstallerName:\\n.asciz \\\"@LW_UNINSTALLER_NAME@\\\"\\n\");\n")
+  set(LW_UNINSTALLER_NAME "")
+  if(uninstaller)
+    set(LW_UNINSTALLER_NAME "${LW_UNINSTALLER}")
+  endif()
   set(LW_PAYLOAD_BIN ${work}/payload.bin)
   set(LW_SEAL_BIN ${work}/seal.bin)
   configure_file(${work}/payload.c.in ${work}/payload.c @ONLY)
@@ -223,9 +279,6 @@ __asm__(\".section .rdata,\\\"dr\\\"\\n\"\n\
   set(output_name ${target})
   if(LW_OUTPUT_NAME)
     set(output_name ${LW_OUTPUT_NAME})
-  endif()
-  if(NOT DEFINED LW_PRODUCT)
-    set(LW_PRODUCT "LibWeave")
   endif()
   if(NOT DEFINED LW_DESCRIPTION)
     set(LW_DESCRIPTION "LibWeave Installer")

@@ -53,8 +53,12 @@ __attribute__((section(".data$lwsys2"), used, aligned(4))) FARPROC systemFunctio
 // this list). A call of a function that is missing here binds it through the import table, which
 // the installer's import test refuses.
 SYSTEM_FUNCTION(advapi32, RegCloseKey, "@4")
+SYSTEM_FUNCTION(advapi32, RegCreateKeyExA, "@36")
+SYSTEM_FUNCTION(advapi32, RegDeleteKeyA, "@8")
+SYSTEM_FUNCTION(advapi32, RegDeleteValueA, "@8")
 SYSTEM_FUNCTION(advapi32, RegOpenKeyExA, "@20")
 SYSTEM_FUNCTION(advapi32, RegQueryValueExA, "@24")
+SYSTEM_FUNCTION(advapi32, RegSetValueExA, "@24")
 SYSTEM_FUNCTION(gdi32, CreateBrushIndirect, "@4")
 SYSTEM_FUNCTION(gdi32, CreateSolidBrush, "@4")
 SYSTEM_FUNCTION(gdi32, DeleteObject, "@4")

@@ -38,11 +38,15 @@ constexpr DWORD labelStyle = controlStyle;
 constexpr DWORD fieldStyle = controlStyle | WS_TABSTOP | ES_AUTOHSCROLL;
 constexpr DWORD buttonStyle = controlStyle | WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD checkBoxStyle = controlStyle | WS_TABSTOP | BS_AUTOCHECKBOX;
+// A text box shows lines that the user may read and copy but not change, scrolled up and down.
+constexpr DWORD textBoxStyle =
+    controlStyle | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL;
 constexpr DWORD dropDownStyle =
     controlStyle | WS_TABSTOP | WS_BORDER | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS;
 // The style words the layer has always created its controls with.
 static_assert(labelStyle == 0x50020000 && fieldStyle == 0x50030080 && buttonStyle == 0x50030000 &&
-              checkBoxStyle == 0x50030003 && dropDownStyle == 0x50A30203);
+              checkBoxStyle == 0x50030003 && dropDownStyle == 0x50A30203 &&
+              textBoxStyle == 0x50230844);
 
 // The focus-order table of the active window holds this many descendants.
 constexpr int mostDescendants = 256;
@@ -363,6 +367,12 @@ HWND createField(int number, int x, int y, int width, int height, std::string_vi
   TerminatedCopy z(text);
   return createControl(number, ControlKind::field, WS_EX_CLIENTEDGE, "EDIT", fieldStyle, z.c_str(),
                        x, y, width, height);
+}
+
+HWND createTextBox(int number, int x, int y, int width, int height, std::string_view text) {
+  TerminatedCopy z(text);
+  return createControl(number, ControlKind::field, WS_EX_CLIENTEDGE, "EDIT", textBoxStyle,
+                       z.c_str(), x, y, width, height);
 }
 
 HWND createButton(int number, int x, int y, int width, int height, std::string_view text) {

@@ -53,6 +53,8 @@ int eventControlNumber();
 // number that still holds a control destroys the old one first.
 HWND createLabel(int number, int x, int y, int width, int height, std::string_view text);
 HWND createField(int number, int x, int y, int width, int height, std::string_view text);
+// A read-only field of several lines (CR LF between them) with a vertical scroll bar.
+HWND createTextBox(int number, int x, int y, int width, int height, std::string_view text);
 HWND createButton(int number, int x, int y, int width, int height, std::string_view text);
 HWND createCheckBox(int number, int x, int y, int width, int height, std::string_view text);
 // height is the creation height, covering the opened list.

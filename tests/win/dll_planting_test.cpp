@@ -134,13 +134,41 @@ TEST(DllPlanting, TheUninstallerLoadsNoPlantedDll) {
   ASSERT_NE(removal.handle, nullptr);
   EXPECT_EQ(wintest::waitExit(removal, 60000), 0u);
   EXPECT_FALSE(fixture::exists(p.lw));
-  // In window mode it asks first.
+  // In window mode it asks first, on its page; Cancel is control 7.
   wintest::Process window = wintest::start(uninstaller, "\"/LWFOLDER:" + p.lw + "\"", p.root);
   ASSERT_NE(window.handle, nullptr);
-  HWND box = wintest::waitForWindow("LibWeave Uninstaller", window.id);
-  EXPECT_NE(box, nullptr);
-  if (box) wintest::pressButton(box, IDCANCEL);
+  HWND page = wintest::waitForWindow("LibWeave Uninstaller", window.id);
+  EXPECT_NE(page, nullptr);
+  if (page) wintest::pressButton(page, 7);
   EXPECT_EQ(wintest::waitExit(window), 0u);
+  EXPECT_EQ(wintest::readFile(p.record), "");
+}
+
+// The installation's own uninstaller, started from its folder with DLLs planted beside it, hands
+// over to its copy (which runs from a new folder that only administrators can write, so nothing can
+// be planted beside it) and neither of the two loads one; the removal completes.
+TEST(DllPlanting, TheInstallationsUninstallerAndItsCopyLoadNoPlantedDll) {
+  ASSERT_TRUE(nativeFirstInEffect());
+  Planted p = plant("own-uninstaller");
+  wintest::Process install =
+      wintest::start(p.installer, "/AUTOINSTA " + folderArguments(p), p.root);
+  ASSERT_NE(install.handle, nullptr);
+  ASSERT_EQ(wintest::waitExit(install, 60000), 0u);
+  std::string uninstaller = p.lw + "Uninstall.exe";
+  ASSERT_TRUE(fixture::exists(uninstaller));
+  std::string recorder = wintest::besideMe("load_recorder.dll");
+  for (const std::string& dll : plantedNames())
+    ASSERT_TRUE(CopyFileA(recorder.c_str(), (p.lw + fileName(dll)).c_str(), FALSE)) << dll;
+  wintest::EnvironmentValue record("LW_LOAD_RECORD", p.record);
+  std::string log = p.root + "uninstall.log";
+  wintest::Process removal =
+      wintest::start(uninstaller, "/AUTOINSTA \"/WRITELOG:" + log + "\"", p.root);
+  ASSERT_NE(removal.handle, nullptr);
+  // The planted DLLs are the user's files in lwFolder: kept and listed.
+  EXPECT_EQ(wintest::waitExit(removal, 60000), 4u) << wintest::readFile(log);
+  EXPECT_NE(wintest::readFile(log).find("\\LibWeave-"), std::string::npos) << "run by the copy";
+  EXPECT_FALSE(fixture::exists(uninstaller));
+  EXPECT_FALSE(fixture::exists(p.lw + "LibWeave.exe"));
   EXPECT_EQ(wintest::readFile(p.record), "");
 }
 

@@ -375,10 +375,11 @@ TEST(UnattendedInstall, VersionTextsOfTheBuild) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.installer);
-    // The payload's header: the version, no locations, two file records.
+    // The payload's header: the version, no locations, three file records (the tree's two and
+    // the uninstaller).
     std::string program = readFile(wintest::besideMe(c.installer));
     ASSERT_FALSE(program.empty());
-    const std::string header = c.version + '\0' + "0" + '\0' + "2" + '\0';
+    const std::string header = c.version + '\0' + "0" + '\0' + "3" + '\0';
     EXPECT_NE(program.find(header), std::string::npos);
     EXPECT_EQ(program.find("2.0 B\xC3\xAAta"), std::string::npos) << "no UTF-8 version";
     Target t = prepare(std::string("version-") + std::to_string(&c - cases));

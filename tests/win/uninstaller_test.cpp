@@ -82,8 +82,8 @@ TEST(Uninstaller, RoundTripLeavesPureBasicAsItWas) {
 }
 
 // Started from the installation folder without options, as from Add/Remove Programs: it removes
-// the installation there and leaves only its own running file.
-TEST(Uninstaller, FromTheInstallationFolderItLeavesOnlyItself) {
+// the installation there, its own running file and the folder too (through its copy).
+TEST(Uninstaller, FromTheInstallationFolderItLeavesNothing) {
   Target t = prepare("own-folder");
   std::string before = fixture::treeDigest(t.pb);
   ASSERT_EQ(install("LibWeaveSetup.exe", t), 0u);
@@ -92,9 +92,7 @@ TEST(Uninstaller, FromTheInstallationFolderItLeavesOnlyItself) {
   wintest::Process p = wintest::start(own, "/AUTOINSTA");
   ASSERT_TRUE(p.handle);
   EXPECT_EQ(wintest::waitExit(p, 60000), removedExit);
-  EXPECT_EQ(fixture::listing(t.lw), (std::vector<std::string>{"Uninstall.exe"}));
-  DeleteFileA(own.c_str());
-  RemoveDirectoryA(t.lw.c_str());
+  EXPECT_FALSE(fixture::exists(t.lw));
   EXPECT_EQ(fixture::treeDigest(t.pb), before);
 }
 
@@ -179,20 +177,21 @@ TEST(Uninstaller, AMissingOrDamagedRecordRemovesNothing) {
   }
 }
 
-// In window mode the uninstaller asks first; a failure comes in the installer's ErrorBox, the
-// outcome in a box of its own.
+// In window mode the uninstaller asks first on its page (question 0, Remove 6, Cancel 7); a failure
+// comes in the installer's ErrorBox, the outcome on the page (text 0, Finish 3).
 TEST(Uninstaller, TheWindowModeAsksFirstAndTellsTheOutcome) {
+  constexpr int removeButton = 6, cancelButton = 7, finishButton = 3;
   struct Case {
     const char* name;
     bool installed;
     int answer;
-    const char* boxTitle;  // the box that follows the answer; null: none
-    const char* boxText;   // after the installation folder
+    const char* boxTitle;  // the error box that follows the answer; null: none
+    const char* doneText;  // the page's text after the installation folder; null: none
     bool removed;
   } cases[] = {
-      {"cancelled", true, IDCANCEL, nullptr, "", false},
-      {"removed", true, IDOK, "LibWeave Uninstaller", ".", true},
-      {"no record", false, IDOK, "LibWeave Error", ". Nothing was removed.", false},
+      {"cancelled", true, cancelButton, nullptr, nullptr, false},
+      {"removed", true, removeButton, nullptr, ".", true},
+      {"no record", false, removeButton, "LibWeave Error", nullptr, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,21 +204,24 @@ TEST(Uninstaller, TheWindowModeAsksFirstAndTellsTheOutcome) {
     wintest::Process p =
         wintest::start(wintest::besideMe("Uninstall.exe"), "\"/LWFOLDER:" + t.lw + "\"");
     ASSERT_TRUE(p.handle);
-    HWND question = wintest::waitForWindow("LibWeave Uninstaller", p.id);
-    ASSERT_TRUE(question);
-    EXPECT_EQ(wintest::messageBoxText(question), "Remove LibWeave from " + t.lw + "?");
-    wintest::pressButton(question, c.answer);
+    HWND page = wintest::waitForWindow("LibWeave Uninstaller", p.id);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(wintest::textOf(GetDlgItem(page, 0)), "Remove LibWeave from " + t.lw + "?");
+    wintest::pressButton(page, c.answer);
     if (c.boxTitle) {
-      // The question box may still be on its way out: wait for the box with the outcome.
-      HWND box = nullptr;
-      for (DWORD start = GetTickCount(); !box && GetTickCount() - start < 20000; Sleep(50)) {
-        HWND found = wintest::waitForWindow(c.boxTitle, p.id, 100);
-        if (found && found != question) box = found;
-      }
+      HWND box = wintest::waitForWindow(c.boxTitle, p.id, 20000);
       ASSERT_TRUE(box);
       std::string text = wintest::messageBoxText(box);
-      EXPECT_NE(text.find(t.lw + c.boxText), std::string::npos) << text;
+      EXPECT_NE(text.find(t.lw + ". Nothing was removed."), std::string::npos) << text;
       wintest::pressButton(box, IDOK);
+    }
+    if (c.doneText) {
+      const std::string done = "LibWeave was removed from " + t.lw + c.doneText;
+      std::string text;
+      for (DWORD start = GetTickCount(); text != done && GetTickCount() - start < 20000; Sleep(50))
+        text = wintest::textOf(GetDlgItem(page, 0));
+      EXPECT_EQ(text, done);
+      wintest::pressButton(page, finishButton);
     }
     EXPECT_EQ(wintest::waitExit(p), 0u);
     if (c.removed)

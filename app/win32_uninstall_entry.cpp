@@ -1,0 +1,121 @@
+#include <windows.h>
+
+#include "app/install_journal.h"
+#include "app/install_record.h"
+#include "app/installation_run.h"
+#include "app/installer_state.h"
+#include "app/run_log.h"
+#include "app/uninstall_entry.h"
+#include "runtime/file_channels.h"
+
+namespace UninstallEntry {
+
+namespace {
+bool setText(HKEY key, const char* name, const Text& value, LONG& status) {
+  status = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>(value.size() + 1));
+  return status == ERROR_SUCCESS;
+}
+
+bool setNumber(HKEY key, const char* name, DWORD value, LONG& status) {
+  status =
+      RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  return status == ERROR_SUCCESS;
+}
+
+void describe(Text& failure, const char* action, LONG status) {
+  Text system;
+  systemErrorText(system, static_cast<std::uint32_t>(status));
+  failure.assign(action);
+  failure.append(" HKEY_LOCAL_MACHINE\\");
+  failure.append(keyPath);
+  if (!system.empty()) {
+    failure.append(": ");
+    failure.append(system.view());
+  }
+}
+}  // namespace
+
+bool writeEntry(const Entry& entry, Text& failure) {
+  HKEY key = nullptr;
+  DWORD disposition = 0;
+  LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, &key, &disposition);
+  if (status != ERROR_SUCCESS) {
+    describe(failure, "Unable to create", status);
+    return false;
+  }
+  bool ok = setText(key, "DisplayName", entry.displayName, status) &&
+            setText(key, "DisplayVersion", entry.displayVersion, status) &&
+            (entry.publisher.empty() || setText(key, "Publisher", entry.publisher, status)) &&
+            setText(key, "InstallLocation", entry.installLocation, status) &&
+            setText(key, "UninstallString", entry.uninstallString, status) &&
+            setText(key, "QuietUninstallString", entry.quietUninstallString, status) &&
+            setText(key, "DisplayIcon", entry.displayIcon, status) &&
+            setNumber(key, "EstimatedSize", entry.estimatedSize, status) &&
+            setNumber(key, "NoModify", 1, status) && setNumber(key, "NoRepair", 1, status);
+  // A Publisher of an earlier build that now has none does not stay behind.
+  if (ok && entry.publisher.empty()) RegDeleteValueA(key, "Publisher");
+  RegCloseKey(key);
+  if (!ok) describe(failure, "Unable to write", status);
+  return ok;
+}
+
+void addAfterInstall(std::string_view uninstallerName) {
+  if (uninstallerName.empty()) return;
+  Text program(installer.lwFolder);
+  program.append(uninstallerName);
+  if (fileSizeOf(program) < 0) return;
+  Text path(installer.lwFolder), record, publisher;
+  path.append(InstallRecord::fileName);
+  std::uint32_t error = 0;
+  if (!readWholeFile(path, record, error)) record.clear();
+  publisherOfProgram(publisher);
+  Entry entry;
+  composeEntry(entry, installer.versionText, publisher, installer.lwFolder, uninstallerName,
+               recordedBytes(record));
+  Text failure;
+  if (writeEntry(entry, failure))
+    RunLog::line("step: Add/Remove Programs entry written:", keyPath);
+  else
+    RunLog::line("note: no Add/Remove Programs entry:", failure);
+}
+
+void removeEntry(std::string_view lwFolder) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return;
+  char location[MAX_PATH + 1] = {};
+  DWORD type = 0, size = sizeof location - 1;
+  LONG status = RegQueryValueExA(key, "InstallLocation", nullptr, &type,
+                                 reinterpret_cast<BYTE*>(location), &size);
+  RegCloseKey(key);
+  Entry mine;
+  composeEntry(mine, {}, {}, lwFolder, {}, 0);
+  std::string_view theirs(location, size && location[size - 1] == 0 ? size - 1 : size);
+  if (status != ERROR_SUCCESS || type != REG_SZ ||
+      !InstallationRun::sameFileName(theirs, mine.installLocation.view()))
+    return;
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyPath);
+}
+
+void publisherOfProgram(Text& out) {
+  out.clear();
+  HMODULE self = GetModuleHandleA(nullptr);
+  HRSRC found = FindResourceA(self, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16));  // RT_VERSION
+  HGLOBAL loaded = found ? LoadResource(self, found) : nullptr;
+  const void* data = loaded ? LockResource(loaded) : nullptr;
+  if (!data) return;
+  std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data),
+                                      SizeofResource(self, found));
+  ResourceText text;
+  if (!versionResourceText(bytes, publisherKey, text) || text.units == 0) return;
+  const auto* wide = reinterpret_cast<const WCHAR*>(bytes.data() + text.offset);
+  int units = static_cast<int>(text.units);
+  int length = WideCharToMultiByte(CP_ACP, 0, wide, units, nullptr, 0, nullptr, nullptr);
+  char buffer[512];
+  if (length <= 0 || length > static_cast<int>(sizeof buffer)) return;
+  WideCharToMultiByte(CP_ACP, 0, wide, units, buffer, length, nullptr, nullptr);
+  out.assign(std::string_view(buffer, static_cast<std::size_t>(length)));
+}
+
+}  // namespace UninstallEntry
