@@ -76,7 +76,7 @@ TEST(FolderPage, CancelAndCloseEndTheProgramWithoutInstalling) {
     ASSERT_NE(r.window, nullptr);
     switch (c.how) {
       case cancelButton: pages::click(r.window, 7); break;
-      case closeBox: ASSERT_TRUE(uidriver::closeBox(r.window)); break;
+      case closeBox: ASSERT_TRUE(uidriver::closeBoxUntilGone(r.window)); break;
     }
     EXPECT_EQ(wintest::waitExit(r.process), 0u);
     EXPECT_FALSE(pages::exists(f.lw + "LibWeave.exe"));

@@ -44,14 +44,7 @@ TEST(InstallerStart, StartsAndEndsOnEveryFamily) {
     // Without "/AUTOINSTA" the folder page opens; its close box ends the program.
     HWND window = installerWindow(p.id, 30000);
     ASSERT_NE(window, nullptr);
-    // The first window of a fresh Wine session can be on the screen before the display takes
-    // clicks on it; a click that did not arrive is given again, a few times.
-    DWORD code = STILL_ACTIVE;
-    for (int attempt = 0; attempt < 4 && code == STILL_ACTIVE; ++attempt) {
-      EXPECT_TRUE(uidriver::closeBox(window));
-      if (WaitForSingleObject(p.handle, 5000) == WAIT_OBJECT_0) GetExitCodeProcess(p.handle, &code);
-    }
-    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(uidriver::closeBoxUntilGone(window));
     EXPECT_EQ(wintest::waitExit(p), 0u);
   }
 }

@@ -343,6 +343,15 @@ bool closeBox(HWND top) {
   return true;
 }
 
+bool closeBoxUntilGone(HWND top) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (!closeBox(top)) return !IsWindow(top);
+    for (int i = 0; i < 100 && IsWindow(top); ++i) Sleep(50);
+    if (!IsWindow(top)) return true;
+  }
+  return false;
+}
+
 std::string messageBoxText(HWND box) {
   HWND text = GetDlgItem(box, 0xFFFF);
   return text ? textOf(text) : std::string();

@@ -63,6 +63,10 @@ bool key(HWND top, const std::string& name);
 // The close box: a mouse click on it (the Close command posted when the frame has no close box
 // of the window's own drawing).
 bool closeBox(HWND top);
+// The close box of a window that goes away when closed: clicked again while the window is still
+// there after a few seconds (the first window of a fresh Wine session can be on the screen before
+// the display takes clicks on it), up to four times; false when it stays.
+bool closeBoxUntilGone(HWND top);
 
 // Message boxes and the folder requester of process pid (0: any).
 std::string messageBoxText(HWND box);
