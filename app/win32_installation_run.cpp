@@ -26,7 +26,8 @@ using namespace InstallJournal;
 // Room kept free on every volume beyond what the files take, and the allocation unit assumed
 // where the system does not tell it.
 constexpr std::uint64_t spaceMargin = 1u << 20;
-constexpr std::uint64_t defaultCluster = 4096;
+constexpr std::uint32_t defaultCluster = 4096;
+constexpr std::uint32_t maxCluster = 0x80000000u;
 
 Text failureText;
 
@@ -458,13 +459,16 @@ bool planOldManager(Plan& plan) {
 // Free space. Each target belongs to the nearest folder of it that exists; folders whose volumes
 // report the same free and total bytes are taken as one volume, so lwFolder inside pbFolder
 // counts once.
+// What a volume needs is counted in its clusters: a file takes whole clusters and one more for
+// its directory entry and the file system's own records.
 struct Volume {
   Text folder;
   std::uint64_t freeBytes = 0;
   std::uint64_t totalBytes = 0;
-  std::uint64_t cluster = defaultCluster;
-  std::uint64_t needed = 0;
+  std::uint32_t cluster = defaultCluster;
+  std::uint64_t neededClusters = 0;
   bool known = false;
+  std::uint64_t needed() const { return neededClusters * cluster; }
 };
 
 using DiskFreeSpaceExCall = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER,
@@ -477,8 +481,10 @@ void measure(Volume& v) {
   enterProgramFolder();
   if (!root.empty() &&
       GetDiskFreeSpaceA(root.c_str(), &sectors, &bytes, &freeClusters, &clusters)) {
-    v.cluster = std::uint64_t(sectors) * bytes;
-    if (v.cluster == 0) v.cluster = defaultCluster;
+    // No file system has clusters of 2 GiB; a report of more is taken as that much.
+    std::uint64_t cluster = std::uint64_t(sectors) * bytes;
+    if (cluster > maxCluster) cluster = maxCluster;
+    if (cluster) v.cluster = static_cast<std::uint32_t>(cluster);
     v.freeBytes = std::uint64_t(freeClusters) * v.cluster;
     v.totalBytes = std::uint64_t(clusters) * v.cluster;
     v.known = true;
@@ -509,7 +515,7 @@ void existingFolderOf(Text& out, std::string_view path) {
   out.assign(folder);
 }
 
-bool checkFreeSpace(const Plan& plan, std::uint64_t journalBytes) {
+bool checkFreeSpace(const Plan& plan, std::uint32_t journalBytes) {
   Volume volumes[8];
   std::size_t n = 0;
   Text folder, parent, lastParent;
@@ -537,18 +543,17 @@ bool checkFreeSpace(const Plan& plan, std::uint64_t journalBytes) {
       lastParent.assign(parent);
       lastVolume = v;
     }
-    std::uint64_t bytes = journal ? journalBytes : p->size;
-    volumes[v].needed +=
-        (bytes + volumes[v].cluster - 1) / volumes[v].cluster * volumes[v].cluster +
-        volumes[v].cluster;
+    std::uint32_t bytes = journal ? journalBytes : p->size;
+    std::uint32_t cluster = volumes[v].cluster;
+    volumes[v].neededClusters += bytes / cluster + (bytes % cluster != 0) + 1;
   }
   for (std::size_t v = 0; v < n; ++v) {
     if (!volumes[v].known) continue;
-    std::uint64_t needed = volumes[v].needed;
+    std::uint64_t needed = volumes[v].needed();
     for (std::size_t w = 0; w < n; ++w)
       if (w != v && volumes[w].known && volumes[w].freeBytes == volumes[v].freeBytes &&
           volumes[w].totalBytes == volumes[v].totalBytes)
-        needed += volumes[w].needed;
+        needed += volumes[w].needed();
     needed += spaceMargin;
     if (needed <= volumes[v].freeBytes) continue;
     Text detail;
