@@ -16,6 +16,7 @@
 #include "pack/payload_seal.h"
 #include "runtime/file_channels.h"
 #include "runtime/program_folder.h"
+#include "runtime/system_library.h"
 #include "runtime/window_layer.h"
 
 namespace InstallationRun {
@@ -489,10 +490,8 @@ void measure(Volume& v) {
     v.totalBytes = std::uint64_t(clusters) * v.cluster;
     v.known = true;
   }
-  HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
-  auto ex = kernel ? reinterpret_cast<DiskFreeSpaceExCall>(
-                         reinterpret_cast<void*>(GetProcAddress(kernel, "GetDiskFreeSpaceExA")))
-                   : nullptr;
+  auto ex = reinterpret_cast<DiskFreeSpaceExCall>(
+      reinterpret_cast<void*>(kernelFunction("GetDiskFreeSpaceExA")));
   ULARGE_INTEGER available, total, totalFree;
   if (ex && ex(v.folder.c_str(), &available, &total, &totalFree)) {
     v.freeBytes = available.QuadPart;
