@@ -518,15 +518,16 @@ bool checkFreeSpace(const Plan& plan, std::uint32_t journalBytes) {
   Volume volumes[8];
   std::size_t n = 0;
   Text folder, parent, lastParent;
+  const Text journalPath = joined(installer.lwFolder, fileName);
   std::size_t lastVolume = 0;
   for (std::size_t i = 0; i <= plan.count; ++i) {
     // The journal is written into lwFolder; it counts as one more file there.
     bool journal = i == plan.count;
     const Planned* p = journal ? nullptr : &plan.items[i];
     if (p && (p->kind == 0 || p->kind == removedStep)) continue;
-    Text path = journal ? joined(installer.lwFolder, fileName) : plan.targets[i];
+    std::string_view path = journal ? journalPath.view() : plan.targets[i].view();
     // Targets come grouped by folder: the volume of the previous one's folder is asked once.
-    parent.assign(path.view().substr(0, path.view().rfind('\\') + 1));
+    parent.assign(path.substr(0, path.rfind('\\') + 1));
     std::size_t v = lastVolume;
     if (n == 0 || parent.view() != lastParent.view()) {
       existingFolderOf(folder, path);
