@@ -3,7 +3,7 @@
 // The system headers declare every function as imported: each call then reads the function's
 // address from the import table, and that address in the code is one more entry of the
 // relocation table, which a program with ASLR carries. Called directly, a call goes to the import
-// library's one jump through the table. That pays for a function called from four places or
+// library's one jump through the table. That pays for a function called from three places or
 // more; the others stay as the headers declare them. Included ahead of every installer source
 // file (cmake/Warnings.cmake); nothing else changes.
 #pragma once
@@ -29,6 +29,12 @@ WINBOOL WINAPI DeleteFileA(LPCSTR name);
 WINBOOL WINAPI RemoveDirectoryA(LPCSTR name);
 DWORD WINAPI GetFileAttributesA(LPCSTR name);
 WINBOOL WINAPI SetFileAttributesA(LPCSTR name, DWORD attributes);
+WINBOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD done,
+                        LPOVERLAPPED overlapped);
+WINBOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD done,
+                         LPOVERLAPPED overlapped);
+DWORD WINAPI GetFileSize(HANDLE file, LPDWORD high);
+WINBOOL WINAPI FlushFileBuffers(HANDLE file);
 }
 #pragma GCC diagnostic pop
 #endif
