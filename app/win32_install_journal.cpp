@@ -4,6 +4,7 @@
 #include "app/installation_run.h"
 #include "app/messages.h"
 #include "runtime/program_folder.h"
+#include "runtime/system_library.h"
 
 using namespace InstallJournal;
 
@@ -133,13 +134,10 @@ bool moveToBackup(const Text& path, const Text& backup, Text& failure) {
 
 bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup, bool& failed,
                       Text& failure) {
-  static HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
-  static auto link = kernel ? reinterpret_cast<CreateHardLinkCall>(reinterpret_cast<void*>(
-                                  GetProcAddress(kernel, "CreateHardLinkA")))
-                            : nullptr;
-  static auto move = kernel ? reinterpret_cast<MoveFileExCall>(
-                                  reinterpret_cast<void*>(GetProcAddress(kernel, "MoveFileExA")))
-                            : nullptr;
+  static auto link = reinterpret_cast<CreateHardLinkCall>(
+      reinterpret_cast<void*>(kernelFunction("CreateHardLinkA")));
+  static auto move =
+      reinterpret_cast<MoveFileExCall>(reinterpret_cast<void*>(kernelFunction("MoveFileExA")));
   failed = false;
   if (!link || !move) return false;
   SetLastError(0);

@@ -16,6 +16,7 @@
 #include "pack/payload_seal.h"
 #include "runtime/file_channels.h"
 #include "runtime/program_folder.h"
+#include "runtime/system_library.h"
 #include "runtime/window_layer.h"
 
 namespace InstallationRun {
@@ -26,7 +27,8 @@ using namespace InstallJournal;
 // Room kept free on every volume beyond what the files take, and the allocation unit assumed
 // where the system does not tell it.
 constexpr std::uint64_t spaceMargin = 1u << 20;
-constexpr std::uint64_t defaultCluster = 4096;
+constexpr std::uint32_t defaultCluster = 4096;
+constexpr std::uint32_t maxCluster = 0x80000000u;
 
 Text failureText;
 
@@ -458,13 +460,16 @@ bool planOldManager(Plan& plan) {
 // Free space. Each target belongs to the nearest folder of it that exists; folders whose volumes
 // report the same free and total bytes are taken as one volume, so lwFolder inside pbFolder
 // counts once.
+// What a volume needs is counted in its clusters: a file takes whole clusters and one more for
+// its directory entry and the file system's own records.
 struct Volume {
   Text folder;
   std::uint64_t freeBytes = 0;
   std::uint64_t totalBytes = 0;
-  std::uint64_t cluster = defaultCluster;
-  std::uint64_t needed = 0;
+  std::uint32_t cluster = defaultCluster;
+  std::uint64_t neededClusters = 0;
   bool known = false;
+  std::uint64_t needed() const { return neededClusters * cluster; }
 };
 
 using DiskFreeSpaceExCall = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER,
@@ -477,16 +482,16 @@ void measure(Volume& v) {
   enterProgramFolder();
   if (!root.empty() &&
       GetDiskFreeSpaceA(root.c_str(), &sectors, &bytes, &freeClusters, &clusters)) {
-    v.cluster = std::uint64_t(sectors) * bytes;
-    if (v.cluster == 0) v.cluster = defaultCluster;
+    // No file system has clusters of 2 GiB; a report of more is taken as that much.
+    std::uint64_t cluster = std::uint64_t(sectors) * bytes;
+    if (cluster > maxCluster) cluster = maxCluster;
+    if (cluster) v.cluster = static_cast<std::uint32_t>(cluster);
     v.freeBytes = std::uint64_t(freeClusters) * v.cluster;
     v.totalBytes = std::uint64_t(clusters) * v.cluster;
     v.known = true;
   }
-  HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
-  auto ex = kernel ? reinterpret_cast<DiskFreeSpaceExCall>(
-                         reinterpret_cast<void*>(GetProcAddress(kernel, "GetDiskFreeSpaceExA")))
-                   : nullptr;
+  auto ex = reinterpret_cast<DiskFreeSpaceExCall>(
+      reinterpret_cast<void*>(kernelFunction("GetDiskFreeSpaceExA")));
   ULARGE_INTEGER available, total, totalFree;
   if (ex && ex(v.folder.c_str(), &available, &total, &totalFree)) {
     v.freeBytes = available.QuadPart;
@@ -509,19 +514,20 @@ void existingFolderOf(Text& out, std::string_view path) {
   out.assign(folder);
 }
 
-bool checkFreeSpace(const Plan& plan, std::uint64_t journalBytes) {
+bool checkFreeSpace(const Plan& plan, std::uint32_t journalBytes) {
   Volume volumes[8];
   std::size_t n = 0;
   Text folder, parent, lastParent;
+  const Text journalPath = joined(installer.lwFolder, fileName);
   std::size_t lastVolume = 0;
   for (std::size_t i = 0; i <= plan.count; ++i) {
     // The journal is written into lwFolder; it counts as one more file there.
     bool journal = i == plan.count;
     const Planned* p = journal ? nullptr : &plan.items[i];
     if (p && (p->kind == 0 || p->kind == removedStep)) continue;
-    Text path = journal ? joined(installer.lwFolder, fileName) : plan.targets[i];
+    std::string_view path = journal ? journalPath.view() : plan.targets[i].view();
     // Targets come grouped by folder: the volume of the previous one's folder is asked once.
-    parent.assign(path.view().substr(0, path.view().rfind('\\') + 1));
+    parent.assign(path.substr(0, path.rfind('\\') + 1));
     std::size_t v = lastVolume;
     if (n == 0 || parent.view() != lastParent.view()) {
       existingFolderOf(folder, path);
@@ -537,18 +543,17 @@ bool checkFreeSpace(const Plan& plan, std::uint64_t journalBytes) {
       lastParent.assign(parent);
       lastVolume = v;
     }
-    std::uint64_t bytes = journal ? journalBytes : p->size;
-    volumes[v].needed +=
-        (bytes + volumes[v].cluster - 1) / volumes[v].cluster * volumes[v].cluster +
-        volumes[v].cluster;
+    std::uint32_t bytes = journal ? journalBytes : p->size;
+    std::uint32_t cluster = volumes[v].cluster;
+    volumes[v].neededClusters += bytes / cluster + (bytes % cluster != 0) + 1;
   }
   for (std::size_t v = 0; v < n; ++v) {
     if (!volumes[v].known) continue;
-    std::uint64_t needed = volumes[v].needed;
+    std::uint64_t needed = volumes[v].needed();
     for (std::size_t w = 0; w < n; ++w)
       if (w != v && volumes[w].known && volumes[w].freeBytes == volumes[v].freeBytes &&
           volumes[w].totalBytes == volumes[v].totalBytes)
-        needed += volumes[w].needed;
+        needed += volumes[w].needed();
     needed += spaceMargin;
     if (needed <= volumes[v].freeBytes) continue;
     Text detail;

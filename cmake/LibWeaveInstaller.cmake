@@ -44,6 +44,8 @@ if(WIN32)
   # The programs linked by the C driver are the ones that ship (_libweave_link_without_runtime):
   # KERNEL32 is the one DLL they import.
   set(CMAKE_C_STANDARD_LIBRARIES "-lkernel32")
+  include(${CMAKE_CURRENT_LIST_DIR}/LibWeaveLinkScript.cmake)
+  _libweave_make_link_script(${CMAKE_BINARY_DIR}/libweave-program.ld)
 endif()
 set(LIBWEAVE_LWPACK "" CACHE FILEPATH "Host lwpack executable (built from source when empty)")
 
@@ -74,14 +76,15 @@ endfunction()
 # It imports KERNEL32 alone (the C link's standard libraries, set above); the functions of the other
 # system DLLs are bound at run time (runtime/system_functions.h). Optimised as a whole at link
 # time; no link time stamp and no symbols, so the same sources give the same bytes; unused code is
-# left out. The whole program is one unit of link-time optimisation: split into partitions,
+# left out; the import tables share the section of the writable data (LibWeaveLinkScript.cmake).
+# The whole program is one unit of link-time optimisation: split into partitions,
 # GCC 12 for i686-w64-mingw32 stops with an internal error (binds_to_current_def_p) on calls
 # between partitions when it optimises for size.
 function(_libweave_link_without_runtime target entry)
   target_link_libraries(${target} PRIVATE lw_process_start kernel32 gcc)
   set_target_properties(${target} PROPERTIES LINKER_LANGUAGE C)
   target_link_options(${target} PRIVATE ${LW_INSTALLER_CODE_FLAGS} -flto -flto-partition=one
-                      -nostdlib -Wl,-e,${entry}
+                      -nostdlib -Wl,-e,${entry} -Wl,-T,${CMAKE_BINARY_DIR}/libweave-program.ld
                       -s -Wl,--gc-sections -Wl,--no-insert-timestamp)
 endfunction()
 

@@ -14,7 +14,8 @@
 // one backslash unless the folder ends with one, the name, written zero-terminated into out; its
 // result is the path's length, or 0 (and out empty) for an empty folder, for a name that is empty
 // or holds a path ("\", "/" or ":"), and for a path that does not fit into capacity bytes with its
-// zero.
+// zero. kernelFunction is KERNEL32's function of that name (KERNEL32 is always loaded), null
+// where this Windows has none: the newer calls that the program uses where they exist.
 #pragma once
 
 #include <cstddef>
@@ -28,4 +29,5 @@ std::size_t systemLibraryPath(std::string_view systemFolder, std::string_view na
 
 void restrictLibrarySearch();
 HMODULE loadSystemLibrary(std::string_view name);
+FARPROC kernelFunction(const char* name);
 #endif

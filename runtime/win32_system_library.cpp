@@ -10,13 +10,15 @@ constexpr DWORD searchSystemFolder = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM3
 
 template <typename Call>
 Call kernelFunction(std::size_t name) {
-  // KERNEL32 is always loaded (every program imports it), so this loads nothing.
-  HMODULE kernel = GetModuleHandleA(kernelTexts);
-  return kernel ? reinterpret_cast<Call>(
-                      reinterpret_cast<void*>(GetProcAddress(kernel, kernelTexts + name)))
-                : nullptr;
+  return reinterpret_cast<Call>(reinterpret_cast<void*>(::kernelFunction(kernelTexts + name)));
 }
 }  // namespace
+
+FARPROC kernelFunction(const char* name) {
+  // Every program imports KERNEL32, so this loads nothing.
+  HMODULE kernel = GetModuleHandleA(kernelTexts);
+  return kernel ? GetProcAddress(kernel, name) : nullptr;
+}
 
 void restrictLibrarySearch() {
   using DefaultDirectories = BOOL(WINAPI*)(DWORD);
