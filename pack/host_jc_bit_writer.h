@@ -26,7 +26,8 @@ namespace JcEncoder {
 inline constexpr std::array<std::uint16_t, 256> spreadBits = [] {
   std::array<std::uint16_t, 256> s{};
   for (unsigned b = 0; b < 256; ++b)
-    for (unsigned i = 0; i < 8; ++i) s[b] = static_cast<std::uint16_t>(s[b] | (b >> i & 1) << 2 * i);
+    for (unsigned i = 0; i < 8; ++i)
+      s[b] = static_cast<std::uint16_t>(s[b] | (b >> i & 1) << 2 * i);
   return s;
 }();
 

@@ -99,8 +99,8 @@ std::vector<std::uint8_t> chooseDistanceWidths(const std::vector<std::uint32_t>&
       lane[g][l] = w;
       laneBit[g][l] = static_cast<std::int32_t>(1u << w);
       real[g][l] = isReal ? -1 : 0;
-      change[g][l] = isReal ? static_cast<std::int32_t>(distanceWidthChangeBits(w + lowest))
-                            : unreachable;
+      change[g][l] =
+          isReal ? static_cast<std::int32_t>(distanceWidthChangeBits(w + lowest)) : unreachable;
       cost[g][l] = w == 8 - lowest ? 0 : unreachable;
       scale[g][l] = 1.0f / static_cast<float>(1u << (w + lowest));
     }
