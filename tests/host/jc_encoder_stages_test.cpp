@@ -68,7 +68,8 @@ TEST(DistanceWidths, CostTheLeastThatAnyChoiceCosts) {
   for (int c = 0; c < 20; ++c) {
     std::vector<std::uint32_t> d(1 + rng() % 3000);
     const unsigned top = 8 + rng() % 24;
-    for (auto& x : d) x = 1 + static_cast<std::uint32_t>(rng() >> (32 - top)) % ((1u << (top - 1)) | 1);
+    for (auto& x : d)
+      x = 1 + static_cast<std::uint32_t>(rng() >> (32 - top)) % ((1u << (top - 1)) | 1);
     cases.push_back(d);
   }
   for (const auto& distances : cases) {
@@ -104,7 +105,8 @@ TEST(BitWriter, GammaNumbersReadBack) {
   std::vector<std::uint32_t> values;
   for (std::uint32_t v = 2; v < 600; ++v) values.push_back(v);
   for (std::uint32_t k = 8; k < 32; ++k)
-    for (std::uint32_t v : {(1u << k) - 1, 1u << k, (1u << k) + 1, (1u << k) | 0x5555u >> (16 - k / 2)})
+    for (std::uint32_t v :
+         {(1u << k) - 1, 1u << k, (1u << k) + 1, (1u << k) | 0x5555u >> (16 - k / 2)})
       values.push_back(v);
   values.push_back(0xFFFFFFFFu);
   std::vector<std::uint8_t> out;
