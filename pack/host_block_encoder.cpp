@@ -6,6 +6,7 @@
 //   bit writer      host_jc_bit_writer.h
 // Tokens and their prices: host_jc_tokens.h; the format's numbers: jc_format.h.
 #include <array>
+#include <utility>
 
 #include "pack/block_encoder.h"
 #include "pack/host_jc_best_parse.h"
@@ -30,8 +31,9 @@ std::vector<std::uint8_t> encodeFast(std::span<const std::uint8_t> data) {
   const std::array<std::uint8_t, 256> cheap = cheapLiterals(histogram);
   // Chains walked 8 deep and lazy steps only for copies under 8 bytes: about 0.5 % larger than
   // 16 and 16, and some 10 % faster.
-  const std::vector<Token> tokens = parseFast(data, distanceBits, cheap.data(), 8, 8);
-  return writeBlock(data, withRawRuns(data, tokens, cheap.data(), distanceBits), cheap.data());
+  std::vector<Token> tokens = parseFast(data, distanceBits, cheap.data(), 8, 8);
+  tokens = withRawRuns(data, std::move(tokens), cheap.data(), distanceBits);
+  return writeBlock(data, tokens, cheap.data());
 }
 
 }  // namespace

@@ -135,17 +135,21 @@ std::vector<std::uint8_t> writeBlock(std::span<const std::uint8_t> data,
                                               : chooseLiteralModes(chosen.literals);
 
   std::vector<std::uint8_t> out;
-  out.reserve(data.size() + data.size() / 8 + 64);
   putHeader(out, data);
   BitWriter bits(out);
+  bits.room(data.size() / 2 + 1024);
   TokenWriter writer(bits, data, modes, widths);
   std::size_t pos = 0;
+  // The most one token writes: a raw run with its escape, or a long match with a width change.
+  constexpr std::size_t tokenRoom = rawRunBytes + 16;
   for (std::size_t ti = 0; ti < tokens.size(); ++ti) {
+    bits.room(tokenRoom);
     const bool rawRowStarts = ti == 0 || tokens[ti - 1].kind != Kind::raw;
     const bool rawRowGoesOn = ti + 1 < tokens.size() && tokens[ti + 1].kind == Kind::raw;
     writer.put(tokens[ti], pos, rawRowStarts, rawRowGoesOn);
     pos += tokens[ti].length;
   }
+  bits.room(tokenRoom);
   bits.put(0, endCodeBits);
   bits.finish();
   return out;

@@ -16,7 +16,7 @@
 
 namespace JcEncoder {
 
-std::vector<Token> withRawRuns(std::span<const std::uint8_t> data, const std::vector<Token>& tokens,
+std::vector<Token> withRawRuns(std::span<const std::uint8_t> data, std::vector<Token> tokens,
                                const std::uint8_t* cheap, std::uint32_t distanceBits);
 
 }  // namespace JcEncoder

@@ -70,42 +70,83 @@ std::vector<std::uint8_t> chooseLiteralModes(const std::vector<std::uint8_t>& li
 
 // The distanceBits in force at each long match (in order) that minimises their distance bits
 // and the distance-width changes between them; every block starts at 8.
+//
+// Costs are kept relative to the cheapest width of the step before, so they stay small (a width
+// that falls behind by more than a change costs is changed to, so none is more than some 100
+// bits above the cheapest). The widths are taken four at a time in vectors of 32-bit lanes (the
+// last vector's two extra lanes are kept unreachable); a step records which widths stayed, as a
+// mask, and the cheapest width it changed from.
 std::vector<std::uint8_t> chooseDistanceWidths(const std::vector<std::uint32_t>& distances) {
-  constexpr std::uint32_t lowest = 1, highest = 22, widths = highest - lowest + 1;
+  using Lanes = std::int32_t __attribute__((vector_size(16)));
+  using FloatLanes = float __attribute__((vector_size(16)));
+  constexpr int lowest = 1, highest = 22, widths = highest - lowest + 1;
+  constexpr int groups = (widths + 3) / 4;
+  static_assert(groups * 4 <= 32);
+  // Far above any reachable cost, and still below 2^26 so that cost * 32 + width fits.
+  constexpr std::int32_t unreachable = 1 << 25;
   const std::size_t n = distances.size();
   std::vector<std::uint8_t> chosen(n);
   if (n == 0) return chosen;
-  // Costs are kept relative to the cheapest width of the step before, so they stay small (a
-  // width that falls behind by more than a change costs is changed to, so none is more than
-  // some 100 bits above the cheapest); 32 bits each let the compiler take many widths at once.
-  constexpr std::uint32_t inf = std::numeric_limits<std::uint32_t>::max() / 4;
-  std::vector<std::array<std::uint8_t, widths>> from(n);
-  std::array<std::uint32_t, widths> cost, next, changeBits;
-  for (std::uint32_t w = 0; w < widths; ++w) changeBits[w] = distanceWidthChangeBits(w + lowest);
-  cost.fill(inf);
-  cost[8 - lowest] = 0;
-  std::uint32_t cheapest = 8 - lowest;
-  for (std::size_t i = 0; i < n; ++i) {
-    // Without branches: which width wins varies from match to match.
-    const std::uint32_t base = cost[cheapest];
-    const std::uint32_t d = distances[i];
-    for (std::uint32_t w = 0; w < widths; ++w) {
-      const std::uint32_t stayCost = cost[w] - base;  // inf stays far above any change
-      const bool stay = stayCost <= changeBits[w];
-      next[w] = (stay ? stayCost : changeBits[w]) + longDistanceBits(d, w + lowest);
-      from[i][w] = static_cast<std::uint8_t>(stay ? w : cheapest);
+  std::vector<std::uint32_t> stayed(n);
+  std::vector<std::uint8_t> changedFrom(n);
+  Lanes cost[groups], change[groups], width[groups], lane[groups], laneBit[groups], real[groups];
+  FloatLanes scale[groups];
+  for (int g = 0; g < groups; ++g)
+    for (int l = 0; l < 4; ++l) {
+      const int w = 4 * g + l;
+      const bool isReal = w < widths;
+      width[g][l] = w + lowest;
+      lane[g][l] = w;
+      laneBit[g][l] = static_cast<std::int32_t>(1u << w);
+      real[g][l] = isReal ? -1 : 0;
+      change[g][l] =
+          isReal ? static_cast<std::int32_t>(distanceWidthChangeBits(w + lowest)) : unreachable;
+      cost[g][l] = w == 8 - lowest ? 0 : unreachable;
+      scale[g][l] = 1.0f / static_cast<float>(1u << (w + lowest));
     }
-    cost = next;
-    // The first of the cheapest, without branches: the smallest of cost * 32 + width.
-    static_assert(widths <= 32);
-    std::uint32_t key = ~0u;
-    for (std::uint32_t w = 0; w < widths; ++w) key = std::min(key, cost[w] << 5 | w);
-    cheapest = key & 31;
+  int cheapest = 8 - lowest;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int32_t base = cost[cheapest / 4][cheapest % 4];
+    const std::uint32_t d = distances[i];
+    // A long match's distance bits at every width: 2 + 2 * floor(log2((d >> w) + 3)) + w. Below
+    // 2^24, d >> w is exact in single precision and the logarithm is the float's exponent.
+    Lanes bits[groups];
+    if (d < (1u << 24)) {
+      const float f = static_cast<float>(d);
+      for (int g = 0; g < groups; ++g) {
+        const Lanes v = __builtin_convertvector(f * scale[g], Lanes) + 3;
+        const FloatLanes fv = __builtin_convertvector(v, FloatLanes);
+        Lanes exponent;
+        __builtin_memcpy(&exponent, &fv, sizeof exponent);
+        bits[g] = 2 + width[g] + 2 * ((exponent >> 23) - 127);
+      }
+    } else {
+      for (int g = 0; g < groups; ++g)
+        for (int l = 0; l < 4; ++l)
+          bits[g][l] = static_cast<std::int32_t>(
+              longDistanceBits(d, static_cast<std::uint32_t>(width[g][l])));
+    }
+    // Without branches: which width wins varies from match to match.
+    Lanes stayMask{}, key = unreachable << 5 | lane[0];
+    for (int g = 0; g < groups; ++g) {
+      const Lanes stayCost = cost[g] - base;  // unreachable stays far above any change
+      const Lanes stay = stayCost <= change[g];
+      const Lanes next = ((stay & stayCost) | (~stay & change[g])) + bits[g];
+      cost[g] = (next & real[g]) | (unreachable & ~real[g]);
+      stayMask |= stay & laneBit[g];
+      // The first of the cheapest: the smallest of cost * 32 + width.
+      const Lanes k = cost[g] << 5 | lane[g];
+      key = k < key ? k : key;
+    }
+    stayed[i] = static_cast<std::uint32_t>(stayMask[0] | stayMask[1] | stayMask[2] | stayMask[3]);
+    changedFrom[i] = static_cast<std::uint8_t>(cheapest);
+    const std::int32_t best = std::min(std::min(key[0], key[1]), std::min(key[2], key[3]));
+    cheapest = best & 31;
   }
-  std::uint32_t w = cheapest;
+  int w = cheapest;
   for (std::size_t i = n; i-- > 0;) {
     chosen[i] = static_cast<std::uint8_t>(w + lowest);
-    w = from[i][w];
+    w = stayed[i] >> w & 1 ? w : changedFrom[i];
   }
   return chosen;
 }
