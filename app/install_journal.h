@@ -101,6 +101,12 @@ bool replaceWholeFile(std::string_view path, std::string_view content, std::uint
 void enterFolderFor(std::string_view path);
 // The system's text of an error code (empty when it has none).
 void systemErrorText(Text& out, std::uint32_t code);
+// describeFailure (app/installation_run.h) with the system's text of code.
+void describeSystemFailure(Text& out, const char* action, std::string_view path,
+                           std::uint32_t code);
+// The last error of a call that failed; fallback when the call set none (a write that stopped
+// short without one ran out of room).
+std::uint32_t lastErrorOr(std::uint32_t fallback);
 // A file renamed to its backup name (the caller has made its folder the working one when the path
 // is relative); a backup an earlier run could not remove is deleted first.
 bool moveToBackup(const Text& path, const Text& backup, Text& failure);

@@ -43,14 +43,7 @@ Text joined(std::string_view folder, std::string_view name) {
 }
 
 void fail(const char* action, std::string_view path, DWORD code) {
-  Text system;
-  systemErrorText(system, code);
-  describeFailure(failureText, action, path, system);
-}
-
-DWORD lastErrorOr(DWORD fallback) {
-  DWORD code = GetLastError();
-  return code ? code : fallback;
+  describeSystemFailure(failureText, action, path, code);
 }
 
 void* allocate(std::size_t size) {

@@ -14,17 +14,6 @@ namespace {
 using namespace InstallJournal;
 using RemovalPlan::FileState;
 
-void fail(Text& out, std::string_view action, std::string_view path, DWORD code) {
-  Text system;
-  systemErrorText(system, code);
-  InstallationRun::describeFailure(out, action, path, system);
-}
-
-DWORD lastErrorOr(DWORD fallback) {
-  DWORD code = GetLastError();
-  return code ? code : fallback;
-}
-
 // A record that cannot be used: nothing is removed, and the text says so.
 void refuse(Text& out, std::string_view action, std::string_view path) {
   out.assign(action);
@@ -45,7 +34,7 @@ bool stateOf(const Text& path, FileState& state, Text& failure) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    fail(failure, msg::readFileAction, path, lastErrorOr(ERROR_ACCESS_DENIED));
+    describeSystemFailure(failure, msg::readFileAction, path, lastErrorOr(ERROR_ACCESS_DENIED));
     return false;
   }
   static std::uint8_t buffer[32768];
@@ -56,7 +45,7 @@ bool stateOf(const Text& path, FileState& state, Text& failure) {
     DWORD got = 0;
     SetLastError(0);
     if (!ReadFile(h, buffer, sizeof buffer, &got, nullptr)) {
-      fail(failure, msg::readFileAction, path, lastErrorOr(ERROR_READ_FAULT));
+      describeSystemFailure(failure, msg::readFileAction, path, lastErrorOr(ERROR_READ_FAULT));
       ok = false;
       break;
     }
@@ -111,7 +100,7 @@ bool placeStaged(const Text& path, Text& failure) {
   enterFolderFor(path);
   SetLastError(0);
   if (MoveFileA(staged.c_str(), path.c_str())) return true;
-  fail(failure, msg::moveFileAction, path, lastErrorOr(ERROR_ACCESS_DENIED));
+  describeSystemFailure(failure, msg::moveFileAction, path, lastErrorOr(ERROR_ACCESS_DENIED));
   return false;
 }
 
@@ -154,7 +143,7 @@ bool gather(std::string_view lwFolder, const Text& record, RemovalPlan::Plan& pl
   auto* states =
       static_cast<FileState*>(HeapAlloc(GetProcessHeap(), 0, (n ? n : 1) * sizeof(FileState)));
   if (!states) {
-    fail(failure, msg::readFileAction, lwFolder, ERROR_NOT_ENOUGH_MEMORY);
+    describeSystemFailure(failure, msg::readFileAction, lwFolder, ERROR_NOT_ENOUGH_MEMORY);
     return false;
   }
   bool ok = true;
@@ -172,7 +161,7 @@ bool gather(std::string_view lwFolder, const Text& record, RemovalPlan::Plan& pl
       !toolsPath.empty() && GetFileAttributesA(toolsPath.c_str()) != INVALID_FILE_ATTRIBUTES;
   std::uint32_t error = 0;
   if (ok && toolsExists && !readWholeFile(toolsPath, tools, error)) {
-    fail(failure, msg::readFileAction, toolsPath, error);
+    describeSystemFailure(failure, msg::readFileAction, toolsPath, error);
     ok = false;
   }
   if (ok) {
@@ -223,7 +212,7 @@ void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome, std::str
   }
   std::uint32_t error = 0;
   if (!readWholeFile(recordPath, record, error)) {
-    fail(failure, msg::readFileAction, recordPath, error);
+    describeSystemFailure(failure, msg::readFileAction, recordPath, error);
     return;
   }
   if (!InstallRecord::readRecord(record)) {
