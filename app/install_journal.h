@@ -55,9 +55,17 @@ struct JournalStep {
   std::string_view path;
 };
 
-// The line at pos (without its CR LF) and pos moved past it; false at the end of the text. A last
-// line without CR LF runs to the end. The journal and the installation record are read with it.
+// The line texts of the journal and of the installation record: a head line, then lines of a
+// kind letter and a text, each ending in CR LF. nextCrLfLine gives the line at pos (without its
+// CR LF) and moves pos past it; false at the end of the text; a last line without CR LF runs to
+// the end. openCrLfText checks that text begins with the line head and that its last line ends
+// with CR LF (a text cut inside its last line is not one of this form), and sets pos after the
+// head line. startCrLfText begins a text with its head line; appendKindLine appends
+// "<kind> <text>" CR LF, or "<kind>" CR LF alone for an empty text.
 bool nextCrLfLine(std::string_view text, std::size_t& pos, std::string_view& line);
+bool openCrLfText(std::string_view text, std::string_view head, std::size_t& pos);
+void startCrLfText(Text& out, std::string_view head);
+void appendKindLine(Text& out, char kind, std::string_view text);
 
 // The head line, CR LF.
 void startJournal(Text& journal);
