@@ -115,16 +115,15 @@ void describeSystemFailure(Text& out, const char* action, std::string_view path,
 // The last error of a call that failed; fallback when the call set none (a write that stopped
 // short without one ran out of room).
 std::uint32_t lastErrorOr(std::uint32_t fallback);
-// A file renamed to its backup name (the caller has made its folder the working one when the path
-// is relative); a backup an earlier run could not remove is deleted first.
-bool moveToBackup(const Text& path, const Text& backup, Text& failure);
-// The NT family from Windows 2000 on: the old file keeps a second name as its backup (a hard link),
-// and the staged one replaces it in one step, so the file is never missing, not even for an
-// instant (a start in that instant would not find the tools file's entry). False when that way is
-// not open here (a volume without hard links): the caller renames twice instead. failed: the
-// replacing step itself failed (failure says why).
-bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup, bool& failed,
-                      Text& failure);
+// The commit of one journal step whose staged file (if any) is written: an "X" file renamed to
+// its backup name (a backup an earlier run could not remove is deleted first); an "N" file's
+// staged one renamed into place; an "R" file renamed to its backup and its staged one into place,
+// or, where oneStep allows it (not for a read-only file) on the NT family from Windows 2000 on,
+// the old file given a second name as its backup (a hard link) and replaced by the staged one in
+// one step, so the file is never missing, not even for an instant (a start in that instant would
+// not find the tools file's entry); the two renames where that way is not open (a volume without
+// hard links).
+bool commitStep(char kind, const Text& target, bool oneStep, Text& failure);
 // The journal written whole under its staged name and renamed into place; then, once every rename
 // is done, the line "DONE" appended and flushed.
 bool placeJournal(std::string_view journalPath, std::string_view journal, Text& failure);

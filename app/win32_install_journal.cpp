@@ -104,8 +104,8 @@ bool rollBack(const Steps& steps, const Text& journalPath) {
 
 using CreateHardLinkCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
 using MoveFileExCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
-}  // namespace
 
+// A file renamed to its backup name (its folder is the working one when the path is relative).
 bool moveToBackup(const Text& path, const Text& backup, Text& failure) {
   SetLastError(0);
   bool moved = MoveFileA(path.c_str(), backup.c_str()) != 0;
@@ -121,6 +121,8 @@ bool moveToBackup(const Text& path, const Text& backup, Text& failure) {
   return moved;
 }
 
+// The hard link and the replacing rename; false when that way is not open here. failed: the
+// replacing step itself failed (failure says why).
 bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup, bool& failed,
                       Text& failure) {
   static auto link = reinterpret_cast<CreateHardLinkCall>(
@@ -143,6 +145,23 @@ bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup
     failed = true;
   }
   return true;
+}
+}  // namespace
+
+bool commitStep(char kind, const Text& target, bool oneStep, Text& failure) {
+  Text staged, backup;
+  stagedName(staged, target);
+  backupName(backup, target);
+  enterFolderFor(target);
+  bool failed = false;
+  if (kind == replacedStep && oneStep && replaceInOneStep(staged, target, backup, failed, failure))
+    return !failed;
+  if (kind != createdStep && !moveToBackup(target, backup, failure)) return false;
+  if (kind == removedStep) return true;
+  SetLastError(0);
+  if (MoveFileA(staged.c_str(), target.c_str())) return true;
+  describeSystemFailure(failure, msg::moveFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
+  return false;
 }
 
 void enterFolderFor(std::string_view path) {

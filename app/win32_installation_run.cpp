@@ -693,35 +693,12 @@ bool stageFiles(Plan& plan) {
 }
 
 bool commitFiles(const Plan& plan) {
-  Text staged, backup;
   for (std::size_t i = 0; i < plan.count; ++i) {
     const Planned& p = plan.items[i];
     if (p.kind == 0) continue;
-    const Text& target = plan.targets[i];
-    stagedName(staged, target);
-    backupName(backup, target);
-    enterFolderFor(target);
-    bool failed = false;
     // A read-only file (the API list) cannot be replaced in place; it is renamed.
-    if (p.kind == replacedStep && !p.targetReadOnly &&
-        replaceInOneStep(staged, target, backup, failed, failureText)) {
-      if (failed) return false;
-      RunLog::line("placed:", target);
-      continue;
-    }
-    if (p.kind == replacedStep || p.kind == removedStep) {
-      if (!moveToBackup(target, backup, failureText)) return false;
-      if (p.kind == removedStep) {
-        RunLog::line("removed:", target);
-        continue;
-      }
-    }
-    SetLastError(0);
-    if (!MoveFileA(staged.c_str(), target.c_str())) {
-      fail(msg::moveFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
-      return false;
-    }
-    RunLog::line("placed:", target);
+    if (!commitStep(p.kind, plan.targets[i], !p.targetReadOnly, failureText)) return false;
+    RunLog::line(p.kind == removedStep ? "removed:" : "placed:", plan.targets[i]);
   }
   return true;
 }

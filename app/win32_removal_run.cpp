@@ -85,53 +85,20 @@ void filesBelow(const Text& folder, TextList& out) {
   FindClose(h);
 }
 
-// One file to its backup name.
-bool toBackup(const Text& path, Text& failure) {
-  Text backup;
-  backupName(backup, path);
-  enterFolderFor(path);
-  return moveToBackup(path, backup, failure);
-}
-
-// A staged file renamed into place.
-bool placeStaged(const Text& path, Text& failure) {
-  Text staged;
-  stagedName(staged, path);
-  enterFolderFor(path);
-  SetLastError(0);
-  if (MoveFileA(staged.c_str(), path.c_str())) return true;
-  describeSystemFailure(failure, msg::moveFileAction, path, lastErrorOr(ERROR_ACCESS_DENIED));
-  return false;
-}
-
 // The renames of the journal's steps, in its order; any failure stops them (the caller rolls
 // back). A read-only file (the API list) is renamed as it is, so that a rollback gives it back
 // with its attributes; its backup is made writable only when it is deleted.
 bool renameToBackups(const RemovalPlan::Plan& plan, Text& failure) {
   for (std::size_t i = 0; i < plan.remove.size(); ++i) {
-    if (!toBackup(plan.remove[i], failure)) return false;
+    if (!commitStep(removedStep, plan.remove[i], false, failure)) return false;
     RunLog::line("removed:", plan.remove[i]);
   }
   if (plan.tools == RemovalPlan::ToolsChange::none) return true;
-  if (plan.tools == RemovalPlan::ToolsChange::rewrite) {
-    // The IDE may start meanwhile: where it can, the file is replaced without a missing instant.
-    Text staged, backup;
-    stagedName(staged, plan.toolsFile);
-    backupName(backup, plan.toolsFile);
-    enterFolderFor(plan.toolsFile);
-    bool failed = false;
-    if (replaceInOneStep(staged, plan.toolsFile, backup, failed, failure)) {
-      if (!failed) RunLog::line("unregistered:", plan.toolsFile);
-      return !failed;
-    }
-  }
-  if (!toBackup(plan.toolsFile, failure)) return false;
-  if (plan.tools == RemovalPlan::ToolsChange::remove) {
-    RunLog::line("removed:", plan.toolsFile);
-    return true;
-  }
-  if (!placeStaged(plan.toolsFile, failure)) return false;
-  RunLog::line("unregistered:", plan.toolsFile);
+  bool rewrite = plan.tools == RemovalPlan::ToolsChange::rewrite;
+  // The IDE may start meanwhile: where it can, the file is replaced without a missing instant.
+  if (!commitStep(rewrite ? replacedStep : removedStep, plan.toolsFile, true, failure))
+    return false;
+  RunLog::line(rewrite ? "unregistered:" : "removed:", plan.toolsFile);
   return true;
 }
 
@@ -251,7 +218,8 @@ void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome, std::str
              writeWholeFileAs(staged, plan.toolsFile, plan.toolsContent.c_str(),
                               static_cast<std::uint32_t>(plan.toolsContent.size()), 0, failure)) &&
             (!keepList || stageKeptList(listPath, plan.kept, failure)) &&
-            renameToBackups(plan, failure) && (!keepList || placeStaged(listPath, failure)) &&
+            renameToBackups(plan, failure) &&
+            (!keepList || commitStep(createdStep, listPath, false, failure)) &&
             markJournalDone(journalPath, failure);
   if (!ok) {
     RunLog::line("step: rolling back after:", failure);
