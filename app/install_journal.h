@@ -15,9 +15,10 @@
 // step; the journal reads the same either way). When every rename is done the line
 // "DONE" is appended and flushed: from then on the run counts as complete, and what is left to do
 // (removing the backups, then the folders a removal emptied, then the journal) is finished, never
-// undone. A removal (app/removal_run.h) is a run of "X" and "R" steps and "E" folders. Without
-// "DONE" the run is rolled back in reverse order. Every step of both ways can be repeated, so a
-// start that is cut off itself is taken up again by the next one.
+// undone. A removal (app/removal_run.h) is a run of "X" and "R" steps, an "N" step for its list of
+// kept files and "E" folders. Without "DONE" the run is rolled back in reverse order. Every step
+// of both ways can be repeated, so a start that is cut off itself is taken up again by the next
+// one.
 //
 // The pure part composes and reads the text. A journal whose head line is not journalHead, or
 // that holds any other line, is not acted upon (readJournal gives false); paths are taken as
