@@ -24,26 +24,40 @@ bool nextCrLfLine(std::string_view text, std::size_t& pos, std::string_view& lin
   return true;
 }
 
+bool openCrLfText(std::string_view text, std::string_view head, std::size_t& pos) {
+  pos = 0;
+  std::string_view line;
+  return nextCrLfLine(text, pos, line) && line == head && text.size() >= lineEnd.size() &&
+         text.substr(text.size() - lineEnd.size()) == lineEnd;
+}
+
+void startCrLfText(Text& out, std::string_view head) {
+  out.assign(head);
+  out.append(lineEnd);
+}
+
+void appendKindLine(Text& out, char kind, std::string_view text) {
+  out.append(kind);
+  if (!text.empty()) {
+    out.append(' ');
+    out.append(text);
+  }
+  out.append(lineEnd);
+}
+
 void startJournal(Text& journal) {
-  journal.assign(journalHead);
-  journal.append(lineEnd);
+  startCrLfText(journal, journalHead);
 }
 
 void appendStep(Text& journal, char kind, std::string_view path) {
-  journal.append(kind);
-  journal.append(' ');
-  journal.append(path);
-  journal.append(lineEnd);
+  appendKindLine(journal, kind, path);
 }
 
 bool readJournal(std::string_view journal, JournalContent& content) {
   content = JournalContent{};
   std::size_t pos = 0;
   std::string_view line;
-  if (!nextCrLfLine(journal, pos, line) || line != journalHead) return false;
-  // Every line ends with CR LF: a text cut inside its last line is not a journal of this form.
-  if (journal.size() < lineEnd.size() || journal.substr(journal.size() - lineEnd.size()) != lineEnd)
-    return false;
+  if (!openCrLfText(journal, journalHead, pos)) return false;
   while (nextCrLfLine(journal, pos, line)) {
     if (content.done) return false;  // nothing follows "DONE"
     if (line == doneLine) {

@@ -15,9 +15,10 @@
 // step; the journal reads the same either way). When every rename is done the line
 // "DONE" is appended and flushed: from then on the run counts as complete, and what is left to do
 // (removing the backups, then the folders a removal emptied, then the journal) is finished, never
-// undone. A removal (app/removal_run.h) is a run of "X" and "R" steps and "E" folders. Without
-// "DONE" the run is rolled back in reverse order. Every step of both ways can be repeated, so a
-// start that is cut off itself is taken up again by the next one.
+// undone. A removal (app/removal_run.h) is a run of "X" and "R" steps, an "N" step for its list of
+// kept files and "E" folders. Without "DONE" the run is rolled back in reverse order. Every step
+// of both ways can be repeated, so a start that is cut off itself is taken up again by the next
+// one.
 //
 // The pure part composes and reads the text. A journal whose head line is not journalHead, or
 // that holds any other line, is not acted upon (readJournal gives false); paths are taken as
@@ -55,9 +56,17 @@ struct JournalStep {
   std::string_view path;
 };
 
-// The line at pos (without its CR LF) and pos moved past it; false at the end of the text. A last
-// line without CR LF runs to the end. The journal and the installation record are read with it.
+// The line texts of the journal and of the installation record: a head line, then lines of a
+// kind letter and a text, each ending in CR LF. nextCrLfLine gives the line at pos (without its
+// CR LF) and moves pos past it; false at the end of the text; a last line without CR LF runs to
+// the end. openCrLfText checks that text begins with the line head and that its last line ends
+// with CR LF (a text cut inside its last line is not one of this form), and sets pos after the
+// head line. startCrLfText begins a text with its head line; appendKindLine appends
+// "<kind> <text>" CR LF, or "<kind>" CR LF alone for an empty text.
 bool nextCrLfLine(std::string_view text, std::size_t& pos, std::string_view& line);
+bool openCrLfText(std::string_view text, std::string_view head, std::size_t& pos);
+void startCrLfText(Text& out, std::string_view head);
+void appendKindLine(Text& out, char kind, std::string_view text);
 
 // The head line, CR LF.
 void startJournal(Text& journal);
@@ -101,16 +110,21 @@ bool replaceWholeFile(std::string_view path, std::string_view content, std::uint
 void enterFolderFor(std::string_view path);
 // The system's text of an error code (empty when it has none).
 void systemErrorText(Text& out, std::uint32_t code);
-// A file renamed to its backup name (the caller has made its folder the working one when the path
-// is relative); a backup an earlier run could not remove is deleted first.
-bool moveToBackup(const Text& path, const Text& backup, Text& failure);
-// The NT family from Windows 2000 on: the old file keeps a second name as its backup (a hard link),
-// and the staged one replaces it in one step, so the file is never missing, not even for an
-// instant (a start in that instant would not find the tools file's entry). False when that way is
-// not open here (a volume without hard links): the caller renames twice instead. failed: the
-// replacing step itself failed (failure says why).
-bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup, bool& failed,
-                      Text& failure);
+// describeFailure (app/installation_run.h) with the system's text of code.
+void describeSystemFailure(Text& out, const char* action, std::string_view path,
+                           std::uint32_t code);
+// The last error of a call that failed; fallback when the call set none (a write that stopped
+// short without one ran out of room).
+std::uint32_t lastErrorOr(std::uint32_t fallback);
+// The commit of one journal step whose staged file (if any) is written: an "X" file renamed to
+// its backup name (a backup an earlier run could not remove is deleted first); an "N" file's
+// staged one renamed into place; an "R" file renamed to its backup and its staged one into place,
+// or, where oneStep allows it (not for a read-only file) on the NT family from Windows 2000 on,
+// the old file given a second name as its backup (a hard link) and replaced by the staged one in
+// one step, so the file is never missing, not even for an instant (a start in that instant would
+// not find the tools file's entry); the two renames where that way is not open (a volume without
+// hard links).
+bool commitStep(char kind, const Text& target, bool oneStep, Text& failure);
 // The journal written whole under its staged name and renamed into place; then, once every rename
 // is done, the line "DONE" appended and flushed.
 bool placeJournal(std::string_view journalPath, std::string_view journal, Text& failure);

@@ -115,17 +115,11 @@ void carryCreated(Text& record, std::string_view olderRecord) {
 }
 
 void startRecord(Text& record) {
-  record.assign(recordHead);
-  record.append(lineEnd);
+  InstallJournal::startCrLfText(record, recordHead);
 }
 
 void appendText(Text& record, char kind, std::string_view text) {
-  record.append(kind);
-  if (!text.empty()) {
-    record.append(' ');
-    record.append(text);
-  }
-  record.append(lineEnd);
+  InstallJournal::appendKindLine(record, kind, text);
 }
 
 void appendFile(Text& record, char kind, std::uint32_t size, std::uint32_t crc,
@@ -151,9 +145,7 @@ void sealRecord(Text& record) {
 bool readRecord(std::string_view record) {
   std::size_t pos = 0;
   std::string_view line;
-  if (!InstallJournal::nextCrLfLine(record, pos, line) || line != recordHead) return false;
-  if (record.size() < lineEnd.size() || record.substr(record.size() - lineEnd.size()) != lineEnd)
-    return false;
+  if (!InstallJournal::openCrLfText(record, recordHead, pos)) return false;
   RecordLine parsed;
   for (;;) {
     std::size_t start = pos;

@@ -31,6 +31,3 @@ class ParameterReader {
 
 void applyOption(InstallerState& state, std::string_view argument);
 void readOptions(InstallerState& state, ParameterReader& parameters);
-
-// Win32: the next argument of the process's own command line (GetCommandLineA).
-std::string_view nextProgramParameter();

@@ -31,18 +31,6 @@ bool removeFile(const Text& path) {
   return DeleteFileA(path.c_str()) != 0;
 }
 
-void fail(Text& failure, const char* action, std::string_view path, DWORD code) {
-  Text system;
-  systemErrorText(system, code);
-  InstallationRun::describeFailure(failure, action, path, system);
-}
-
-// The last error of a call that failed; a write that stopped short without one ran out of room.
-DWORD errorOr(DWORD fallback) {
-  DWORD code = GetLastError();
-  return code ? code : fallback;
-}
-
 // The steps in journal order, so that a rollback can walk them backwards.
 struct Steps {
   JournalStep* items = nullptr;
@@ -116,8 +104,8 @@ bool rollBack(const Steps& steps, const Text& journalPath) {
 
 using CreateHardLinkCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
 using MoveFileExCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
-}  // namespace
 
+// A file renamed to its backup name (its folder is the working one when the path is relative).
 bool moveToBackup(const Text& path, const Text& backup, Text& failure) {
   SetLastError(0);
   bool moved = MoveFileA(path.c_str(), backup.c_str()) != 0;
@@ -128,10 +116,13 @@ bool moveToBackup(const Text& path, const Text& backup, Text& failure) {
     SetLastError(0);
     moved = MoveFileA(path.c_str(), backup.c_str()) != 0;
   }
-  if (!moved) fail(failure, msg::replaceFileAction, path, errorOr(ERROR_ACCESS_DENIED));
+  if (!moved)
+    describeSystemFailure(failure, msg::replaceFileAction, path, lastErrorOr(ERROR_ACCESS_DENIED));
   return moved;
 }
 
+// The hard link and the replacing rename; false when that way is not open here. failed: the
+// replacing step itself failed (failure says why).
 bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup, bool& failed,
                       Text& failure) {
   static auto link = reinterpret_cast<CreateHardLinkCall>(
@@ -150,10 +141,27 @@ bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup
   if (!linked) return false;
   SetLastError(0);
   if (!move(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    fail(failure, msg::moveFileAction, target, errorOr(ERROR_ACCESS_DENIED));
+    describeSystemFailure(failure, msg::moveFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
     failed = true;
   }
   return true;
+}
+}  // namespace
+
+bool commitStep(char kind, const Text& target, bool oneStep, Text& failure) {
+  Text staged, backup;
+  stagedName(staged, target);
+  backupName(backup, target);
+  enterFolderFor(target);
+  bool failed = false;
+  if (kind == replacedStep && oneStep && replaceInOneStep(staged, target, backup, failed, failure))
+    return !failed;
+  if (kind != createdStep && !moveToBackup(target, backup, failure)) return false;
+  if (kind == removedStep) return true;
+  SetLastError(0);
+  if (MoveFileA(staged.c_str(), target.c_str())) return true;
+  describeSystemFailure(failure, msg::moveFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
+  return false;
 }
 
 void enterFolderFor(std::string_view path) {
@@ -178,6 +186,18 @@ void systemErrorText(Text& out, std::uint32_t code) {
   out.assign(std::string_view(text, n));
 }
 
+void describeSystemFailure(Text& out, const char* action, std::string_view path,
+                           std::uint32_t code) {
+  Text system;
+  systemErrorText(system, code);
+  InstallationRun::describeFailure(out, action, path, system);
+}
+
+std::uint32_t lastErrorOr(std::uint32_t fallback) {
+  DWORD code = GetLastError();
+  return code ? code : fallback;
+}
+
 bool readWholeFile(std::string_view path, Text& out, std::uint32_t& error) {
   out.clear();
   Text p(path);
@@ -186,7 +206,7 @@ bool readWholeFile(std::string_view path, Text& out, std::uint32_t& error) {
   HANDLE h = CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    error = errorOr(ERROR_FILE_NOT_FOUND);
+    error = lastErrorOr(ERROR_FILE_NOT_FOUND);
     return false;
   }
   DWORD size = GetFileSize(h, nullptr);
@@ -195,7 +215,7 @@ bool readWholeFile(std::string_view path, Text& out, std::uint32_t& error) {
                     : static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size ? size : 1));
   DWORD got = 0;
   bool ok = bytes && (size == 0 || (ReadFile(h, bytes, size, &got, nullptr) && got == size));
-  error = ok ? 0 : errorOr(bytes ? ERROR_READ_FAULT : ERROR_NOT_ENOUGH_MEMORY);
+  error = ok ? 0 : lastErrorOr(bytes ? ERROR_READ_FAULT : ERROR_NOT_ENOUGH_MEMORY);
   CloseHandle(h);
   if (ok) ok = out.assign(std::string_view(bytes, size));
   if (bytes) HeapFree(GetProcessHeap(), 0, bytes);
@@ -210,15 +230,15 @@ void* openAndWrite(std::string_view path, std::string_view shown, const void* da
   HANDLE h = CreateFileA(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    fail(failure, msg::createFileAction, shown, errorOr(ERROR_ACCESS_DENIED));
+    describeSystemFailure(failure, msg::createFileAction, shown, lastErrorOr(ERROR_ACCESS_DENIED));
     return nullptr;
   }
   DWORD done = 0;
   SetLastError(0);
   if (size && (!WriteFile(h, data, size, &done, nullptr) || done != size)) {
-    DWORD code = errorOr(ERROR_DISK_FULL);
+    DWORD code = lastErrorOr(ERROR_DISK_FULL);
     CloseHandle(h);
-    fail(failure, msg::writeFileAction, shown, code);
+    describeSystemFailure(failure, msg::writeFileAction, shown, code);
     return nullptr;
   }
   return h;
@@ -229,20 +249,20 @@ bool flushAndClose(void* handle, std::string_view path, std::string_view shown,
   HANDLE h = static_cast<HANDLE>(handle);
   SetLastError(0);
   if (!FlushFileBuffers(h)) {
-    DWORD code = errorOr(ERROR_WRITE_FAULT);
+    DWORD code = lastErrorOr(ERROR_WRITE_FAULT);
     CloseHandle(h);
-    fail(failure, msg::writeFileAction, shown, code);
+    describeSystemFailure(failure, msg::writeFileAction, shown, code);
     return false;
   }
   SetLastError(0);
   if (!CloseHandle(h)) {
-    fail(failure, msg::writeFileAction, shown, errorOr(ERROR_WRITE_FAULT));
+    describeSystemFailure(failure, msg::writeFileAction, shown, lastErrorOr(ERROR_WRITE_FAULT));
     return false;
   }
   Text p(path);
   enterFolderFor(path);
   if (attributes && !SetFileAttributesA(p.c_str(), attributes)) {
-    fail(failure, msg::writeFileAction, shown, errorOr(ERROR_ACCESS_DENIED));
+    describeSystemFailure(failure, msg::writeFileAction, shown, lastErrorOr(ERROR_ACCESS_DENIED));
     return false;
   }
   return true;
@@ -276,12 +296,12 @@ bool replaceWholeFile(std::string_view path, std::string_view content, std::uint
   enterFolderFor(path);
   bool had = exists(target);
   if (had && (!removeFile(backup) || !MoveFileA(target.c_str(), backup.c_str()))) {
-    fail(failure, msg::replaceFileAction, path, errorOr(ERROR_ACCESS_DENIED));
+    describeSystemFailure(failure, msg::replaceFileAction, path, lastErrorOr(ERROR_ACCESS_DENIED));
     removeFile(staged);
     return false;
   }
   if (!MoveFileA(staged.c_str(), target.c_str())) {
-    fail(failure, msg::moveFileAction, path, errorOr(ERROR_ACCESS_DENIED));
+    describeSystemFailure(failure, msg::moveFileAction, path, lastErrorOr(ERROR_ACCESS_DENIED));
     if (had) MoveFileA(backup.c_str(), target.c_str());
     removeFile(staged);
     return false;
@@ -299,7 +319,8 @@ bool placeJournal(std::string_view journalPath, std::string_view journal, Text& 
   enterFolderFor(journalPath);
   SetLastError(0);
   if (!MoveFileA(staged.c_str(), path.c_str())) {
-    fail(failure, msg::moveFileAction, journalPath, errorOr(ERROR_ACCESS_DENIED));
+    describeSystemFailure(failure, msg::moveFileAction, journalPath,
+                          lastErrorOr(ERROR_ACCESS_DENIED));
     DeleteFileA(staged.c_str());
     return false;
   }
@@ -313,7 +334,8 @@ bool markJournalDone(std::string_view journalPath, Text& failure) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    fail(failure, msg::writeFileAction, journalPath, errorOr(ERROR_ACCESS_DENIED));
+    describeSystemFailure(failure, msg::writeFileAction, journalPath,
+                          lastErrorOr(ERROR_ACCESS_DENIED));
     return false;
   }
   Text line(doneLine);
@@ -323,12 +345,12 @@ bool markJournalDone(std::string_view journalPath, Text& failure) {
   bool ok = SetFilePointer(h, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
             WriteFile(h, line.c_str(), static_cast<DWORD>(line.size()), &done, nullptr) &&
             done == line.size() && FlushFileBuffers(h);
-  DWORD code = ok ? 0 : errorOr(ERROR_DISK_FULL);
+  DWORD code = ok ? 0 : lastErrorOr(ERROR_DISK_FULL);
   if (!CloseHandle(h) && ok) {
     ok = false;
-    code = errorOr(ERROR_WRITE_FAULT);
+    code = lastErrorOr(ERROR_WRITE_FAULT);
   }
-  if (!ok) fail(failure, msg::writeFileAction, journalPath, code);
+  if (!ok) describeSystemFailure(failure, msg::writeFileAction, journalPath, code);
   return ok;
 }
 

@@ -43,14 +43,7 @@ Text joined(std::string_view folder, std::string_view name) {
 }
 
 void fail(const char* action, std::string_view path, DWORD code) {
-  Text system;
-  systemErrorText(system, code);
-  describeFailure(failureText, action, path, system);
-}
-
-DWORD lastErrorOr(DWORD fallback) {
-  DWORD code = GetLastError();
-  return code ? code : fallback;
+  describeSystemFailure(failureText, action, path, code);
 }
 
 void* allocate(std::size_t size) {
@@ -62,7 +55,7 @@ void release(void* p) {
 
 // One file the run puts in place. Its content is in memory (a decoded entry or a settings file,
 // owned; a stored entry, borrowed from the payload), or, for a helper library the pack does not
-// hold, the file at copySources[i].
+// hold, the file at copySources[i] (empty for the others).
 struct Planned {
   const std::uint8_t* data;  // owned unless borrowed
   bool borrowed;             // a stored entry's bytes in the payload itself, never freed
@@ -70,8 +63,7 @@ struct Planned {
   std::uint32_t size;
   std::uint32_t crc;  // of a file the record lists, taken once the file is staged
   char kind;  // createdStep, replacedStep, removedStep; 0 when a later record of the name won
-  bool fromDisk;
-  bool ownReadOnly;  // the file is read-only by the run's own making (APILIST.TXT)
+  // Read-only only by the run's own making (APILIST.TXT): such a file may be replaced.
   std::uint32_t attributes;
   bool inNewFolder;  // its folder is one the run creates: nothing of that name is there
   bool targetReadOnly;
@@ -125,8 +117,8 @@ struct Plan {
     }
     if (!targets.append(target) || !copySources.append(source)) return nullptr;
     Planned& p = items[count++];
-    p = Planned{nullptr,         false, false, 0,     0,     createdStep,
-                !source.empty(), false, 0,     false, false, false};
+    p = Planned{};
+    p.kind = createdStep;
     return &p;
   }
 };
@@ -320,7 +312,6 @@ bool planSettingsFiles(Plan& plan) {
     return false;
   Planned& list = plan.items[plan.count - 1];
   list.attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
-  list.ownReadOnly = true;
   return true;
 }
 
@@ -397,9 +388,9 @@ bool planRecord(Plan& plan) {
     Planned& p = plan.items[i];
     const Text& target = plan.targets[i];
     if (sameFileName(target, path)) p.kind = 0;  // the pack's own file of that name gives way
-    p.listed =
-        !(p.kind == 0 || p.kind == removedStep || p.fromDisk || sameFileName(target, tools) ||
-          sameFileName(target, settings) || sameFileName(target, apiList));
+    p.listed = !(p.kind == 0 || p.kind == removedStep || !plan.copySources[i].empty() ||
+                 sameFileName(target, tools) || sameFileName(target, settings) ||
+                 sameFileName(target, apiList));
   }
   plan.recordItem = plan.count;
   Text record;
@@ -428,7 +419,7 @@ bool checkTargets(Plan& plan) {
     if (attributes == INVALID_FILE_ATTRIBUTES) continue;  // created
     if (p.kind == createdStep) p.kind = replacedStep;
     p.targetReadOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if ((attributes & FILE_ATTRIBUTE_READONLY) && !p.ownReadOnly &&
+    if ((attributes & FILE_ATTRIBUTE_READONLY) && !(p.attributes & FILE_ATTRIBUTE_READONLY) &&
         !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       fail(msg::replaceFileAction, target, ERROR_ACCESS_DENIED);
       return false;
@@ -653,7 +644,7 @@ bool stageFiles(Plan& plan) {
     const Text& target = plan.targets[i];
     stagedName(staged, target);
     void* handle = nullptr;
-    if (!p.fromDisk) {
+    if (plan.copySources[i].empty()) {
       handle = openAndWrite(staged, target, p.data, p.size, failureText);
     } else {
       enterFolderFor(staged);
@@ -700,35 +691,12 @@ bool stageFiles(Plan& plan) {
 }
 
 bool commitFiles(const Plan& plan) {
-  Text staged, backup;
   for (std::size_t i = 0; i < plan.count; ++i) {
     const Planned& p = plan.items[i];
     if (p.kind == 0) continue;
-    const Text& target = plan.targets[i];
-    stagedName(staged, target);
-    backupName(backup, target);
-    enterFolderFor(target);
-    bool failed = false;
     // A read-only file (the API list) cannot be replaced in place; it is renamed.
-    if (p.kind == replacedStep && !p.targetReadOnly &&
-        replaceInOneStep(staged, target, backup, failed, failureText)) {
-      if (failed) return false;
-      RunLog::line("placed:", target);
-      continue;
-    }
-    if (p.kind == replacedStep || p.kind == removedStep) {
-      if (!moveToBackup(target, backup, failureText)) return false;
-      if (p.kind == removedStep) {
-        RunLog::line("removed:", target);
-        continue;
-      }
-    }
-    SetLastError(0);
-    if (!MoveFileA(staged.c_str(), target.c_str())) {
-      fail(msg::moveFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
-      return false;
-    }
-    RunLog::line("placed:", target);
+    if (!commitStep(p.kind, plan.targets[i], !p.targetReadOnly, failureText)) return false;
+    RunLog::line(p.kind == removedStep ? "removed:" : "placed:", plan.targets[i]);
   }
   return true;
 }

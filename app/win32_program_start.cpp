@@ -18,22 +18,14 @@ void setProgramFolderFromModule() {
   std::size_t slash = own.rfind('\\');
   setProgramFolder(slash == std::string_view::npos ? std::string_view() : own.substr(0, slash + 1));
 }
-
-ParameterReader& processParameters() {
-  static ParameterReader reader(GetCommandLineA());
-  return reader;
-}
 }  // namespace
-
-std::string_view nextProgramParameter() {
-  return processParameters().next();
-}
 
 void startProgram() {
   setProgramFolderFromModule();  // the state itself is zero-filled static data
   startRuntimeServices();
   installer.helpLanguages.clear();
-  readOptions(installer, processParameters());
+  ParameterReader parameters(GetCommandLineA());
+  readOptions(installer, parameters);
   terminateProcessByName(ProcessControl::managerProgram);
   // Only one installer or uninstaller runs at a time: the one that gives way ends here.
   claimInstanceMutex(ProcessControl::otherMutexNames, ProcessControl::ownMutexName);

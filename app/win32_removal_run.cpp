@@ -14,17 +14,6 @@ namespace {
 using namespace InstallJournal;
 using RemovalPlan::FileState;
 
-void fail(Text& out, std::string_view action, std::string_view path, DWORD code) {
-  Text system;
-  systemErrorText(system, code);
-  InstallationRun::describeFailure(out, action, path, system);
-}
-
-DWORD lastErrorOr(DWORD fallback) {
-  DWORD code = GetLastError();
-  return code ? code : fallback;
-}
-
 // A record that cannot be used: nothing is removed, and the text says so.
 void refuse(Text& out, std::string_view action, std::string_view path) {
   out.assign(action);
@@ -45,7 +34,7 @@ bool stateOf(const Text& path, FileState& state, Text& failure) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    fail(failure, msg::readFileAction, path, lastErrorOr(ERROR_ACCESS_DENIED));
+    describeSystemFailure(failure, msg::readFileAction, path, lastErrorOr(ERROR_ACCESS_DENIED));
     return false;
   }
   static std::uint8_t buffer[32768];
@@ -56,7 +45,7 @@ bool stateOf(const Text& path, FileState& state, Text& failure) {
     DWORD got = 0;
     SetLastError(0);
     if (!ReadFile(h, buffer, sizeof buffer, &got, nullptr)) {
-      fail(failure, msg::readFileAction, path, lastErrorOr(ERROR_READ_FAULT));
+      describeSystemFailure(failure, msg::readFileAction, path, lastErrorOr(ERROR_READ_FAULT));
       ok = false;
       break;
     }
@@ -96,53 +85,20 @@ void filesBelow(const Text& folder, TextList& out) {
   FindClose(h);
 }
 
-// One file to its backup name.
-bool toBackup(const Text& path, Text& failure) {
-  Text backup;
-  backupName(backup, path);
-  enterFolderFor(path);
-  return moveToBackup(path, backup, failure);
-}
-
-// A staged file renamed into place.
-bool placeStaged(const Text& path, Text& failure) {
-  Text staged;
-  stagedName(staged, path);
-  enterFolderFor(path);
-  SetLastError(0);
-  if (MoveFileA(staged.c_str(), path.c_str())) return true;
-  fail(failure, msg::moveFileAction, path, lastErrorOr(ERROR_ACCESS_DENIED));
-  return false;
-}
-
 // The renames of the journal's steps, in its order; any failure stops them (the caller rolls
 // back). A read-only file (the API list) is renamed as it is, so that a rollback gives it back
 // with its attributes; its backup is made writable only when it is deleted.
 bool renameToBackups(const RemovalPlan::Plan& plan, Text& failure) {
   for (std::size_t i = 0; i < plan.remove.size(); ++i) {
-    if (!toBackup(plan.remove[i], failure)) return false;
+    if (!commitStep(removedStep, plan.remove[i], false, failure)) return false;
     RunLog::line("removed:", plan.remove[i]);
   }
   if (plan.tools == RemovalPlan::ToolsChange::none) return true;
-  if (plan.tools == RemovalPlan::ToolsChange::rewrite) {
-    // The IDE may start meanwhile: where it can, the file is replaced without a missing instant.
-    Text staged, backup;
-    stagedName(staged, plan.toolsFile);
-    backupName(backup, plan.toolsFile);
-    enterFolderFor(plan.toolsFile);
-    bool failed = false;
-    if (replaceInOneStep(staged, plan.toolsFile, backup, failed, failure)) {
-      if (!failed) RunLog::line("unregistered:", plan.toolsFile);
-      return !failed;
-    }
-  }
-  if (!toBackup(plan.toolsFile, failure)) return false;
-  if (plan.tools == RemovalPlan::ToolsChange::remove) {
-    RunLog::line("removed:", plan.toolsFile);
-    return true;
-  }
-  if (!placeStaged(plan.toolsFile, failure)) return false;
-  RunLog::line("unregistered:", plan.toolsFile);
+  bool rewrite = plan.tools == RemovalPlan::ToolsChange::rewrite;
+  // The IDE may start meanwhile: where it can, the file is replaced without a missing instant.
+  if (!commitStep(rewrite ? replacedStep : removedStep, plan.toolsFile, true, failure))
+    return false;
+  RunLog::line(rewrite ? "unregistered:" : "removed:", plan.toolsFile);
   return true;
 }
 
@@ -154,7 +110,7 @@ bool gather(std::string_view lwFolder, const Text& record, RemovalPlan::Plan& pl
   auto* states =
       static_cast<FileState*>(HeapAlloc(GetProcessHeap(), 0, (n ? n : 1) * sizeof(FileState)));
   if (!states) {
-    fail(failure, msg::readFileAction, lwFolder, ERROR_NOT_ENOUGH_MEMORY);
+    describeSystemFailure(failure, msg::readFileAction, lwFolder, ERROR_NOT_ENOUGH_MEMORY);
     return false;
   }
   bool ok = true;
@@ -172,7 +128,7 @@ bool gather(std::string_view lwFolder, const Text& record, RemovalPlan::Plan& pl
       !toolsPath.empty() && GetFileAttributesA(toolsPath.c_str()) != INVALID_FILE_ATTRIBUTES;
   std::uint32_t error = 0;
   if (ok && toolsExists && !readWholeFile(toolsPath, tools, error)) {
-    fail(failure, msg::readFileAction, toolsPath, error);
+    describeSystemFailure(failure, msg::readFileAction, toolsPath, error);
     ok = false;
   }
   if (ok) {
@@ -223,7 +179,7 @@ void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome, std::str
   }
   std::uint32_t error = 0;
   if (!readWholeFile(recordPath, record, error)) {
-    fail(failure, msg::readFileAction, recordPath, error);
+    describeSystemFailure(failure, msg::readFileAction, recordPath, error);
     return;
   }
   if (!InstallRecord::readRecord(record)) {
@@ -262,7 +218,8 @@ void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome, std::str
              writeWholeFileAs(staged, plan.toolsFile, plan.toolsContent.c_str(),
                               static_cast<std::uint32_t>(plan.toolsContent.size()), 0, failure)) &&
             (!keepList || stageKeptList(listPath, plan.kept, failure)) &&
-            renameToBackups(plan, failure) && (!keepList || placeStaged(listPath, failure)) &&
+            renameToBackups(plan, failure) &&
+            (!keepList || commitStep(createdStep, listPath, false, failure)) &&
             markJournalDone(journalPath, failure);
   if (!ok) {
     RunLog::line("step: rolling back after:", failure);

@@ -11,11 +11,13 @@
 #include "app/startup.h"
 #include "app/uninstall_entry.h"
 #include "runtime/file_channels.h"
+#include "runtime/system_library.h"
 
 namespace SelfRemoval {
 
 namespace {
 constexpr int folderAttempts = 16;
+constexpr char advapi[] = "ADVAPI32.DLL";
 
 void ownPath(Text& out) {
   char path[MAX_PATH];
@@ -45,10 +47,8 @@ using RandomCall = BOOLEAN(WINAPI*)(PVOID, ULONG);
 // mixed with what changes from run to run: the counter, the clock, the process and thread.
 std::uint32_t unpredictableNumber() {
   std::uint32_t n = 0;
-  HMODULE advapi = GetModuleHandleA("ADVAPI32.DLL");
-  auto random = advapi ? reinterpret_cast<RandomCall>(
-                             reinterpret_cast<void*>(GetProcAddress(advapi, "SystemFunction036")))
-                       : nullptr;
+  auto random = reinterpret_cast<RandomCall>(
+      reinterpret_cast<void*>(loadedFunction(advapi, "SystemFunction036")));
   if (random) random(&n, sizeof n);
   LARGE_INTEGER counter = {};
   QueryPerformanceCounter(&counter);
@@ -67,10 +67,8 @@ using SetFileSecurityCall = BOOL(WINAPI*)(LPCSTR, SECURITY_INFORMATION, PSECURIT
 // when it is set afterwards. Set once more, the same descriptor changes nothing on Windows (and
 // Windows NT 4, which does not know the protection flag, refuses it, keeping the first).
 void setAgain(const Text& folder, std::uint8_t* descriptor) {
-  HMODULE advapi = GetModuleHandleA("ADVAPI32.DLL");
-  auto set = advapi ? reinterpret_cast<SetFileSecurityCall>(
-                          reinterpret_cast<void*>(GetProcAddress(advapi, "SetFileSecurityA")))
-                    : nullptr;
+  auto set = reinterpret_cast<SetFileSecurityCall>(
+      reinterpret_cast<void*>(loadedFunction(advapi, "SetFileSecurityA")));
   if (set)
     set(folder.c_str(),
         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
@@ -120,10 +118,8 @@ using MoveFileExCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
 
 // NT family: each path (files first, then their folders) deleted when the system next starts.
 void deleteAtRestartNt(const TextList& paths) {
-  HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
-  auto move = kernel ? reinterpret_cast<MoveFileExCall>(
-                           reinterpret_cast<void*>(GetProcAddress(kernel, "MoveFileExA")))
-                     : nullptr;
+  auto move =
+      reinterpret_cast<MoveFileExCall>(reinterpret_cast<void*>(kernelFunction("MoveFileExA")));
   for (std::size_t i = 0; move && i < paths.size(); ++i) {
     Text path(paths[i]);
     if (path.endsWith("\\")) path.truncate(path.size() - 1);

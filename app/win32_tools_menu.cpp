@@ -1,6 +1,5 @@
 #include "app/folder_search.h"
 #include "app/install_journal.h"
-#include "app/installation_run.h"
 #include "app/installer_state.h"
 #include "app/messages.h"
 #include "app/tools_menu.h"
@@ -20,9 +19,7 @@ ToolsFileChange toolsFileContent(Text& out, Text& failure) {
     // A file that cannot be read whole cannot be edited without losing what it holds.
     std::uint32_t error = 0;
     if (!readWholeFile(path, bytes, error)) {
-      Text system;
-      systemErrorText(system, error);
-      InstallationRun::describeFailure(failure, msg::readFileAction, path, system);
+      describeSystemFailure(failure, msg::readFileAction, path, error);
       return ToolsFileChange::failed;
     }
   }

@@ -18,6 +18,15 @@ ControlRect place(int number, bool kept = false) {
   return controlRect(number, installer.windowWidth, installer.buttonWidth, kept);
 }
 
+void createLabelAt(int number, std::string_view text, bool kept = false) {
+  ControlRect r = place(number, kept);
+  createLabel(number, r.x, r.y, r.width, r.height, text);
+}
+void createButtonAt(int number, const char* text) {
+  ControlRect r = place(number);
+  createButton(number, r.x, r.y, r.width, r.height, text);
+}
+
 // The pressed button's number, or -1 for the close box.
 int waitForButton() {
   for (;;) {
@@ -45,12 +54,9 @@ bool confirm(std::string_view lwFolder) {
   endTextMeasure();
   Text question;
   questionText(question, lwFolder);
-  ControlRect r = place(questionLabel);
-  createLabel(questionLabel, r.x, r.y, r.width, r.height, question);
-  r = place(removeButton);
-  createButton(removeButton, r.x, r.y, r.width, r.height, removeText);
-  r = place(cancelButton);
-  createButton(cancelButton, r.x, r.y, r.width, r.height, cancelText);
+  createLabelAt(questionLabel, question);
+  createButtonAt(removeButton, removeText);
+  createButtonAt(cancelButton, cancelText);
   if (waitForButton() != removeButton) return false;
   removeControl(questionLabel);
   removeControl(removeButton);
@@ -65,15 +71,13 @@ void showOutcome(std::string_view lwFolder, const TextList& keptFiles) {
   bool kept = !keptFiles.empty();
   Text text;
   doneText(text, lwFolder, kept);
-  ControlRect r = place(doneLabel, kept);
-  createLabel(doneLabel, r.x, r.y, r.width, r.height, text);
+  createLabelAt(doneLabel, text, kept);
   if (kept) {
     keptList(text, keptFiles);
-    r = place(keptBox);
+    ControlRect r = place(keptBox);
     createTextBox(keptBox, r.x, r.y, r.width, r.height, text);
   }
-  r = place(finishButton);
-  createButton(finishButton, r.x, r.y, r.width, r.height, finishText);
+  createButtonAt(finishButton, finishText);
   waitForButton();
 }
 

@@ -88,6 +88,20 @@ function(_libweave_link_without_runtime target entry)
                       -s -Wl,--gc-sections -Wl,--no-insert-timestamp)
 endfunction()
 
+# _libweave_add_program(<target> work output_name description entry main [sources...]): a program of
+# the installer's code (main, the throw helpers and the sources), with the icon, manifest and a
+# version record of its texts (the caller's LW_VERSION, LW_PRODUCT, LW_COMPANY and LW_COPYRIGHT,
+# and description), linked without the C runtime from entry into output_name.
+function(_libweave_add_program target work output_name description entry main)
+  _libweave_installer_resources(${work} "${output_name}" "${LW_VERSION}"
+    "${LW_PRODUCT}" "${description}" "${LW_COMPANY}" "${LW_COPYRIGHT}" resources)
+  add_executable(${target} WIN32 ${main} ${LIBWEAVE_SOURCE_DIR}/app/win32_throw_helpers.cpp
+    ${ARGN} ${resources})
+  target_link_libraries(${target} PRIVATE lw_app_win32 lw_warnings lw_installer_flags)
+  _libweave_link_without_runtime(${target} ${entry})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name})
+endfunction()
+
 # libweave_add_uninstaller(<target> VERSION text [OUTPUT_NAME name] [PRODUCT text]
 #                          [DESCRIPTION text] [COMPANY text] [COPYRIGHT text])
 # Builds the uninstaller: the installer's own code without a payload, linked the same way (no C
@@ -108,13 +122,8 @@ function(libweave_add_uninstaller target)
   if(NOT DEFINED LW_DESCRIPTION)
     set(LW_DESCRIPTION "LibWeave Uninstaller")
   endif()
-  _libweave_installer_resources(${work} "${output_name}" "${LW_VERSION}"
-    "${LW_PRODUCT}" "${LW_DESCRIPTION}" "${LW_COMPANY}" "${LW_COPYRIGHT}" resources)
-  add_executable(${target} WIN32 ${LIBWEAVE_SOURCE_DIR}/app/win32_uninstaller.cpp
-    ${LIBWEAVE_SOURCE_DIR}/app/win32_throw_helpers.cpp ${resources})
-  target_link_libraries(${target} PRIVATE lw_app_win32 lw_warnings lw_installer_flags)
-  _libweave_link_without_runtime(${target} _uninstallerEntry)
-  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name})
+  _libweave_add_program(${target} ${work} "${output_name}" "${LW_DESCRIPTION}" _uninstallerEntry
+    ${LIBWEAVE_SOURCE_DIR}/app/win32_uninstaller.cpp)
 endfunction()
 
 # _libweave_shared_uninstaller(<out> name version product company copyright): the uninstaller target
@@ -286,19 +295,8 @@ __asm__(\".section .rdata,\\\"dr\\\"\\n\"\n\
   if(NOT DEFINED LW_DESCRIPTION)
     set(LW_DESCRIPTION "LibWeave Installer")
   endif()
-  _libweave_installer_resources(${work} "${output_name}" "${LW_VERSION}"
-    "${LW_PRODUCT}" "${LW_DESCRIPTION}" "${LW_COMPANY}" "${LW_COPYRIGHT}" resources)
-
-  add_executable(${target} WIN32
-    ${LIBWEAVE_SOURCE_DIR}/app/win32_main.cpp
-    ${LIBWEAVE_SOURCE_DIR}/app/win32_throw_helpers.cpp
-    ${work}/payload.c
-    ${resources})
-  target_link_libraries(${target} PRIVATE lw_app_win32 lw_warnings lw_installer_flags)
-  _libweave_link_without_runtime(${target} _installerEntry)
-  if(LW_OUTPUT_NAME)
-    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${LW_OUTPUT_NAME})
-  endif()
+  _libweave_add_program(${target} ${work} "${output_name}" "${LW_DESCRIPTION}" _installerEntry
+    ${LIBWEAVE_SOURCE_DIR}/app/win32_main.cpp ${work}/payload.c)
   if(LW_SIGN_COMMAND)
     _libweave_sign_command(sign $<TARGET_FILE:${target}> ${LW_SIGN_COMMAND})
     add_custom_command(TARGET ${target} POST_BUILD COMMAND ${sign}

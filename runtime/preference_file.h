@@ -36,7 +36,5 @@ int selectGroup(std::string_view name);
 Text readText(std::string_view key, std::string_view defaultText = {});
 std::int32_t readNumber(std::string_view key, std::int32_t defaultNumber);
 void write(std::string_view key, std::string_view value);
-// The whole text being read (up to its first zero byte); empty unless a file is open for reading.
-std::string_view loadedText();
 
 }  // namespace PreferenceFile

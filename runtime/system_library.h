@@ -14,8 +14,10 @@
 // one backslash unless the folder ends with one, the name, written zero-terminated into out; its
 // result is the path's length, or 0 (and out empty) for an empty folder, for a name that is empty
 // or holds a path ("\", "/" or ":"), and for a path that does not fit into capacity bytes with its
-// zero. kernelFunction is KERNEL32's function of that name (KERNEL32 is always loaded), null
-// where this Windows has none: the newer calls that the program uses where they exist.
+// zero. loadedFunction is the function of that name in a DLL the program has loaded already (by
+// the DLL's file name), null where the DLL is not loaded or this Windows has no such function;
+// kernelFunction is KERNEL32's (KERNEL32 is always loaded): the newer calls that the program uses
+// where they exist.
 #pragma once
 
 #include <cstddef>
@@ -29,5 +31,6 @@ std::size_t systemLibraryPath(std::string_view systemFolder, std::string_view na
 
 void restrictLibrarySearch();
 HMODULE loadSystemLibrary(std::string_view name);
+FARPROC loadedFunction(const char* module, const char* name);
 FARPROC kernelFunction(const char* name);
 #endif

@@ -132,8 +132,4 @@ void write(std::string_view key, std::string_view value) {
     writeAll(line);
 }
 
-std::string_view loadedText() {
-  return file && !writing ? text : std::string_view();
-}
-
 }  // namespace PreferenceFile

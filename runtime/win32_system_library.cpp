@@ -14,10 +14,14 @@ Call kernelFunction(std::size_t name) {
 }
 }  // namespace
 
+FARPROC loadedFunction(const char* module, const char* name) {
+  HMODULE loaded = GetModuleHandleA(module);
+  return loaded ? GetProcAddress(loaded, name) : nullptr;
+}
+
 FARPROC kernelFunction(const char* name) {
   // Every program imports KERNEL32, so this loads nothing.
-  HMODULE kernel = GetModuleHandleA(kernelTexts);
-  return kernel ? GetProcAddress(kernel, name) : nullptr;
+  return loadedFunction(kernelTexts, name);
 }
 
 void restrictLibrarySearch() {

@@ -17,19 +17,7 @@ using wintest::readFile;
 const char keyPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\LibWeave";
 const std::string uninstaller = "Remove LibWeave.exe";
 
-struct Target {
-  std::string root, pb, lw;
-};
-
-Target prepare(const std::string& name) {
-  Target t;
-  t.root = wintest::freshFolder(name);
-  t.pb = t.root + "PureBasic\\";
-  CreateDirectoryA(t.pb.c_str(), nullptr);
-  fixture::makePbFolder(t.pb);
-  t.lw = t.pb + "LibWeave\\";
-  return t;
-}
+using fixture::Target;
 
 DWORD runCommand(const std::string& commandLine) {
   STARTUPINFOA si = {};
@@ -44,8 +32,8 @@ DWORD runCommand(const std::string& commandLine) {
 }
 
 DWORD install(const std::string& setup, const Target& t) {
-  return runCommand("\"" + wintest::besideMe(setup) + "\" /AUTOINSTA \"/PBFOLDER:" + t.pb +
-                    "\" \"/LWFOLDER:" + t.lw + "\" \"/WRITELOG:" + t.root + "install.log\"");
+  return runCommand("\"" + wintest::besideMe(setup) + "\" " + fixture::folderArguments(t) +
+                    " \"/WRITELOG:" + t.root + "install.log\"");
 }
 
 bool keyExists() {
@@ -101,7 +89,7 @@ class AddRemovePrograms : public ::testing::Test {
 TEST_F(AddRemovePrograms, TheEntryOfAnInstallationAndItsRemoval) {
   for (const char* family : {"win95", "winxp", "default"}) {
     SCOPED_TRACE(family);
-    Target t = prepare(std::string("entry-") + family);
+    Target t = fixture::target(std::string("entry-") + family);
     ASSERT_EQ(install(std::string("LibWeaveSetup-publisher-") + family + ".exe", t), 0u)
         << readFile(t.root + "install.log");
     ASSERT_TRUE(fixture::exists(t.lw + uninstaller));
@@ -130,7 +118,7 @@ TEST_F(AddRemovePrograms, TheEntryOfAnInstallationAndItsRemoval) {
 
 // A build without COMPANY writes no Publisher, and takes away the one an earlier build left.
 TEST_F(AddRemovePrograms, NoPublisherWithoutCompany) {
-  Target t = prepare("nocompany");
+  Target t = fixture::target("nocompany");
   ASSERT_EQ(install("LibWeaveSetup-publisher.exe", t), 0u);
   ASSERT_EQ(text("Publisher"), "Weave & S\xF6hne");
   ASSERT_EQ(install("LibWeaveSetup-pages.exe", t), 0u) << readFile(t.root + "install.log");
@@ -140,7 +128,7 @@ TEST_F(AddRemovePrograms, NoPublisherWithoutCompany) {
 }
 
 TEST_F(AddRemovePrograms, NoUninstallerNoEntry) {
-  Target t = prepare("nouninstaller");
+  Target t = fixture::target("nouninstaller");
   ASSERT_EQ(install("LibWeaveSetup-nouninstaller.exe", t), 0u);
   EXPECT_TRUE(fixture::exists(t.lw + "LibWeave.exe"));
   EXPECT_FALSE(fixture::exists(t.lw + "Uninstall.exe"));
@@ -168,7 +156,7 @@ TEST_F(AddRemovePrograms, AnInstallationWhoseKeyCannotBeWrittenStillWorks) {
             ERROR_SUCCESS)
       << "the key can be written after all";
 
-  Target t = prepare("denied");
+  Target t = fixture::target("denied");
   EXPECT_EQ(install("LibWeaveSetup-publisher.exe", t), 0u);
   EXPECT_TRUE(fixture::exists(t.lw + "LibWeave.exe"));
   EXPECT_TRUE(fixture::exists(t.lw + uninstaller));
@@ -192,8 +180,8 @@ TEST_F(AddRemovePrograms, AnInstallationWhoseKeyCannotBeWrittenStillWorks) {
 
 // The entry names the installation it was written for: removing another one leaves it.
 TEST_F(AddRemovePrograms, RemovingAnotherInstallationKeepsTheEntry) {
-  Target first = prepare("first");
-  Target second = prepare("second");
+  Target first = fixture::target("first");
+  Target second = fixture::target("second");
   ASSERT_EQ(install("LibWeaveSetup-publisher.exe", first), 0u);
   ASSERT_EQ(install("LibWeaveSetup-publisher.exe", second), 0u);
   ASSERT_EQ(text("InstallLocation"), second.lw.substr(0, second.lw.size() - 1));

@@ -16,6 +16,8 @@
 #include "tests/win/wintest.h"
 
 namespace {
+using fixture::folderArguments;
+using fixture::Target;
 using wintest::readFile;
 
 constexpr DWORD failedRunExit = 2;
@@ -43,23 +45,10 @@ void filesBelow(const std::string& folder, const std::string& prefix,
   }
 }
 
-struct Target {
-  std::string root, pb, lw;
-};
-
 Target prepare(const std::string& name, const std::string& lwName = "LibWeave\\") {
-  Target t;
-  t.root = wintest::freshFolder(name);
-  t.pb = t.root + "PureBasic\\";
-  CreateDirectoryA(t.pb.c_str(), nullptr);
-  fixture::makePbFolder(t.pb);
+  Target t = fixture::target(name, lwName);
   fixture::writeExampleDescriptions(t.pb);
-  t.lw = t.pb + lwName;
   return t;
-}
-
-std::string folderArguments(const Target& t) {
-  return "/AUTOINSTA \"/PBFOLDER:" + t.pb + "\" \"/LWFOLDER:" + t.lw + "\"";
 }
 
 struct Outcome {

@@ -13,6 +13,7 @@
 #include "tests/win/wintest.h"
 
 namespace {
+using fixture::Target;
 using wintest::readFile;
 
 constexpr DWORD removedExit = 0;
@@ -27,24 +28,15 @@ std::string tool(int n, const std::string& name) {
          ".exe\r\nArguments = \r\nMenuItemName = " + name + "\r\n";
 }
 
-struct Target {
-  std::string root, pb, lw;
-};
-
 // A PureBasic folder with residents and user libraries of its own and a tools file with two tools.
 Target prepare(const std::string& name) {
-  Target t;
-  t.root = wintest::freshFolder(name);
-  t.pb = t.root + "PureBasic\\";
-  CreateDirectoryA(t.pb.c_str(), nullptr);
-  fixture::makePbFolder(t.pb);
+  Target t = fixture::target(name);
   fixture::writeExampleDescriptions(t.pb);
   wintest::writeFile(t.pb + "Residents\\PureBasic.res", "a resident of PureBasic's own\r\n");
   wintest::writeFile(t.pb + "PureLibraries\\UserLibraries\\OwnLib", "a user library\r\n");
   wintest::writeFile(t.pb + "Help\\PureBasic.chm", "PureBasic's help\r\n");
   wintest::writeFile(t.pb + "Tools.prefs", fixture::toolsHead() + "ToolCount = 2\r\n" +
                                                tool(0, "First") + tool(1, "Second"));
-  t.lw = t.pb + "LibWeave\\";
   return t;
 }
 
@@ -55,7 +47,7 @@ DWORD run(const std::string& program, const std::string& arguments) {
 }
 
 DWORD install(const std::string& setup, const Target& t) {
-  return run(setup, "/AUTOINSTA \"/PBFOLDER:" + t.pb + "\" \"/LWFOLDER:" + t.lw + "\"");
+  return run(setup, fixture::folderArguments(t));
 }
 
 DWORD uninstall(const std::string& uninstaller, const Target& t) {
