@@ -88,11 +88,20 @@ function(_libweave_link_without_runtime target entry)
                       -s -Wl,--gc-sections -Wl,--no-insert-timestamp)
 endfunction()
 
-# _libweave_add_program(<target> work output_name description entry main [sources...]): a program of
+# _libweave_add_program(<target> work default_description entry main [sources...]): a program of
 # the installer's code (main, the throw helpers and the sources), with the icon, manifest and a
 # version record of its texts (the caller's LW_VERSION, LW_PRODUCT, LW_COMPANY and LW_COPYRIGHT,
-# and description), linked without the C runtime from entry into output_name.
-function(_libweave_add_program target work output_name description entry main)
+# and LW_DESCRIPTION or default_description), linked without the C runtime from entry into the
+# caller's LW_OUTPUT_NAME (default: the target's name).
+function(_libweave_add_program target work default_description entry main)
+  set(output_name ${target})
+  if(LW_OUTPUT_NAME)
+    set(output_name ${LW_OUTPUT_NAME})
+  endif()
+  set(description "${default_description}")
+  if(DEFINED LW_DESCRIPTION)
+    set(description "${LW_DESCRIPTION}")
+  endif()
   _libweave_installer_resources(${work} "${output_name}" "${LW_VERSION}"
     "${LW_PRODUCT}" "${description}" "${LW_COMPANY}" "${LW_COPYRIGHT}" resources)
   add_executable(${target} WIN32 ${main} ${LIBWEAVE_SOURCE_DIR}/app/win32_throw_helpers.cpp
@@ -112,17 +121,10 @@ function(libweave_add_uninstaller target)
     "VERSION;OUTPUT_NAME;PRODUCT;DESCRIPTION;COMPANY;COPYRIGHT" "")
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${target}.uninstaller)
   file(MAKE_DIRECTORY ${work})
-  set(output_name ${target})
-  if(LW_OUTPUT_NAME)
-    set(output_name ${LW_OUTPUT_NAME})
-  endif()
   if(NOT DEFINED LW_PRODUCT)
     set(LW_PRODUCT "LibWeave")
   endif()
-  if(NOT DEFINED LW_DESCRIPTION)
-    set(LW_DESCRIPTION "LibWeave Uninstaller")
-  endif()
-  _libweave_add_program(${target} ${work} "${output_name}" "${LW_DESCRIPTION}" _uninstallerEntry
+  _libweave_add_program(${target} ${work} "LibWeave Uninstaller" _uninstallerEntry
     ${LIBWEAVE_SOURCE_DIR}/app/win32_uninstaller.cpp)
 endfunction()
 
@@ -288,18 +290,11 @@ __asm__(\".section .rdata,\\\"dr\\\"\\n\"\n\
     OBJECT_DEPENDS "${work}/payload.bin;${work}/seal.bin" COMPILE_OPTIONS "-fno-lto")
 
   # Icon, manifest and a version record of this installer's own texts.
-  set(output_name ${target})
-  if(LW_OUTPUT_NAME)
-    set(output_name ${LW_OUTPUT_NAME})
-  endif()
-  if(NOT DEFINED LW_DESCRIPTION)
-    set(LW_DESCRIPTION "LibWeave Installer")
-  endif()
-  _libweave_add_program(${target} ${work} "${output_name}" "${LW_DESCRIPTION}" _installerEntry
+  _libweave_add_program(${target} ${work} "LibWeave Installer" _installerEntry
     ${LIBWEAVE_SOURCE_DIR}/app/win32_main.cpp ${work}/payload.c)
   if(LW_SIGN_COMMAND)
     _libweave_sign_command(sign $<TARGET_FILE:${target}> ${LW_SIGN_COMMAND})
     add_custom_command(TARGET ${target} POST_BUILD COMMAND ${sign}
-                       COMMENT "Signing ${output_name}" VERBATIM)
+                       COMMENT "Signing ${target}" VERBATIM)
   endif()
 endfunction()
