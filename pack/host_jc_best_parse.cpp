@@ -24,20 +24,11 @@ using JcFormat::rawRunBytes;
 constexpr int firstArrivals = 1, finalArrivals = 8, mostArrivals = 8;
 constexpr std::size_t segmentLength = 1u << 18;
 
-// Costs are in units of 1/16 bit, and every token adds tokenPrice to its bits. Among paths of
-// about the same size the parse so takes the one of fewer tokens, which decodes faster: the
-// decoder's time goes mostly per token.
-constexpr std::uint32_t bitUnit = 16;
-constexpr std::uint32_t tokenPrice = 0;
-inline std::uint32_t price(std::uint32_t bits) {
-  return bits * bitUnit + tokenPrice;
-}
-
 // An arrival that costs spread or more above the cheapest one at its position is not kept: the
 // last distance it leaves behind would have to save that much later, in repeat matches instead
 // of new long matches, which it almost never does (24 bits: the same total size within a few
 // bytes, a fifth less time).
-constexpr std::uint32_t spread = 24 * bitUnit;
+constexpr std::uint32_t spread = 24;
 
 struct Arrival {
   std::uint32_t cost;
@@ -165,27 +156,24 @@ class BestParse {
 };
 
 // Single-byte tokens, raw runs and repeat matches, from every arrival at i; longestRep is the
-// longest repeat match of the cheapest arrival.
+// longest repeat match of the cheapest arrival. The single bytes are literals and zero bytes:
+// one-byte copies save at most 2 bits on a literal, and blocks without them decode about 8 %
+// faster for about 1 % more bits.
 void BestParse::offerRepeatsAndSingles(std::size_t i, std::uint32_t limit, int keep,
                                        std::uint32_t& longestRep) {
   const ArrivalSet& here = at_[i - start_];
   const std::uint32_t literal = literalPrice_[i];
-  const std::uint32_t nearDistance = p_[i] == 0 ? 0 : nearCopy(p_, i);
   for (int k = 0; k < here.count; ++k) {
     const Arrival& a = here.slot[k];
     const std::uint32_t c = a.cost;
     if (c >= here.slot[0].cost + spread) break;
-    offer(i + 1, c + price(literal), a.lastOffset, {Kind::literal, 1, 0}, k, keep);
-    if (p_[i] == 0)
-      offer(i + 1, c + price(shortCodeBits), a.lastOffset, {Kind::zeroByte, 1, 0}, k, keep);
-    else if (nearDistance)
-      offer(i + 1, c + price(shortCodeBits), a.lastOffset, {Kind::oneByteCopy, 1, nearDistance}, k,
-            keep);
+    offer(i + 1, c + literal, a.lastOffset, {Kind::literal, 1, 0}, k, keep);
+    if (p_[i] == 0) offer(i + 1, c + shortCodeBits, a.lastOffset, {Kind::zeroByte, 1, 0}, k, keep);
     // Raw runs from the cheapest arrival or continuing one: from the others they would
     // only crowd out the arrivals 256 bytes on that copies need.
     if (limit >= rawRunBytes && (k == 0 || a.token.kind == Kind::raw)) {
       std::uint32_t bits = rawRunBits + (a.token.kind == Kind::raw ? 0 : escapeBits);
-      offer(i + rawRunBytes, c + price(bits), a.lastOffset, {Kind::raw, rawRunBytes, 0}, k, keep);
+      offer(i + rawRunBytes, c + bits, a.lastOffset, {Kind::raw, rawRunBytes, 0}, k, keep);
     }
     if (a.lastOffset <= i) {
       // Dearer arrivals do not take long copies whole (see expand): their repeat matches
@@ -193,10 +181,10 @@ void BestParse::offerRepeatsAndSingles(std::size_t i, std::uint32_t limit, int k
       std::uint32_t len =
           matchLength(p_ + i, p_ + i - a.lastOffset, k ? std::min(limit, nice) : limit);
       if (k == 0) longestRep = len;
-      forLengths(
-          minShortLength, len, 0, repeatMatchHeadBits, [&](std::uint32_t l, std::uint32_t bits) {
-            offer(i + l, c + price(bits), a.lastOffset, {Kind::repeat, l, a.lastOffset}, k, keep);
-          });
+      forLengths(minShortLength, len, 0, repeatMatchHeadBits,
+                 [&](std::uint32_t l, std::uint32_t bits) {
+                   offer(i + l, c + bits, a.lastOffset, {Kind::repeat, l, a.lastOffset}, k, keep);
+                 });
     }
   }
 }
@@ -214,10 +202,10 @@ std::size_t BestParse::expand(std::size_t i, const Match* matches, std::size_t c
   const std::uint32_t c = at_[i - start_].slot[0].cost;
   if (pair && limit >= 2) {
     if (pair <= maxShortDistance)
-      offer(i + 2, c + price(shortMatchBits), pair, {Kind::shortMatch, 2, pair}, 0, keep);
+      offer(i + 2, c + shortMatchBits, pair, {Kind::shortMatch, 2, pair}, 0, keep);
     else
-      offer(i + 2, c + price(longMatchBits(pair, 2, distanceBits)), pair,
-            {Kind::longMatch, 2, pair}, 0, keep);
+      offer(i + 2, c + longMatchBits(pair, 2, distanceBits), pair, {Kind::longMatch, 2, pair}, 0,
+            keep);
   }
   std::uint32_t prev = 2;
   for (std::size_t m = 0; m < count; ++m) {
@@ -226,12 +214,12 @@ std::size_t BestParse::expand(std::size_t i, const Match* matches, std::size_t c
     if (top <= prev) continue;
     if (dist <= maxShortDistance)
       for (std::uint32_t len = prev + 1; len <= std::min(top, maxShortLength); ++len)
-        offer(i + len, c + price(shortMatchBits), dist, {Kind::shortMatch, len, dist}, 0, keep);
+        offer(i + len, c + shortMatchBits, dist, {Kind::shortMatch, len, dist}, 0, keep);
     const std::uint32_t base = longDistanceBits(dist, distanceBits);
     const std::uint32_t bonus = lengthBonus(dist);
     forLengths(std::max(prev + 1, minLongLength(dist)), top, bonus, base,
                [&](std::uint32_t len, std::uint32_t bits) {
-                 offer(i + len, c + price(bits), dist, {Kind::longMatch, len, dist}, 0, keep);
+                 offer(i + len, c + bits, dist, {Kind::longMatch, len, dist}, 0, keep);
                });
     prev = top;
   }
@@ -246,8 +234,8 @@ std::size_t BestParse::expand(std::size_t i, const Match* matches, std::size_t c
     const std::uint32_t dist = matches[count - 1].distance;
     std::uint32_t len = matchLength(p_ + i, p_ + i - dist, limit);
     if (len >= minLongLength(dist))
-      offer(i + len, c + price(longMatchBits(dist, len, distanceBits)), dist,
-            {Kind::longMatch, len, dist}, 0, keep);
+      offer(i + len, c + longMatchBits(dist, len, distanceBits), dist, {Kind::longMatch, len, dist},
+            0, keep);
     full = std::max(full, len);
   }
   return i + full;
