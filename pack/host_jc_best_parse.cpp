@@ -181,9 +181,9 @@ void BestParse::offerRepeatsAndSingles(std::size_t i, std::uint32_t limit, int k
       std::uint32_t len =
           matchLength(p_ + i, p_ + i - a.lastOffset, k ? std::min(limit, nice) : limit);
       if (k == 0) longestRep = len;
-      forLengths(minShortLength, len, 0, repeatMatchHeadBits,
-                 [&](std::uint32_t l, std::uint32_t bits) {
-                   offer(i + l, c + bits, a.lastOffset, {Kind::repeat, l, a.lastOffset}, k, keep);
+      forLengths(minShortLength, len, 0, c + repeatMatchHeadBits,
+                 [&](std::uint32_t l, std::uint32_t cost) {
+                   offer(i + l, cost, a.lastOffset, {Kind::repeat, l, a.lastOffset}, k, keep);
                  });
     }
   }
@@ -217,9 +217,9 @@ std::size_t BestParse::expand(std::size_t i, const Match* matches, std::size_t c
         offer(i + len, c + shortMatchBits, dist, {Kind::shortMatch, len, dist}, 0, keep);
     const std::uint32_t base = longDistanceBits(dist, distanceBits);
     const std::uint32_t bonus = lengthBonus(dist);
-    forLengths(std::max(prev + 1, minLongLength(dist)), top, bonus, base,
-               [&](std::uint32_t len, std::uint32_t bits) {
-                 offer(i + len, c + bits, dist, {Kind::longMatch, len, dist}, 0, keep);
+    forLengths(std::max(prev + 1, minLongLength(dist)), top, bonus, c + base,
+               [&](std::uint32_t len, std::uint32_t cost) {
+                 offer(i + len, cost, dist, {Kind::longMatch, len, dist}, 0, keep);
                });
     prev = top;
   }
