@@ -24,6 +24,12 @@ using JcFormat::rawRunBytes;
 constexpr int firstArrivals = 1, finalArrivals = 8, mostArrivals = 8;
 constexpr std::size_t segmentLength = 1u << 18;
 
+// An arrival that costs spread or more above the cheapest one at its position is not kept: the
+// last distance it leaves behind would have to save that much later, in repeat matches instead
+// of new long matches, which it almost never does (24 bits: the same total size within a few
+// bytes, a fifth less time).
+constexpr std::uint32_t spread = 24;
+
 struct Arrival {
   std::uint32_t cost;
   std::uint32_t lastOffset;
@@ -61,6 +67,7 @@ struct ArrivalSet {
     }
     slot[at] = {cost, lastOffset, token};
     if (count == keep) bar = slot[keep - 1].cost;
+    bar = std::min(bar, slot[0].cost + spread);
   }
 };
 
@@ -86,6 +93,9 @@ inline void forLengths(std::uint32_t from, std::uint32_t to, std::uint32_t bonus
 // A deep search pays on bitmaps, whose rows repeat with small changes.
 constexpr std::uint32_t nice = 512;
 constexpr std::uint32_t treeCycles = 192;
+// The first parse only sets prices: it takes copies whole from 32 bytes, which costs the final
+// parse next to nothing and saves most of the first parse's time on long copies.
+constexpr std::uint32_t firstWholeFrom = 32;
 
 class BestParse {
  public:
@@ -146,20 +156,19 @@ class BestParse {
 };
 
 // Single-byte tokens, raw runs and repeat matches, from every arrival at i; longestRep is the
-// longest repeat match of the cheapest arrival.
+// longest repeat match of the cheapest arrival. The single bytes are literals and zero bytes:
+// one-byte copies save at most 2 bits on a literal, and blocks without them decode about 8 %
+// faster for about 1 % more bits.
 void BestParse::offerRepeatsAndSingles(std::size_t i, std::uint32_t limit, int keep,
                                        std::uint32_t& longestRep) {
   const ArrivalSet& here = at_[i - start_];
   const std::uint32_t literal = literalPrice_[i];
-  const std::uint32_t nearDistance = p_[i] == 0 ? 0 : nearCopy(p_, i);
   for (int k = 0; k < here.count; ++k) {
     const Arrival& a = here.slot[k];
     const std::uint32_t c = a.cost;
+    if (c >= here.slot[0].cost + spread) break;
     offer(i + 1, c + literal, a.lastOffset, {Kind::literal, 1, 0}, k, keep);
-    if (p_[i] == 0)
-      offer(i + 1, c + shortCodeBits, a.lastOffset, {Kind::zeroByte, 1, 0}, k, keep);
-    else if (nearDistance)
-      offer(i + 1, c + shortCodeBits, a.lastOffset, {Kind::oneByteCopy, 1, nearDistance}, k, keep);
+    if (p_[i] == 0) offer(i + 1, c + shortCodeBits, a.lastOffset, {Kind::zeroByte, 1, 0}, k, keep);
     // Raw runs from the cheapest arrival or continuing one: from the others they would
     // only crowd out the arrivals 256 bytes on that copies need.
     if (limit >= rawRunBytes && (k == 0 || a.token.kind == Kind::raw)) {
@@ -218,9 +227,10 @@ std::size_t BestParse::expand(std::size_t i, const Match* matches, std::size_t c
   const std::uint32_t treeLongest = count ? std::min(matches[count - 1].length, limit) : 0;
   // Only copies from the cheapest arrival may end the search here: a long repeat match of a
   // dearer arrival would throw away the cheaper paths through the positions it covers.
-  if (std::max(longestRep, treeLongest) < nice) return i + 1;
+  const std::uint32_t wholeFrom = keep == firstArrivals ? firstWholeFrom : nice;
+  if (std::max(longestRep, treeLongest) < wholeFrom) return i + 1;
   std::uint32_t full = longestRep;
-  if (treeLongest >= nice) {
+  if (treeLongest >= wholeFrom) {
     const std::uint32_t dist = matches[count - 1].distance;
     std::uint32_t len = matchLength(p_ + i, p_ + i - dist, limit);
     if (len >= minLongLength(dist))

@@ -7,7 +7,8 @@
 // whose tokens set the prices of the final parse with eight. literalPrice and widthAt (one
 // entry per byte of data) hold the literal bits and the distanceBits to price with; the caller
 // fills them from a quick earlier parse (guideFrom), and each segment's first parse replaces
-// its part of them. The tokens cover data exactly, in order.
+// its part of them. The tokens cover data exactly, in order; none is a one-byte copy (blocks
+// without them decode faster).
 #pragma once
 
 #include <cstdint>

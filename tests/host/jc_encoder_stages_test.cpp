@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "pack/host_jc_best_parse.h"
 #include "pack/host_jc_bit_writer.h"
 #include "pack/host_jc_widths.h"
 
@@ -125,6 +126,30 @@ TEST(BitWriter, GammaNumbersReadBack) {
     ASSERT_EQ(back.gamma(), v);
   }
   EXPECT_LE(out.size() * 8 - back.bit, 31u);  // the last word holds only zero bits after them
+}
+
+// The best parse writes literals where a one-byte copy would save a bit: the fixture's odd
+// bytes repeat the byte five before them (a one-byte copy of 7 bits against an 8-bit literal,
+// all bytes in one 128-value window), with no longer copy there; its zero bytes still get their
+// 7-bit code.
+TEST(BestParse, LiteralsInsteadOfOneByteCopies) {
+  std::mt19937 rng(18);
+  std::vector<std::uint8_t> data(6000);
+  for (std::size_t i = 0; i < data.size(); ++i)
+    data[i] = i >= 5 && i % 2 ? data[i - 5] : static_cast<std::uint8_t>(rng() % 127 + 1);
+  std::fill(data.begin() + 3000, data.begin() + 3003, 0);
+  std::vector<std::uint8_t> widths(data.size(), 8), literalPrices(data.size(), 9);
+  const std::vector<Token> tokens = parseBest(data, widths.data(), literalPrices.data());
+  std::size_t covered = 0, literals = 0, zeroBytes = 0;
+  for (const Token& t : tokens) {
+    EXPECT_NE(t.kind, Kind::oneByteCopy) << "at " << covered;
+    literals += t.kind == Kind::literal;
+    zeroBytes += t.kind == Kind::zeroByte;
+    covered += t.length;
+  }
+  EXPECT_EQ(covered, data.size());
+  EXPECT_GT(literals, data.size() * 9 / 10);
+  EXPECT_GE(zeroBytes, 1u);
 }
 
 }  // namespace
