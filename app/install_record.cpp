@@ -169,28 +169,28 @@ bool nextRecordLine(std::string_view record, std::size_t& pos, RecordLine& line)
   return false;
 }
 
-bool unsealRecord(Text& record) {
+bool moveFileLine(Text& record, std::string_view from, std::string_view to) {
   if (!readRecord(record.view())) return false;
-  std::string_view text = record.view();
   // The check line is the last one: "K" and eight digits, CR LF.
-  record.truncate(text.size() - 12);
-  return true;
-}
-
-void dropFileLine(Text& record, std::string_view path) {
-  Text kept;
-  std::string_view text = record.view();
+  std::string_view text = record.view().substr(0, record.size() - 12);
+  Text moved;
   std::size_t pos = 0;
   std::string_view line;
-  RecordLine parsed;
+  RecordLine parsed, file;
   while (InstallJournal::nextCrLfLine(text, pos, line)) {
     if (parseLine(line, parsed) && parsed.kind == fileLine &&
-        PreferenceScan::sameName(parsed.text, path))
+        PreferenceScan::sameName(parsed.text, from)) {
+      file = parsed;
       continue;
-    kept.append(line);
-    kept.append(lineEnd);
+    }
+    moved.append(line);
+    moved.append(lineEnd);
   }
-  record = static_cast<Text&&>(kept);
+  if (file.kind == 0) return false;
+  appendFile(moved, movedHelpLine, file.size, file.crc, to);
+  sealRecord(moved);
+  record = static_cast<Text&&>(moved);
+  return true;
 }
 
 void carryLeftOvers(Text& record, std::string_view olderRecord) {

@@ -86,6 +86,10 @@ bool isHelpFile(std::string_view name);
 // "Residents\" for the extension "res" exactly, else "PureLibraries\UserLibraries\".
 std::string_view helperTargetFolder(std::string_view name);
 
+// The installation record the last successful run wrote (empty before one): the Add/Remove
+// Programs entry and the help file's move take it from here instead of reading it back.
+extern Text installedRecord;
+
 // Win32: the run over the payload block [payloadStart, packEnd) and its seal (PayloadSeal::size
 // bytes, in the installer directly before payloadStart).
 const char* perform(const std::uint8_t* seal, const std::uint8_t* payloadStart,

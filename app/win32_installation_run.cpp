@@ -21,6 +21,8 @@
 
 namespace InstallationRun {
 
+Text installedRecord;
+
 namespace {
 using namespace InstallJournal;
 
@@ -744,6 +746,8 @@ const char* install(const InstallPayload& payload) {
   }
   RunLog::line("step: every file in place; removing the backups and the journal");
   recoverInterruptedRun(installer.lwFolder);  // the journal says done: backups go, then it
+  const Planned& record = plan.items[plan.recordItem];
+  installedRecord.assign(std::string_view(reinterpret_cast<const char*>(record.data), record.size));
   installer.mainProgramWritten = 1;
   keepWrittenHelpFiles(installer.helpLanguages, plan.helpFiles);
   return nullptr;
