@@ -452,67 +452,66 @@ bool planOldManager(Plan& plan) {
 
 // Free space. Each target belongs to the nearest folder of it that exists; folders whose volumes
 // report the same free and total bytes are taken as one volume, so lwFolder inside pbFolder
-// counts once.
-// What a volume needs is counted in its clusters: a file takes whole clusters and one more for
-// its directory entry and the file system's own records.
+// counts once. A file takes whole clusters of its volume and one more for its directory entry and
+// the file system's own records.
 struct Volume {
-  Text folder;
-  std::uint64_t freeBytes = 0;
-  std::uint64_t totalBytes = 0;
-  std::uint32_t cluster = defaultCluster;
-  std::uint64_t neededClusters = 0;
-  bool known = false;
-  std::uint64_t needed() const { return neededClusters * cluster; }
+  std::uint64_t freeBytes;
+  std::uint64_t totalBytes;
+  std::uint64_t needed;
+  std::size_t firstItem;  // the target that found it, whose folder a failure names
 };
 
 using DiskFreeSpaceExCall = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER,
                                           PULARGE_INTEGER);
 
-void measure(Volume& v) {
-  Text root;
-  volumeRoot(root, v.folder);
+// The nearest folder of path that exists (a part of path), empty when none does.
+std::string_view existingFolderOf(std::string_view path) {
+  std::string_view folder = path;
+  for (;;) {
+    std::size_t cut = folder.substr(0, folder.size() ? folder.size() - 1 : 0).rfind('\\');
+    if (cut == std::string_view::npos) return {};
+    folder = folder.substr(0, cut + 1);
+    if (fileSizeOf(folder) == -2) return folder;
+  }
+}
+
+// The free and total bytes of a folder's volume and its cluster size; false when the system
+// tells neither.
+bool measure(std::string_view folder, Volume& v, std::uint32_t& cluster) {
+  Text root, path(folder);
+  volumeRoot(root, folder);
   DWORD sectors = 0, bytes = 0, freeClusters = 0, clusters = 0;
+  bool known = false;
+  cluster = defaultCluster;
   enterProgramFolder();
   if (!root.empty() &&
       GetDiskFreeSpaceA(root.c_str(), &sectors, &bytes, &freeClusters, &clusters)) {
     // No file system has clusters of 2 GiB; a report of more is taken as that much.
-    std::uint64_t cluster = std::uint64_t(sectors) * bytes;
-    if (cluster > maxCluster) cluster = maxCluster;
-    if (cluster) v.cluster = static_cast<std::uint32_t>(cluster);
-    v.freeBytes = std::uint64_t(freeClusters) * v.cluster;
-    v.totalBytes = std::uint64_t(clusters) * v.cluster;
-    v.known = true;
+    std::uint64_t size = std::uint64_t(sectors) * bytes;
+    if (size > maxCluster) size = maxCluster;
+    if (size) cluster = static_cast<std::uint32_t>(size);
+    v.freeBytes = std::uint64_t(freeClusters) * cluster;
+    v.totalBytes = std::uint64_t(clusters) * cluster;
+    known = true;
   }
   auto ex = reinterpret_cast<DiskFreeSpaceExCall>(
       reinterpret_cast<void*>(kernelFunction("GetDiskFreeSpaceExA")));
   ULARGE_INTEGER available, total, totalFree;
-  if (ex && ex(v.folder.c_str(), &available, &total, &totalFree)) {
+  if (ex && ex(path.c_str(), &available, &total, &totalFree)) {
     v.freeBytes = available.QuadPart;
     v.totalBytes = total.QuadPart;
-    v.known = true;
+    known = true;
   }
-}
-
-void existingFolderOf(Text& out, std::string_view path) {
-  std::string_view folder = path;
-  for (;;) {
-    std::size_t cut = folder.substr(0, folder.size() ? folder.size() - 1 : 0).rfind('\\');
-    if (cut == std::string_view::npos) {
-      out.clear();
-      return;
-    }
-    folder = folder.substr(0, cut + 1);
-    if (fileSizeOf(folder) == -2) break;
-  }
-  out.assign(folder);
+  return known;
 }
 
 bool checkFreeSpace(const Plan& plan, std::uint32_t journalBytes) {
-  Volume volumes[8];
+  static Volume volumes[8];  // kept out of the frame: its other places stay near at hand
   std::size_t n = 0;
-  Text folder, parent, lastParent;
   const Text journalPath = joined(installer.lwFolder, fileName);
-  std::size_t lastVolume = 0;
+  std::string_view lastParent;
+  Volume* current = nullptr;
+  std::uint32_t cluster = defaultCluster;
   for (std::size_t i = 0; i <= plan.count; ++i) {
     // The journal is written into lwFolder; it counts as one more file there.
     bool journal = i == plan.count;
@@ -520,41 +519,41 @@ bool checkFreeSpace(const Plan& plan, std::uint32_t journalBytes) {
     if (p && (p->kind == 0 || p->kind == removedStep)) continue;
     std::string_view path = journal ? journalPath.view() : plan.targets[i].view();
     // Targets come grouped by folder: the volume of the previous one's folder is asked once.
-    parent.assign(path.substr(0, path.rfind('\\') + 1));
-    std::size_t v = lastVolume;
-    if (n == 0 || parent.view() != lastParent.view()) {
-      existingFolderOf(folder, path);
-      if (folder.empty()) continue;
-      v = 0;
-      while (v < n && !sameFileName(volumes[v].folder, folder)) ++v;
+    std::string_view parent = path.substr(0, path.rfind('\\') + 1);
+    if (i == 0 || parent != lastParent) {
+      lastParent = parent;
+      current = nullptr;
+      std::string_view folder = existingFolderOf(path);
+      Volume found;
+      if (folder.empty() || !measure(folder, found, cluster)) continue;
+      std::size_t v = 0;
+      while (v < n && !(volumes[v].freeBytes == found.freeBytes &&
+                        volumes[v].totalBytes == found.totalBytes))
+        ++v;
       if (v == n) {
         if (n == sizeof volumes / sizeof volumes[0]) continue;
-        volumes[n].folder.assign(folder);
-        measure(volumes[n]);
-        ++n;
+        found.needed = 0;
+        found.firstItem = i;
+        volumes[n++] = found;
       }
-      lastParent.assign(parent);
-      lastVolume = v;
+      current = &volumes[v];
     }
+    if (!current) continue;
     std::uint32_t bytes = journal ? journalBytes : p->size;
-    std::uint32_t cluster = volumes[v].cluster;
-    volumes[v].neededClusters += bytes / cluster + (bytes % cluster != 0) + 1;
+    current->needed += std::uint64_t(bytes / cluster + (bytes % cluster != 0) + 1) * cluster;
   }
   for (std::size_t v = 0; v < n; ++v) {
-    if (!volumes[v].known) continue;
-    std::uint64_t needed = volumes[v].needed();
-    for (std::size_t w = 0; w < n; ++w)
-      if (w != v && volumes[w].known && volumes[w].freeBytes == volumes[v].freeBytes &&
-          volumes[w].totalBytes == volumes[v].totalBytes)
-        needed += volumes[w].needed();
-    needed += spaceMargin;
+    std::uint64_t needed = volumes[v].needed + spaceMargin;
     if (needed <= volumes[v].freeBytes) continue;
+    std::size_t first = volumes[v].firstItem;
     Text detail;
     detail.appendNumber(static_cast<std::int64_t>(needed));
     detail.append(" bytes needed, ");
     detail.appendNumber(static_cast<std::int64_t>(volumes[v].freeBytes));
     detail.append(" bytes free.");
-    describeFailure(failureText, msg::diskSpaceAction, volumes[v].folder, detail);
+    describeFailure(failureText, msg::diskSpaceAction,
+                    existingFolderOf(first == plan.count ? journalPath : plan.targets[first]),
+                    detail);
     return false;
   }
   return true;
@@ -704,8 +703,9 @@ bool commitFiles(const Plan& plan) {
 }
 
 // Everything the plan writes, checked; then the journal, the staged files, the renames.
-const char* install(const InstallPayload& payload) {
-  Plan plan;
+// Not inlined into install: the plan is reached through one pointer, and the frame keeps its few
+// other places near at hand.
+__attribute__((noinline)) const char* installPlanned(Plan& plan, const InstallPayload& payload) {
   if (!planFolder(plan, installer.lwFolder)) return failureText.c_str();
   plan.lwFolders = plan.folders.size();
   if (!planPack(plan, payload)) return failureText.c_str();
@@ -751,6 +751,11 @@ const char* install(const InstallPayload& payload) {
   installer.mainProgramWritten = 1;
   keepWrittenHelpFiles(installer.helpLanguages, plan.helpFiles);
   return nullptr;
+}
+
+const char* install(const InstallPayload& payload) {
+  Plan plan;
+  return installPlanned(plan, payload);
 }
 }  // namespace
 

@@ -68,7 +68,7 @@ void addAfterInstall(std::string_view uninstallerName, const char16_t* publisher
   if (fileSizeOf(program) < 0) return;
   int units = 0;
   while (publisher[units]) ++units;
-  char ansi[512];
+  static char ansi[512];  // kept out of the frame: its other places stay near at hand
   int length = units ? WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(publisher), units,
                                            ansi, sizeof ansi, nullptr, nullptr)
                      : 0;
