@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "app/install_journal.h"
 #include "app/installation_run.h"
 #include "app/messages.h"
@@ -35,12 +37,10 @@ bool removeFile(const Text& path) {
 struct Steps {
   JournalStep* items = nullptr;
   std::size_t count = 0;
-  ~Steps() {
-    if (items) HeapFree(GetProcessHeap(), 0, items);
-  }
+  ~Steps() { std::free(items); }
   bool load(std::string_view journal, std::size_t n) {
     if (n == 0) return true;
-    items = static_cast<JournalStep*>(HeapAlloc(GetProcessHeap(), 0, n * sizeof(JournalStep)));
+    items = static_cast<JournalStep*>(std::malloc(n * sizeof(JournalStep)));
     if (!items) return false;
     std::size_t pos = 0;
     JournalStep step;
@@ -209,16 +209,17 @@ bool readWholeFile(std::string_view path, Text& out, std::uint32_t& error) {
     error = lastErrorOr(ERROR_FILE_NOT_FOUND);
     return false;
   }
+  // Read straight into the text, which then takes the bytes where they lie.
   DWORD size = GetFileSize(h, nullptr);
-  char* bytes = size == INVALID_FILE_SIZE
-                    ? nullptr
-                    : static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size ? size : 1));
+  bool room = size != INVALID_FILE_SIZE && out.reserve(size);
   DWORD got = 0;
-  bool ok = bytes && (size == 0 || (ReadFile(h, bytes, size, &got, nullptr) && got == size));
-  error = ok ? 0 : lastErrorOr(bytes ? ERROR_READ_FAULT : ERROR_NOT_ENOUGH_MEMORY);
+  bool ok = room && (size == 0 || (ReadFile(h, out.data(), size, &got, nullptr) && got == size));
+  error = ok ? 0 : lastErrorOr(room ? ERROR_READ_FAULT : ERROR_NOT_ENOUGH_MEMORY);
   CloseHandle(h);
-  if (ok) ok = out.assign(std::string_view(bytes, size));
-  if (bytes) HeapFree(GetProcessHeap(), 0, bytes);
+  if (ok)
+    out.assign(std::string_view(out.data(), size));
+  else
+    out.clear();
   return ok;
 }
 
@@ -311,20 +312,8 @@ bool replaceWholeFile(std::string_view path, std::string_view content, std::uint
 }
 
 bool placeJournal(std::string_view journalPath, std::string_view journal, Text& failure) {
-  Text path(journalPath), staged;
-  stagedName(staged, journalPath);
-  if (!writeWholeFileAs(staged, journalPath, journal.data(),
-                        static_cast<std::uint32_t>(journal.size()), 0, failure))
-    return false;
-  enterFolderFor(journalPath);
-  SetLastError(0);
-  if (!MoveFileA(staged.c_str(), path.c_str())) {
-    describeSystemFailure(failure, msg::moveFileAction, journalPath,
-                          lastErrorOr(ERROR_ACCESS_DENIED));
-    DeleteFileA(staged.c_str());
-    return false;
-  }
-  return true;
+  // No journal is there: the start rolled back or finished the last one before this run.
+  return replaceWholeFile(journalPath, journal, 0, failure);
 }
 
 bool markJournalDone(std::string_view journalPath, Text& failure) {

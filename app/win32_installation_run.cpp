@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "app/api_list.h"
 #include "app/install_journal.h"
@@ -48,20 +49,12 @@ void fail(const char* action, std::string_view path, DWORD code) {
   describeSystemFailure(failureText, action, path, code);
 }
 
-void* allocate(std::size_t size) {
-  return HeapAlloc(GetProcessHeap(), 0, size ? size : 1);
-}
-void release(void* p) {
-  if (p) HeapFree(GetProcessHeap(), 0, p);
-}
-
 // One file the run puts in place. Its content is in memory (a decoded entry or a settings file,
 // owned; a stored entry, borrowed from the payload), or, for a helper library the pack does not
 // hold, the file at copySources[i] (empty for the others).
 struct Planned {
-  const std::uint8_t* data;  // owned unless borrowed
+  const std::uint8_t* data;  // owned (std::free) unless borrowed
   bool borrowed;             // a stored entry's bytes in the payload itself, never freed
-  bool fromReader;           // a decoded entry taken over from the pack reader: std::free
   std::uint32_t size;
   std::uint32_t crc;  // of a file the record lists, taken once the file is staged
   char kind;  // createdStep, replacedStep, removedStep; 0 when a later record of the name won
@@ -79,9 +72,10 @@ struct Plan {
   Planned* items = nullptr;
   std::size_t count = 0;
   std::size_t capacity = 0;
-  TextList folders;           // to create, parents first
-  std::size_t lwFolders = 0;  // how many of them lwFolder and its missing parents are
-  TextList helpFiles;         // the pack's help files, relative to lwFolder
+  TextList folders;              // to create, parents first
+  std::size_t lwFolders = 0;     // how many of them lwFolder and its missing parents are
+  TextList helpFiles;            // the pack's help files, relative to lwFolder
+  std::size_t settingsFrom = 0;  // the settings files, which the record knows by name, from here
   bool mainProgram = false;
   // The parent folder asked last, and whether the run creates it: files come grouped by folder,
   // and a file in a folder the run creates is new without asking the system.
@@ -97,23 +91,16 @@ struct Plan {
   Plan(const Plan&) = delete;
   Plan& operator=(const Plan&) = delete;
   ~Plan() {
-    for (std::size_t i = 0; i < count; ++i) {
-      auto* data = const_cast<std::uint8_t*>(items[i].data);
-      if (items[i].fromReader)
-        std::free(data);
-      else if (!items[i].borrowed)
-        release(data);
-    }
-    release(items);
+    for (std::size_t i = 0; i < count; ++i)
+      if (!items[i].borrowed) std::free(const_cast<std::uint8_t*>(items[i].data));
+    std::free(items);
   }
 
   Planned* add(std::string_view target, std::string_view source = {}) {
     if (count == capacity) {
       std::size_t want = capacity ? capacity * 2 : 64;
-      auto* grown = static_cast<Planned*>(allocate(want * sizeof(Planned)));
+      auto* grown = static_cast<Planned*>(std::realloc(items, want * sizeof(Planned)));
       if (!grown) return nullptr;
-      for (std::size_t i = 0; i < count; ++i) grown[i] = items[i];
-      release(items);
       items = grown;
       capacity = want;
     }
@@ -169,9 +156,9 @@ void markFolderOfLast(Plan& plan) {
 bool planMemoryFile(Plan& plan, std::string_view target, const void* data, std::uint32_t size) {
   Planned* p = plan.add(target);
   if (!p) return outOfMemory();
-  auto* copy = static_cast<std::uint8_t*>(allocate(size));
+  auto* copy = static_cast<std::uint8_t*>(std::malloc(size));
   if (!copy) return outOfMemory();
-  CopyMemory(copy, data, size);
+  std::memcpy(copy, data, size);
   p->data = copy;
   p->size = size;
   return true;
@@ -182,7 +169,6 @@ bool planDecodedFile(Plan& plan, std::string_view target, std::uint32_t size) {
   Planned* p = plan.add(target);
   if (!p) return outOfMemory();
   p->data = PackFile::reader().takeLastEntry();
-  p->fromReader = true;
   p->size = size;
   return p->data || outOfMemory();
 }
@@ -296,6 +282,7 @@ bool planHelperLibraries(Plan& plan) {
 }
 
 bool planSettingsFiles(Plan& plan) {
+  plan.settingsFrom = plan.count;
   Text content;
   ToolsFileChange tools = toolsFileContent(content, failureText);
   if (tools == ToolsFileChange::failed) return false;
@@ -330,7 +317,7 @@ std::uint32_t nameHash(std::string_view s) {
 bool dropRepeatedTargets(Plan& plan) {
   std::size_t slots = 16;
   while (slots < plan.count * 2) slots *= 2;
-  auto* table = static_cast<std::uint32_t*>(allocate(slots * sizeof(std::uint32_t)));
+  auto* table = static_cast<std::uint32_t*>(std::malloc(slots * sizeof(std::uint32_t)));
   if (!table) return outOfMemory();
   for (std::size_t i = 0; i < slots; ++i) table[i] = 0xFFFFFFFFu;
   for (std::size_t i = 0; i < plan.count; ++i) {
@@ -340,7 +327,7 @@ bool dropRepeatedTargets(Plan& plan) {
     if (table[at] != 0xFFFFFFFFu) plan.items[table[at]].kind = 0;
     table[at] = static_cast<std::uint32_t>(i);
   }
-  release(table);
+  std::free(table);
   return true;
 }
 
@@ -368,9 +355,6 @@ bool planRecord(Plan& plan) {
   using namespace InstallRecord;
   Text path = joined(installer.lwFolder, InstallRecord::fileName);
   Text tools = toolsFilePath();
-  Text settings, apiList;
-  settingsFilePath(settings);
-  apiListPath(apiList);
   std::uint32_t error = 0;
   if (fileSizeOf(path) < 0 || !readWholeFile(path, plan.olderRecord, error))
     plan.olderRecord.clear();
@@ -390,9 +374,10 @@ bool planRecord(Plan& plan) {
     Planned& p = plan.items[i];
     const Text& target = plan.targets[i];
     if (sameFileName(target, path)) p.kind = 0;  // the pack's own file of that name gives way
+    // A file of the pack with a settings file's name gave way to it (dropRepeatedTargets); the
+    // tools file, planned only when it changes, is never listed.
     p.listed = !(p.kind == 0 || p.kind == removedStep || !plan.copySources[i].empty() ||
-                 sameFileName(target, tools) || sameFileName(target, settings) ||
-                 sameFileName(target, apiList));
+                 i >= plan.settingsFrom || sameFileName(target, tools));
   }
   plan.recordItem = plan.count;
   Text record;
@@ -619,17 +604,17 @@ void completeRecord(Plan& plan) {
   recordText(plan, record);
   Planned& p = plan.items[plan.recordItem];
   if (record.size() == p.size)
-    CopyMemory(const_cast<std::uint8_t*>(p.data), record.c_str(), p.size);
+    std::memcpy(const_cast<std::uint8_t*>(p.data), record.c_str(), p.size);
 }
 
 bool stageFiles(Plan& plan) {
   Flushes f;
   f.plan = &plan;
-  f.handles = static_cast<void**>(allocate((plan.count + 1) * sizeof(void*)));
-  f.items = static_cast<std::size_t*>(allocate((plan.count + 1) * sizeof(std::size_t)));
+  f.handles = static_cast<void**>(std::malloc((plan.count + 1) * sizeof(void*)));
+  f.items = static_cast<std::size_t*>(std::malloc((plan.count + 1) * sizeof(std::size_t)));
   if (!f.handles || !f.items) {
-    release(f.handles);
-    release(f.items);
+    std::free(f.handles);
+    std::free(f.items);
     return outOfMemory();
   }
   f.ready = CreateSemaphoreA(nullptr, 0, static_cast<LONG>(plan.count + 1), nullptr);
@@ -685,8 +670,8 @@ bool stageFiles(Plan& plan) {
     CloseHandle(thread);
   }
   if (f.ready) CloseHandle(f.ready);
-  release(f.handles);
-  release(f.items);
+  std::free(f.handles);
+  std::free(f.items);
   if (written && f.failed) failureText.assign(f.failure.view());
   return written && !f.failed;
 }
@@ -728,11 +713,7 @@ __attribute__((noinline)) const char* installPlanned(Plan& plan, const InstallPa
                files);
 
   // From here on every step is in the journal: a failure rolls back all of them.
-  if (!createFolders(plan, 0, plan.lwFolders)) {
-    for (std::size_t i = plan.lwFolders; i-- > 0;) RemoveDirectoryA(plan.folders[i].c_str());
-    return failureText.c_str();
-  }
-  if (!placeJournal(journalPath, journal, failureText)) {
+  if (!createFolders(plan, 0, plan.lwFolders) || !placeJournal(journalPath, journal, failureText)) {
     for (std::size_t i = plan.lwFolders; i-- > 0;) RemoveDirectoryA(plan.folders[i].c_str());
     return failureText.c_str();
   }
