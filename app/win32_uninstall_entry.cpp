@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstring>
+
 #include "app/install_journal.h"
 #include "app/installation_run.h"
 #include "app/installer_state.h"
@@ -44,15 +46,24 @@ bool writeEntry(const Entry& entry, Text& failure) {
     describe(failure, "Unable to create", status);
     return false;
   }
-  bool ok = setText(key, "DisplayName", entry.displayName, status) &&
-            setText(key, "DisplayVersion", entry.displayVersion, status) &&
-            (entry.publisher.empty() || setText(key, "Publisher", entry.publisher, status)) &&
-            setText(key, "InstallLocation", entry.installLocation, status) &&
-            setText(key, "UninstallString", entry.uninstallString, status) &&
-            setText(key, "QuietUninstallString", entry.quietUninstallString, status) &&
-            setText(key, "DisplayIcon", entry.displayIcon, status) &&
-            setNumber(key, "EstimatedSize", entry.estimatedSize, status) &&
-            setNumber(key, "NoModify", 1, status) && setNumber(key, "NoRepair", 1, status);
+  // The values in the order they are written, their names one after the other (no table of
+  // addresses to relocate); an empty Publisher is left out.
+  static constexpr char names[] =
+      "DisplayName\0DisplayVersion\0Publisher\0InstallLocation\0UninstallString\0"
+      "QuietUninstallString\0DisplayIcon\0EstimatedSize\0NoModify\0NoRepair";
+  static constexpr Text Entry::*texts[] = {
+      &Entry::displayName,     &Entry::displayVersion,       &Entry::publisher,
+      &Entry::installLocation, &Entry::uninstallString,      &Entry::quietUninstallString,
+      &Entry::displayIcon};
+  constexpr std::size_t textCount = sizeof texts / sizeof texts[0];
+  bool ok = true;
+  const char* name = names;
+  for (std::size_t i = 0; ok && i < textCount + 3; ++i, name += std::strlen(name) + 1) {
+    if (i >= textCount)
+      ok = setNumber(key, name, i == textCount ? entry.estimatedSize : 1, status);
+    else if (texts[i] != &Entry::publisher || !entry.publisher.empty())
+      ok = setText(key, name, entry.*texts[i], status);
+  }
   // A Publisher of an earlier build that now has none does not stay behind.
   if (ok && entry.publisher.empty()) RegDeleteValueA(key, "Publisher");
   RegCloseKey(key);
