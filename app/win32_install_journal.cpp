@@ -125,9 +125,10 @@ bool moveToBackup(const Text& path, const Text& backup, Text& failure) {
 // replacing step itself failed (failure says why).
 bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup, bool& failed,
                       Text& failure) {
-  static auto link = reinterpret_cast<CreateHardLinkCall>(
+  // Looked up each time: a lookup in the loaded KERNEL32 costs far less than the rename.
+  auto link = reinterpret_cast<CreateHardLinkCall>(
       reinterpret_cast<void*>(kernelFunction("CreateHardLinkA")));
-  static auto move =
+  auto move =
       reinterpret_cast<MoveFileExCall>(reinterpret_cast<void*>(kernelFunction("MoveFileExA")));
   failed = false;
   if (!link || !move) return false;

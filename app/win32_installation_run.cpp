@@ -185,56 +185,49 @@ bool planPayloadFile(Plan& plan, std::string_view target, const std::uint8_t* da
   return true;
 }
 
-// The pack, walked where it lies: every record decoded, every name checked.
+// The pack, walked where it lies: every record decoded, every name checked. Not inlined into
+// planPack: the reader is reached through one pointer rather than at its fixed address each time.
+__attribute__((noinline)) bool planRecords(Plan& plan, PackReader& reader) {
+  PackRecordWalker walker(reader);
+  for (;;) {
+    PackRecord record = walker.next();
+    if (record.kind == PackRecordKind::end) break;
+    if (!isSafePackPath(record.path)) {
+      describeFailure(failureText, msg::badNameAction, record.path, "");
+      return false;
+    }
+    Text path = joined(installer.lwFolder, record.path);
+    if (record.kind == PackRecordKind::folder) {
+      endFolderText(path);
+      if (!planFolder(plan, path)) return false;
+      continue;
+    }
+    // A stored entry's bytes are where the payload has them (the reader's view of it).
+    bool planned =
+        planParentOf(plan, path) && (reader.lastEntry().compressed
+                                         ? planDecodedFile(plan, path, record.size)
+                                         : planPayloadFile(plan, path, record.data, record.size));
+    if (!planned) return false;
+    markFolderOfLast(plan);
+    // Offered as a language as the pack lists it, before it is written.
+    if (isHelpFile(record.path)) {
+      installer.helpLanguages.append(record.path);
+      plan.helpFiles.append(record.path);
+    }
+    if (record.path == mainProgram) plan.mainProgram = true;
+  }
+  if (!reader.failed()) return true;
+  // The fixed message, and the reader's finding on a line of its own.
+  failureText.assign(msg::invalidPack);
+  failureText.append('\n');
+  failureText.append(packStatusText(reader.status()));
+  return false;
+}
+
 bool planPack(Plan& plan, const InstallPayload& payload) {
   MemorySource memory{payload.packBytes, payload.packLength, 0};
   PackFile::openSource(memoryByteSource(memory));
-  bool ok = true;
-  {
-    PackRecordWalker walker(PackFile::reader());
-    for (;;) {
-      PackRecord record = walker.next();
-      if (record.kind == PackRecordKind::end) break;
-      if (!isSafePackPath(record.path)) {
-        describeFailure(failureText, msg::badNameAction, record.path, "");
-        ok = false;
-        break;
-      }
-      Text path = joined(installer.lwFolder, record.path);
-      if (record.kind == PackRecordKind::folder) {
-        Text folder(path);
-        endFolderText(folder);
-        if (!planFolder(plan, folder)) {
-          ok = false;
-          break;
-        }
-        continue;
-      }
-      // A stored entry's bytes are where the payload has them (the reader's view of it).
-      bool planned =
-          planParentOf(plan, path) && (PackFile::reader().lastEntry().compressed
-                                           ? planDecodedFile(plan, path, record.size)
-                                           : planPayloadFile(plan, path, record.data, record.size));
-      if (!planned) {
-        ok = false;
-        break;
-      }
-      markFolderOfLast(plan);
-      // Offered as a language as the pack lists it, before it is written.
-      if (isHelpFile(record.path)) {
-        installer.helpLanguages.append(record.path);
-        plan.helpFiles.append(record.path);
-      }
-      if (record.path == mainProgram) plan.mainProgram = true;
-    }
-  }
-  if (ok && PackFile::failed()) {
-    // The fixed message, and the reader's finding on a line of its own.
-    failureText.assign(msg::invalidPack);
-    failureText.append('\n');
-    failureText.append(packStatusText(PackFile::reader().status()));
-    ok = false;
-  }
+  bool ok = planRecords(plan, PackFile::reader());
   PackFile::close();
   return ok;
 }
@@ -687,17 +680,21 @@ bool commitFiles(const Plan& plan) {
   return true;
 }
 
-// Everything the plan writes, checked; then the journal, the staged files, the renames.
+// Everything the plan writes, checked; then the journal, the staged files, the renames. false
+// when anything failed, failureText saying what.
 // Not inlined into install: the plan is reached through one pointer, and the frame keeps its few
 // other places near at hand.
-__attribute__((noinline)) const char* installPlanned(Plan& plan, const InstallPayload& payload) {
-  if (!planFolder(plan, installer.lwFolder)) return failureText.c_str();
+__attribute__((noinline)) bool installPlanned(Plan& plan, const InstallPayload& payload) {
+  if (!planFolder(plan, installer.lwFolder)) return false;
   plan.lwFolders = plan.folders.size();
-  if (!planPack(plan, payload)) return failureText.c_str();
-  if (!plan.mainProgram) return msg::invalidPack;
+  if (!planPack(plan, payload)) return false;
+  if (!plan.mainProgram) {
+    failureText.assign(msg::invalidPack);
+    return false;
+  }
   if (!planHelperLibraries(plan) || !planOldManager(plan) || !planSettingsFiles(plan) ||
       !dropRepeatedTargets(plan) || !planRecord(plan) || !checkTargets(plan))
-    return failureText.c_str();
+    return false;
 
   Text journalPath = joined(installer.lwFolder, fileName);
   Text journal;
@@ -706,7 +703,7 @@ __attribute__((noinline)) const char* installPlanned(Plan& plan, const InstallPa
     appendStep(journal, folderStep, plan.folders[i]);
   for (std::size_t i = 0; i < plan.count; ++i)
     if (plan.items[i].kind) appendStep(journal, plan.items[i].kind, plan.targets[i]);
-  if (!checkFreeSpace(plan, journal.size() + 8)) return failureText.c_str();
+  if (!checkFreeSpace(plan, journal.size() + 8)) return false;
   Text files;
   files.appendNumber(static_cast<std::int64_t>(plan.count));
   RunLog::line("step: everything checked; writing the journal, then staging and placing files:",
@@ -715,7 +712,7 @@ __attribute__((noinline)) const char* installPlanned(Plan& plan, const InstallPa
   // From here on every step is in the journal: a failure rolls back all of them.
   if (!createFolders(plan, 0, plan.lwFolders) || !placeJournal(journalPath, journal, failureText)) {
     for (std::size_t i = plan.lwFolders; i-- > 0;) RemoveDirectoryA(plan.folders[i].c_str());
-    return failureText.c_str();
+    return false;
   }
   bool ok = createFolders(plan, plan.lwFolders, plan.folders.size()) && stageFiles(plan) &&
             commitFiles(plan) && markJournalDone(journalPath, failureText);
@@ -723,7 +720,7 @@ __attribute__((noinline)) const char* installPlanned(Plan& plan, const InstallPa
     RunLog::line("step: rolling back after:", failureText);
     if (!recoverInterruptedRun(installer.lwFolder))
       RunLog::line("step: the rollback is incomplete; the next start finishes it");
-    return failureText.c_str();
+    return false;
   }
   RunLog::line("step: every file in place; removing the backups and the journal");
   recoverInterruptedRun(installer.lwFolder);  // the journal says done: backups go, then it
@@ -731,12 +728,13 @@ __attribute__((noinline)) const char* installPlanned(Plan& plan, const InstallPa
   installedRecord.assign(std::string_view(reinterpret_cast<const char*>(record.data), record.size));
   installer.mainProgramWritten = 1;
   keepWrittenHelpFiles(installer.helpLanguages, plan.helpFiles);
-  return nullptr;
+  return true;
 }
 
+// Null on success, else the failure's text.
 const char* install(const InstallPayload& payload) {
   Plan plan;
-  return installPlanned(plan, payload);
+  return installPlanned(plan, payload) ? nullptr : failureText.c_str();
 }
 }  // namespace
 
