@@ -116,6 +116,9 @@ void describeSystemFailure(Text& out, const char* action, std::string_view path,
 // The last error of a call that failed; fallback when the call set none (a write that stopped
 // short without one ran out of room).
 std::uint32_t lastErrorOr(std::uint32_t fallback);
+// describeSystemFailure with the last error of the call that failed, ERROR_ACCESS_DENIED when it
+// set none.
+void describeLastFailure(Text& out, const char* action, std::string_view path);
 // The commit of one journal step whose staged file (if any) is written: an "X" file renamed to
 // its backup name (a backup an earlier run could not remove is deleted first); an "N" file's
 // staged one renamed into place; an "R" file renamed to its backup and its staged one into place,

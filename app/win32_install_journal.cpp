@@ -116,8 +116,7 @@ bool moveToBackup(const Text& path, const Text& backup, Text& failure) {
     SetLastError(0);
     moved = MoveFileA(path.c_str(), backup.c_str()) != 0;
   }
-  if (!moved)
-    describeSystemFailure(failure, msg::replaceFileAction, path, lastErrorOr(ERROR_ACCESS_DENIED));
+  if (!moved) describeLastFailure(failure, msg::replaceFileAction, path);
   return moved;
 }
 
@@ -142,7 +141,7 @@ bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup
   if (!linked) return false;
   SetLastError(0);
   if (!move(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    describeSystemFailure(failure, msg::moveFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
+    describeLastFailure(failure, msg::moveFileAction, target);
     failed = true;
   }
   return true;
@@ -161,7 +160,7 @@ bool commitStep(char kind, const Text& target, bool oneStep, Text& failure) {
   if (kind == removedStep) return true;
   SetLastError(0);
   if (MoveFileA(staged.c_str(), target.c_str())) return true;
-  describeSystemFailure(failure, msg::moveFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
+  describeLastFailure(failure, msg::moveFileAction, target);
   return false;
 }
 
@@ -199,6 +198,11 @@ std::uint32_t lastErrorOr(std::uint32_t fallback) {
   return code ? code : fallback;
 }
 
+__attribute__((noinline)) void describeLastFailure(Text& out, const char* action,
+                                                   std::string_view path) {
+  describeSystemFailure(out, action, path, lastErrorOr(ERROR_ACCESS_DENIED));
+}
+
 bool readWholeFile(std::string_view path, Text& out, std::uint32_t& error) {
   out.clear();
   Text p(path);
@@ -232,7 +236,7 @@ void* openAndWrite(std::string_view path, std::string_view shown, const void* da
   HANDLE h = CreateFileA(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    describeSystemFailure(failure, msg::createFileAction, shown, lastErrorOr(ERROR_ACCESS_DENIED));
+    describeLastFailure(failure, msg::createFileAction, shown);
     return nullptr;
   }
   DWORD done = 0;
@@ -264,7 +268,7 @@ bool flushAndClose(void* handle, std::string_view path, std::string_view shown,
   Text p(path);
   enterFolderFor(path);
   if (attributes && !SetFileAttributesA(p.c_str(), attributes)) {
-    describeSystemFailure(failure, msg::writeFileAction, shown, lastErrorOr(ERROR_ACCESS_DENIED));
+    describeLastFailure(failure, msg::writeFileAction, shown);
     return false;
   }
   return true;
@@ -298,12 +302,12 @@ bool replaceWholeFile(std::string_view path, std::string_view content, std::uint
   enterFolderFor(path);
   bool had = exists(target);
   if (had && (!removeFile(backup) || !MoveFileA(target.c_str(), backup.c_str()))) {
-    describeSystemFailure(failure, msg::replaceFileAction, path, lastErrorOr(ERROR_ACCESS_DENIED));
+    describeLastFailure(failure, msg::replaceFileAction, path);
     removeFile(staged);
     return false;
   }
   if (!MoveFileA(staged.c_str(), target.c_str())) {
-    describeSystemFailure(failure, msg::moveFileAction, path, lastErrorOr(ERROR_ACCESS_DENIED));
+    describeLastFailure(failure, msg::moveFileAction, path);
     if (had) MoveFileA(backup.c_str(), target.c_str());
     removeFile(staged);
     return false;
@@ -324,8 +328,7 @@ bool markJournalDone(std::string_view journalPath, Text& failure) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    describeSystemFailure(failure, msg::writeFileAction, journalPath,
-                          lastErrorOr(ERROR_ACCESS_DENIED));
+    describeLastFailure(failure, msg::writeFileAction, journalPath);
     return false;
   }
   Text line(doneLine);

@@ -39,7 +39,8 @@ bool windowMode() {
   return installer.autoInstall == 0;
 }
 
-Text joined(std::string_view folder, std::string_view name) {
+// Kept out of line: it is called from many places.
+__attribute__((noinline)) Text joined(std::string_view folder, std::string_view name) {
   Text path(folder);
   path.append(name);
   return path;
@@ -153,14 +154,15 @@ void markFolderOfLast(Plan& plan) {
   plan.items[plan.count - 1].inNewFolder = plan.lastParentNew;
 }
 
-bool planMemoryFile(Plan& plan, std::string_view target, const void* data, std::uint32_t size) {
+// A file the run composed (a settings file, the record): its text copied into the plan.
+bool planMemoryFile(Plan& plan, std::string_view target, std::string_view content) {
   Planned* p = plan.add(target);
   if (!p) return outOfMemory();
-  auto* copy = static_cast<std::uint8_t*>(std::malloc(size));
+  auto* copy = static_cast<std::uint8_t*>(std::malloc(content.size()));
   if (!copy) return outOfMemory();
-  std::memcpy(copy, data, size);
+  std::memcpy(copy, content.data(), content.size());
   p->data = copy;
-  p->size = size;
+  p->size = static_cast<std::uint32_t>(content.size());
   return true;
 }
 
@@ -204,9 +206,9 @@ __attribute__((noinline)) bool planRecords(Plan& plan, PackReader& reader) {
     }
     // A stored entry's bytes are where the payload has them (the reader's view of it).
     bool planned =
-        planParentOf(plan, path) && (reader.lastEntry().compressed
-                                         ? planDecodedFile(plan, path, record.size)
-                                         : planPayloadFile(plan, path, record.data, record.size));
+        planParentOf(plan, path) &&
+        (reader.lastEntry().compressed ? planDecodedFile(plan, path, record.size)
+                                       : planPayloadFile(plan, path, record.data, record.size));
     if (!planned) return false;
     markFolderOfLast(plan);
     // Offered as a language as the pack lists it, before it is written.
@@ -236,6 +238,14 @@ bool startsWithFolder(std::string_view path, std::string_view folder) {
   return path.size() > folder.size() && sameFileName(path.substr(0, folder.size()), folder);
 }
 
+// The place of a helper library's copy in PureBasic's folders, its folder planned.
+bool planHelperCopy(Plan& plan, std::string_view name, Text& copy) {
+  copy.assign(installer.pbFolder);
+  copy.append(helperTargetFolder(name));
+  copy.append(name);
+  return planParentOf(plan, copy);
+}
+
 // The helper libraries go to PureBasic's folders (made when missing): those of the pack from
 // memory, and those the helper folder already holds besides (an earlier version's, the user's)
 // copied from there.
@@ -247,9 +257,8 @@ bool planHelperLibraries(Plan& plan) {
     if (!startsWithFolder(target, helper)) continue;
     std::string_view name = target.substr(helper.size());
     if (name.find('\\') != std::string_view::npos) continue;  // a subfolder is not copied
-    Text copy = joined(installer.pbFolder, helperTargetFolder(name));
-    copy.append(name);
-    if (!planParentOf(plan, copy) ||
+    Text copy;
+    if (!planHelperCopy(plan, name, copy) ||
         !planPayloadFile(plan, copy, plan.items[i].data, plan.items[i].size))
       return false;
     markFolderOfLast(plan);
@@ -263,9 +272,8 @@ bool planHelperLibraries(Plan& plan) {
     for (std::size_t i = 0; i < packFiles && !inPack; ++i)
       inPack = sameFileName(plan.targets[i], source);
     if (inPack) continue;
-    Text copy = joined(installer.pbFolder, helperTargetFolder(name));
-    copy.append(name);
-    if (!planParentOf(plan, copy)) return false;
+    Text copy;
+    if (!planHelperCopy(plan, name, copy)) return false;
     Planned* p = plan.add(copy, source);
     if (!p) return outOfMemory();
     std::int64_t size = fileSizeOf(source);
@@ -279,19 +287,15 @@ bool planSettingsFiles(Plan& plan) {
   Text content;
   ToolsFileChange tools = toolsFileContent(content, failureText);
   if (tools == ToolsFileChange::failed) return false;
-  if (tools == ToolsFileChange::changed &&
-      !planMemoryFile(plan, toolsFilePath(), content.c_str(),
-                      static_cast<std::uint32_t>(content.size())))
+  if (tools == ToolsFileChange::changed && !planMemoryFile(plan, toolsFilePath(), content))
     return false;
   Text path;
   settingsFilePath(path);
   settingsFileContent(content);
-  if (!planMemoryFile(plan, path, content.c_str(), static_cast<std::uint32_t>(content.size())))
-    return false;
+  if (!planMemoryFile(plan, path, content)) return false;
   apiListPath(path);
   apiListContent(content);
-  if (!planMemoryFile(plan, path, content.c_str(), static_cast<std::uint32_t>(content.size())))
-    return false;
+  if (!planMemoryFile(plan, path, content)) return false;
   Planned& list = plan.items[plan.count - 1];
   list.attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
   return true;
@@ -375,9 +379,7 @@ bool planRecord(Plan& plan) {
   plan.recordItem = plan.count;
   Text record;
   recordText(plan, record);
-  if (!planParentOf(plan, path) ||
-      !planMemoryFile(plan, path, record.c_str(), static_cast<std::uint32_t>(record.size())))
-    return false;
+  if (!planParentOf(plan, path) || !planMemoryFile(plan, path, record)) return false;
   markFolderOfLast(plan);
   return true;
 }
@@ -408,7 +410,7 @@ bool checkTargets(Plan& plan) {
     HANDLE h = CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-      fail(msg::replaceFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
+      describeLastFailure(failureText, msg::replaceFileAction, target);
       return false;
     }
     CloseHandle(h);
@@ -629,13 +631,13 @@ bool stageFiles(Plan& plan) {
       enterFolderFor(staged);
       SetLastError(0);
       if (!CopyFileA(plan.copySources[i].c_str(), staged.c_str(), FALSE)) {
-        fail(msg::copyFileAction, plan.copySources[i], lastErrorOr(ERROR_ACCESS_DENIED));
+        describeLastFailure(failureText, msg::copyFileAction, plan.copySources[i]);
       } else {
         SetLastError(0);
         HANDLE h = CreateFileA(staged.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE)
-          fail(msg::writeFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
+          describeLastFailure(failureText, msg::writeFileAction, target);
         else
           handle = h;
       }

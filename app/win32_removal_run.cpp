@@ -34,7 +34,7 @@ bool stateOf(const Text& path, FileState& state, Text& failure) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    describeSystemFailure(failure, msg::readFileAction, path, lastErrorOr(ERROR_ACCESS_DENIED));
+    describeLastFailure(failure, msg::readFileAction, path);
     return false;
   }
   static std::uint8_t buffer[32768];

@@ -51,10 +51,10 @@ bool writeEntry(const Entry& entry, Text& failure) {
   static constexpr char names[] =
       "DisplayName\0DisplayVersion\0Publisher\0InstallLocation\0UninstallString\0"
       "QuietUninstallString\0DisplayIcon\0EstimatedSize\0NoModify\0NoRepair";
-  static constexpr Text Entry::*texts[] = {
-      &Entry::displayName,     &Entry::displayVersion,       &Entry::publisher,
-      &Entry::installLocation, &Entry::uninstallString,      &Entry::quietUninstallString,
-      &Entry::displayIcon};
+  static constexpr Text Entry::*texts[] = {&Entry::displayName,     &Entry::displayVersion,
+                                           &Entry::publisher,       &Entry::installLocation,
+                                           &Entry::uninstallString, &Entry::quietUninstallString,
+                                           &Entry::displayIcon};
   constexpr std::size_t textCount = sizeof texts / sizeof texts[0];
   bool ok = true;
   const char* name = names;
