@@ -103,7 +103,7 @@ void* openAndWrite(std::string_view path, std::string_view shown, const void* da
 bool flushAndClose(void* handle, std::string_view path, std::string_view shown,
                    std::uint32_t attributes, Text& failure);
 void closeUnflushed(void* handle);
-bool replaceWholeFile(std::string_view path, std::string_view content, std::uint32_t attributes,
+bool replaceWholeFile(const Text& path, std::string_view content, std::uint32_t attributes,
                       Text& failure);
 // A relative path resolves against the installer's folder, which is then made the working folder;
 // an absolute one needs nothing (every change of folder costs the system a walk of its path).
@@ -130,6 +130,6 @@ void describeLastFailure(Text& out, const char* action, std::string_view path);
 bool commitStep(char kind, const Text& target, bool oneStep, Text& failure);
 // The journal written whole under its staged name and renamed into place; then, once every rename
 // is done, the line "DONE" appended and flushed.
-bool placeJournal(std::string_view journalPath, std::string_view journal, Text& failure);
-bool markJournalDone(std::string_view journalPath, Text& failure);
+bool placeJournal(const Text& journalPath, std::string_view journal, Text& failure);
+bool markJournalDone(const Text& journalPath, Text& failure);
 bool recoverInterruptedRun(std::string_view lwFolder);

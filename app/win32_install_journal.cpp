@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "app/install_journal.h"
 #include "app/installation_run.h"
@@ -289,9 +290,10 @@ bool writeWholeFile(std::string_view path, const void* data, std::uint32_t size,
   return writeWholeFileAs(path, path, data, size, attributes, failure);
 }
 
-bool replaceWholeFile(std::string_view path, std::string_view content, std::uint32_t attributes,
+bool replaceWholeFile(const Text& path, std::string_view content, std::uint32_t attributes,
                       Text& failure) {
-  Text target(path), staged, backup;
+  const Text& target = path;
+  Text staged, backup;
   stagedName(staged, path);
   backupName(backup, path);
   if (!writeWholeFileAs(staged, path, content.data(), static_cast<std::uint32_t>(content.size()),
@@ -316,28 +318,30 @@ bool replaceWholeFile(std::string_view path, std::string_view content, std::uint
   return true;
 }
 
-bool placeJournal(std::string_view journalPath, std::string_view journal, Text& failure) {
+bool placeJournal(const Text& journalPath, std::string_view journal, Text& failure) {
   // No journal is there: the start rolled back or finished the last one before this run.
   return replaceWholeFile(journalPath, journal, 0, failure);
 }
 
-bool markJournalDone(std::string_view journalPath, Text& failure) {
-  Text path(journalPath);
+bool markJournalDone(const Text& journalPath, Text& failure) {
   enterFolderFor(journalPath);
   SetLastError(0);
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+  HANDLE h = CreateFileA(journalPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     describeLastFailure(failure, msg::writeFileAction, journalPath);
     return false;
   }
-  Text line(doneLine);
-  line.append("\r\n");
+  // "DONE" and its line end in one write: a line cut short does not end a journal.
+  char line[sizeof doneLine + 1];
+  std::memcpy(line, doneLine, sizeof doneLine - 1);
+  line[sizeof doneLine - 1] = '\r';
+  line[sizeof doneLine] = '\n';
   DWORD done = 0;
   SetLastError(0);
   bool ok = SetFilePointer(h, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
-            WriteFile(h, line.c_str(), static_cast<DWORD>(line.size()), &done, nullptr) &&
-            done == line.size() && FlushFileBuffers(h);
+            WriteFile(h, line, sizeof line, &done, nullptr) && done == sizeof line &&
+            FlushFileBuffers(h);
   DWORD code = ok ? 0 : lastErrorOr(ERROR_DISK_FULL);
   if (!CloseHandle(h) && ok) {
     ok = false;
