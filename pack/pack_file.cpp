@@ -160,36 +160,31 @@ const std::uint8_t* PackReader::readNextEntry() {
     info_.decode = DecodeStatus::badTag;  // not even a block's header
     return fail(PackStatus::badBlock);
   }
-  // Bytes that lie in memory already are taken where they lie, not copied.
-  const std::uint8_t* viewed = nullptr;
+  // Bytes that lie in memory already are taken where they lie, not copied; others are read into
+  // a buffer of their own, which a stored entry then keeps as its data.
+  const std::uint8_t* stored = nullptr;
+  std::uint8_t* copy = nullptr;
   if (source_.view) {
-    viewed = source_.view(source_.context, packed);
-    if (!viewed) return fail(PackStatus::truncatedData);
+    stored = source_.view(source_.context, packed);
+    if (!stored) return fail(PackStatus::truncatedData);
+  } else {
+    stored = copy = allocate(packed);
+    if (!copy) return fail(PackStatus::tooLarge);
+    bool read = readFully(copy, packed, got);
+    if (!read || got < packed) {
+      std::free(copy);
+      return fail(read ? PackStatus::truncatedData : PackStatus::readError);
+    }
   }
   if (!info_.compressed) {
-    if (viewed) {
-      offset_ += packed;
-      lastSize_ = static_cast<std::int32_t>(unpacked);
-      return viewed_ = viewed;
-    }
-    entry_ = allocate(unpacked);
-    if (!entry_) return fail(PackStatus::tooLarge);
-    if (!readFully(entry_, packed, got)) return fail(PackStatus::readError);
-    if (got < packed) return fail(PackStatus::truncatedData);
+    entry_ = copy;
+    viewed_ = copy ? nullptr : stored;
   } else {
     entry_ = allocate(unpacked);
-    if (!entry_) return fail(PackStatus::tooLarge);
-    std::uint8_t* copy = viewed ? nullptr : allocate(packed);
-    if (!viewed && !copy) return fail(PackStatus::tooLarge);
-    if (copy && !readFully(copy, packed, got)) {
+    if (!entry_) {
       std::free(copy);
-      return fail(PackStatus::readError);
+      return fail(PackStatus::tooLarge);
     }
-    if (copy && got < packed) {
-      std::free(copy);
-      return fail(PackStatus::truncatedData);
-    }
-    const std::uint8_t* stored = viewed ? viewed : copy;
     if (packed >= 10) info_.blockChecksum = le32(stored + 6);
     DecodeResult r = BlockDecompressor::decodeBlockChecked(stored, packed, entry_, unpacked);
     info_.decode = r.status;
@@ -199,10 +194,11 @@ const std::uint8_t* PackReader::readNextEntry() {
                  blockUnpackedSize(stored, packed) == unpacked;
     std::free(copy);
     if (!clean) return fail(PackStatus::badBlock);
+    stored = entry_;
   }
   offset_ += packed;
   lastSize_ = static_cast<std::int32_t>(unpacked);
-  return entry_;
+  return stored;
 }
 
 namespace {
