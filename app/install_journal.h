@@ -24,7 +24,7 @@
 // that holds any other line, is not acted upon (readJournal gives false); paths are taken as
 // written, without their line ends.
 //
-// Win32: writeWholeFile writes a file in one piece, checking the creation, every byte, the flush
+// Win32: writeWholeFileAs writes a file in one piece, checking the creation, every byte, the flush
 // and the close, and on failure gives the failure text (describeFailure with the system's text of
 // the failing call); replaceWholeFile writes a file whole under its staged name and swaps it in,
 // keeping the old one until the new one is in place, so that a kill leaves the old file or the new
@@ -87,20 +87,18 @@ void backupName(Text& out, std::string_view path);
 
 }  // namespace InstallJournal
 
-// Win32. writeWholeFileAs names shown in its failure text instead of path (the target of a
+// Win32. writeWholeFileAs writes path whole and names shown in its failure text (the target of a
 // staged file).
 bool readWholeFile(std::string_view path, Text& out, std::uint32_t& error);
-bool writeWholeFile(std::string_view path, const void* data, std::uint32_t size,
-                    std::uint32_t attributes, Text& failure);
-bool writeWholeFileAs(std::string_view path, std::string_view shown, const void* data,
+bool writeWholeFileAs(const Text& path, std::string_view shown, const void* data,
                       std::uint32_t size, std::uint32_t attributes, Text& failure);
 // writeWholeFileAs in two halves, so that many files can be written before they are flushed: a
 // flush then mostly finds the data on its way to the disk already, and costs little. openAndWrite
 // gives the open handle (null on failure, the failure text set); flushAndClose flushes, closes
 // and sets the attributes; closeUnflushed lets go of a handle after a failure elsewhere.
-void* openAndWrite(std::string_view path, std::string_view shown, const void* data,
-                   std::uint32_t size, Text& failure);
-bool flushAndClose(void* handle, std::string_view path, std::string_view shown,
+void* openAndWrite(const Text& path, std::string_view shown, const void* data, std::uint32_t size,
+                   Text& failure);
+bool flushAndClose(void* handle, const Text& path, std::string_view shown,
                    std::uint32_t attributes, Text& failure);
 void closeUnflushed(void* handle);
 bool replaceWholeFile(const Text& path, std::string_view content, std::uint32_t attributes,

@@ -229,12 +229,11 @@ bool readWholeFile(std::string_view path, Text& out, std::uint32_t& error) {
   return ok;
 }
 
-void* openAndWrite(std::string_view path, std::string_view shown, const void* data,
-                   std::uint32_t size, Text& failure) {
-  Text p(path);
+void* openAndWrite(const Text& path, std::string_view shown, const void* data, std::uint32_t size,
+                   Text& failure) {
   enterFolderFor(path);
   SetLastError(0);
-  HANDLE h = CreateFileA(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     describeLastFailure(failure, msg::createFileAction, shown);
@@ -251,7 +250,7 @@ void* openAndWrite(std::string_view path, std::string_view shown, const void* da
   return h;
 }
 
-bool flushAndClose(void* handle, std::string_view path, std::string_view shown,
+bool flushAndClose(void* handle, const Text& path, std::string_view shown,
                    std::uint32_t attributes, Text& failure) {
   HANDLE h = static_cast<HANDLE>(handle);
   SetLastError(0);
@@ -266,9 +265,9 @@ bool flushAndClose(void* handle, std::string_view path, std::string_view shown,
     describeSystemFailure(failure, msg::writeFileAction, shown, lastErrorOr(ERROR_WRITE_FAULT));
     return false;
   }
-  Text p(path);
+  if (!attributes) return true;
   enterFolderFor(path);
-  if (attributes && !SetFileAttributesA(p.c_str(), attributes)) {
+  if (!SetFileAttributesA(path.c_str(), attributes)) {
     describeLastFailure(failure, msg::writeFileAction, shown);
     return false;
   }
@@ -279,15 +278,10 @@ void closeUnflushed(void* handle) {
   CloseHandle(static_cast<HANDLE>(handle));
 }
 
-bool writeWholeFileAs(std::string_view path, std::string_view shown, const void* data,
+bool writeWholeFileAs(const Text& path, std::string_view shown, const void* data,
                       std::uint32_t size, std::uint32_t attributes, Text& failure) {
   void* h = openAndWrite(path, shown, data, size, failure);
   return h && flushAndClose(h, path, shown, attributes, failure);
-}
-
-bool writeWholeFile(std::string_view path, const void* data, std::uint32_t size,
-                    std::uint32_t attributes, Text& failure) {
-  return writeWholeFileAs(path, path, data, size, attributes, failure);
 }
 
 bool replaceWholeFile(const Text& path, std::string_view content, std::uint32_t attributes,

@@ -574,9 +574,11 @@ struct Flushes {
       closeUnflushed(handles[k]);
       return;
     }
+    // The staged name is needed only to set attributes (the API list's).
+    std::uint32_t attributes = plan->items[items[k]].attributes;
     Text staged;
-    stagedName(staged, target);
-    failed = !flushAndClose(handles[k], staged, target, plan->items[items[k]].attributes, failure);
+    if (attributes) stagedName(staged, target);
+    failed = !flushAndClose(handles[k], staged, target, attributes, failure);
   }
 };
 
