@@ -89,7 +89,7 @@ void backupName(Text& out, std::string_view path);
 
 // Win32. writeWholeFileAs writes path whole and names shown in its failure text (the target of a
 // staged file).
-bool readWholeFile(std::string_view path, Text& out, std::uint32_t& error);
+bool readWholeFile(const Text& path, Text& out, std::uint32_t& error);
 bool writeWholeFileAs(const Text& path, std::string_view shown, const void* data,
                       std::uint32_t size, std::uint32_t attributes, Text& failure);
 // writeWholeFileAs in two halves, so that many files can be written before they are flushed: a
@@ -98,8 +98,8 @@ bool writeWholeFileAs(const Text& path, std::string_view shown, const void* data
 // and sets the attributes; closeUnflushed lets go of a handle after a failure elsewhere.
 void* openAndWrite(const Text& path, std::string_view shown, const void* data, std::uint32_t size,
                    Text& failure);
-bool flushAndClose(void* handle, const Text& path, std::string_view shown,
-                   std::uint32_t attributes, Text& failure);
+bool flushAndClose(void* handle, const Text& path, std::string_view shown, std::uint32_t attributes,
+                   Text& failure);
 void closeUnflushed(void* handle);
 bool replaceWholeFile(const Text& path, std::string_view content, std::uint32_t attributes,
                       Text& failure);

@@ -204,12 +204,11 @@ __attribute__((noinline)) void describeLastFailure(Text& out, const char* action
   describeSystemFailure(out, action, path, lastErrorOr(ERROR_ACCESS_DENIED));
 }
 
-bool readWholeFile(std::string_view path, Text& out, std::uint32_t& error) {
+bool readWholeFile(const Text& path, Text& out, std::uint32_t& error) {
   out.clear();
-  Text p(path);
   enterFolderFor(path);
   SetLastError(0);
-  HANDLE h = CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     error = lastErrorOr(ERROR_FILE_NOT_FOUND);
@@ -233,8 +232,8 @@ void* openAndWrite(const Text& path, std::string_view shown, const void* data, s
                    Text& failure) {
   enterFolderFor(path);
   SetLastError(0);
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     describeLastFailure(failure, msg::createFileAction, shown);
     return nullptr;
@@ -250,8 +249,8 @@ void* openAndWrite(const Text& path, std::string_view shown, const void* data, s
   return h;
 }
 
-bool flushAndClose(void* handle, const Text& path, std::string_view shown,
-                   std::uint32_t attributes, Text& failure) {
+bool flushAndClose(void* handle, const Text& path, std::string_view shown, std::uint32_t attributes,
+                   Text& failure) {
   HANDLE h = static_cast<HANDLE>(handle);
   SetLastError(0);
   if (!FlushFileBuffers(h)) {
@@ -286,7 +285,6 @@ bool writeWholeFileAs(const Text& path, std::string_view shown, const void* data
 
 bool replaceWholeFile(const Text& path, std::string_view content, std::uint32_t attributes,
                       Text& failure) {
-  const Text& target = path;
   Text staged, backup;
   stagedName(staged, path);
   backupName(backup, path);
@@ -295,16 +293,12 @@ bool replaceWholeFile(const Text& path, std::string_view content, std::uint32_t 
     removeFile(staged);
     return false;
   }
+  // Swapped in as a run commits a file, in two renames (a read-only file is not replaced in one
+  // step); a failure puts the old file back.
   enterFolderFor(path);
-  bool had = exists(target);
-  if (had && (!removeFile(backup) || !MoveFileA(target.c_str(), backup.c_str()))) {
-    describeLastFailure(failure, msg::replaceFileAction, path);
-    removeFile(staged);
-    return false;
-  }
-  if (!MoveFileA(staged.c_str(), target.c_str())) {
-    describeLastFailure(failure, msg::moveFileAction, path);
-    if (had) MoveFileA(backup.c_str(), target.c_str());
+  bool had = exists(path);
+  if (!commitStep(had ? replacedStep : createdStep, path, false, failure)) {
+    if (had) MoveFileA(backup.c_str(), path.c_str());
     removeFile(staged);
     return false;
   }

@@ -52,9 +52,10 @@ void fail(const char* action, std::string_view path, DWORD code) {
 
 // One file the run puts in place. Its content is in memory (a decoded entry or a settings file,
 // owned; a stored entry, borrowed from the payload), or, for a helper library the pack does not
-// hold, the file at copySources[i] (empty for the others).
+// hold, the file at copySources[source - 1].
 struct Planned {
   const std::uint8_t* data;  // owned (std::free) unless borrowed
+  std::uint32_t source;      // 0, or 1 + the place of the file it is copied from
   bool borrowed;             // a stored entry's bytes in the payload itself, never freed
   std::uint32_t size;
   std::uint32_t crc;  // of a file the record lists, taken once the file is staged
@@ -69,7 +70,7 @@ struct Planned {
 // Everything the run will write, known and checked before the first byte is.
 struct Plan {
   TextList targets;
-  TextList copySources;
+  TextList copySources;  // the helper libraries copied from the helper folder
   Planned* items = nullptr;
   std::size_t count = 0;
   std::size_t capacity = 0;
@@ -97,7 +98,7 @@ struct Plan {
     std::free(items);
   }
 
-  Planned* add(std::string_view target, std::string_view source = {}) {
+  Planned* add(std::string_view target) {
     if (count == capacity) {
       std::size_t want = capacity ? capacity * 2 : 64;
       auto* grown = static_cast<Planned*>(std::realloc(items, want * sizeof(Planned)));
@@ -105,7 +106,7 @@ struct Plan {
       items = grown;
       capacity = want;
     }
-    if (!targets.append(target) || !copySources.append(source)) return nullptr;
+    if (!targets.append(target)) return nullptr;
     Planned& p = items[count++];
     p = Planned{};
     p.kind = createdStep;
@@ -274,8 +275,9 @@ bool planHelperLibraries(Plan& plan) {
     if (inPack) continue;
     Text copy;
     if (!planHelperCopy(plan, name, copy)) return false;
-    Planned* p = plan.add(copy, source);
-    if (!p) return outOfMemory();
+    Planned* p = plan.add(copy);
+    if (!p || !plan.copySources.append(source)) return outOfMemory();
+    p->source = static_cast<std::uint32_t>(plan.copySources.size());
     std::int64_t size = fileSizeOf(source);
     p->size = size > 0 ? static_cast<std::uint32_t>(size) : 0;
   }
@@ -373,8 +375,8 @@ bool planRecord(Plan& plan) {
     if (sameFileName(target, path)) p.kind = 0;  // the pack's own file of that name gives way
     // A file of the pack with a settings file's name gave way to it (dropRepeatedTargets); the
     // tools file, planned only when it changes, is never listed.
-    p.listed = !(p.kind == 0 || p.kind == removedStep || !plan.copySources[i].empty() ||
-                 i >= plan.settingsFrom || sameFileName(target, tools));
+    p.listed = !(p.kind == 0 || p.kind == removedStep || p.source || i >= plan.settingsFrom ||
+                 sameFileName(target, tools));
   }
   plan.recordItem = plan.count;
   Text record;
@@ -627,13 +629,14 @@ bool stageFiles(Plan& plan) {
     const Text& target = plan.targets[i];
     stagedName(staged, target);
     void* handle = nullptr;
-    if (plan.copySources[i].empty()) {
+    if (!p.source) {
       handle = openAndWrite(staged, target, p.data, p.size, failureText);
     } else {
       enterFolderFor(staged);
       SetLastError(0);
-      if (!CopyFileA(plan.copySources[i].c_str(), staged.c_str(), FALSE)) {
-        describeLastFailure(failureText, msg::copyFileAction, plan.copySources[i]);
+      const Text& source = plan.copySources[p.source - 1];
+      if (!CopyFileA(source.c_str(), staged.c_str(), FALSE)) {
+        describeLastFailure(failureText, msg::copyFileAction, source);
       } else {
         SetLastError(0);
         HANDLE h = CreateFileA(staged.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
