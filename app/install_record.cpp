@@ -34,13 +34,15 @@ bool readHex(std::string_view s, std::uint32_t& value) {
 // Decimal digits without a sign or leading zeros, at most 2^32 - 1.
 bool readSize(std::string_view s, std::uint32_t& value) {
   if (s.empty() || s.size() > 10 || (s[0] == '0' && s.size() > 1)) return false;
-  std::uint64_t n = 0;
+  std::uint32_t n = 0;
   for (char c : s) {
     if (c < '0' || c > '9') return false;
-    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    std::uint32_t digit = static_cast<std::uint32_t>(c - '0');
+    // 4294967295 is the largest: 429496729 tens and at most 5.
+    if (n > 429496729u || (n == 429496729u && digit > 5)) return false;
+    n = n * 10 + digit;
   }
-  if (n > 0xFFFFFFFFu) return false;
-  value = static_cast<std::uint32_t>(n);
+  value = n;
   return true;
 }
 

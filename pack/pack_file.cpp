@@ -54,19 +54,17 @@ bool packStatusFailed(PackStatus status) {
 }
 
 std::string_view packStatusText(PackStatus status) {
-  switch (status) {
-    case PackStatus::closed: return "closed";
-    case PackStatus::reading: return "reading";
-    case PackStatus::ended: return "ended";
-    case PackStatus::truncatedHeader: return "entry header cut short";
-    case PackStatus::truncatedData: return "stored bytes cut short";
-    case PackStatus::badBlock: return "compressed entry does not decode";
-    case PackStatus::readError: return "read error";
-    case PackStatus::tooLarge: return "entry too large to hold";
-    case PackStatus::sizeBeyondBlock:
-      return "compressed entry declares more bytes than its block can hold";
-  }
-  return "unknown";
+  // The texts in the order of the statuses, one after the other.
+  static constexpr char texts[] =
+      "closed\0reading\0ended\0entry header cut short\0stored bytes cut short\0"
+      "compressed entry does not decode\0read error\0entry too large to hold\0"
+      "compressed entry declares more bytes than its block can hold\0unknown";
+  constexpr unsigned unknown = static_cast<unsigned>(PackStatus::sizeBeyondBlock) + 1;
+  unsigned n = static_cast<unsigned>(status);
+  if (n > unknown) n = unknown;
+  const char* text = texts;
+  for (; n; --n) text += std::strlen(text) + 1;
+  return text;
 }
 
 void PackReader::open(const ByteSource& source) {
