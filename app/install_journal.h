@@ -84,6 +84,9 @@ bool nextStep(std::string_view journal, std::size_t& pos, JournalStep& step);
 
 void stagedName(Text& out, std::string_view path);
 void backupName(Text& out, std::string_view path);
+// The same, for the texts the run holds.
+void stagedName(Text& out, const Text& path);
+void backupName(Text& out, const Text& path);
 
 }  // namespace InstallJournal
 
@@ -106,6 +109,7 @@ bool replaceWholeFile(const Text& path, std::string_view content, std::uint32_t 
 // A relative path resolves against the installer's folder, which is then made the working folder;
 // an absolute one needs nothing (every change of folder costs the system a walk of its path).
 void enterFolderFor(std::string_view path);
+void enterFolderFor(const Text& path);  // the same, for the texts the run holds
 // The system's text of an error code (empty when it has none).
 void systemErrorText(Text& out, std::uint32_t code);
 // describeFailure (app/installation_run.h) with the system's text of code.
@@ -117,6 +121,7 @@ std::uint32_t lastErrorOr(std::uint32_t fallback);
 // describeSystemFailure with the last error of the call that failed, ERROR_ACCESS_DENIED when it
 // set none.
 void describeLastFailure(Text& out, const char* action, std::string_view path);
+void describeLastFailure(Text& out, const char* action, const Text& path);
 // The commit of one journal step whose staged file (if any) is written: an "X" file renamed to
 // its backup name (a backup an earlier run could not remove is deleted first); an "N" file's
 // staged one renamed into place; an "R" file renamed to its backup and its staged one into place,

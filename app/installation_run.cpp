@@ -111,6 +111,10 @@ bool sameFileName(std::string_view a, std::string_view b) {
   return PreferenceScan::sameName(a, b);
 }
 
+bool sameFileName(const Text& a, const Text& b) {
+  return PreferenceScan::sameName(a.view(), b.view());
+}
+
 void keepWrittenHelpFiles(TextList& languages, const TextList& written) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < languages.size(); ++i) {

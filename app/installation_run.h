@@ -77,6 +77,7 @@ void describeFailure(Text& out, const char* action, std::string_view path,
                      std::string_view systemText);
 // ASCII letters compared without case, as Windows compares file names of the pack's own texts.
 bool sameFileName(std::string_view a, std::string_view b);
+bool sameFileName(const Text& a, const Text& b);  // the same, for the texts the run holds
 // The help languages after a successful run: each element must be a help file the run wrote
 // (one of written, without case); the others ("/LANGUAGE:" values that are empty or name
 // anything else) are dropped. The order of the rest stays.

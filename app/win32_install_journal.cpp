@@ -171,6 +171,10 @@ void enterFolderFor(std::string_view path) {
   if (!absolute) enterProgramFolder();
 }
 
+void enterFolderFor(const Text& path) {
+  enterFolderFor(path.view());
+}
+
 void systemErrorText(Text& out, std::uint32_t code) {
   out.clear();
   if (code == 0) return;
@@ -202,6 +206,10 @@ std::uint32_t lastErrorOr(std::uint32_t fallback) {
 __attribute__((noinline)) void describeLastFailure(Text& out, const char* action,
                                                    std::string_view path) {
   describeSystemFailure(out, action, path, lastErrorOr(ERROR_ACCESS_DENIED));
+}
+
+void describeLastFailure(Text& out, const char* action, const Text& path) {
+  describeLastFailure(out, action, path.view());
 }
 
 bool readWholeFile(const Text& path, Text& out, std::uint32_t& error) {

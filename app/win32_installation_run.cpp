@@ -39,9 +39,9 @@ bool windowMode() {
   return installer.autoInstall == 0;
 }
 
-// Kept out of line: it is called from many places.
-__attribute__((noinline)) Text joined(std::string_view folder, std::string_view name) {
-  Text path(folder);
+// A path in lwFolder; kept out of line, as it is asked for in many places.
+__attribute__((noinline)) Text inLwFolder(std::string_view name) {
+  Text path(installer.lwFolder);
   path.append(name);
   return path;
 }
@@ -98,7 +98,7 @@ struct Plan {
     std::free(items);
   }
 
-  Planned* add(std::string_view target) {
+  Planned* add(const Text& target) {
     if (count == capacity) {
       std::size_t want = capacity ? capacity * 2 : 64;
       auto* grown = static_cast<Planned*>(std::realloc(items, want * sizeof(Planned)));
@@ -126,7 +126,7 @@ bool planFolder(Plan& plan, std::string_view folder) {
   std::size_t cut = folder.substr(0, folder.size() - 1).rfind('\\');
   if (cut != std::string_view::npos && !planFolder(plan, folder.substr(0, cut + 1))) return false;
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
-    if (sameFileName(plan.folders[i], folder)) return true;
+    if (sameFileName(plan.folders[i].view(), folder)) return true;
   if (folder.size() > folderLimit) {
     describeFailure(failureText, msg::pathTooLongAction, folder, "");
     return false;
@@ -134,7 +134,8 @@ bool planFolder(Plan& plan, std::string_view folder) {
   return plan.folders.append(folder) || outOfMemory();
 }
 
-bool planParentOf(Plan& plan, std::string_view path) {
+bool planParentOf(Plan& plan, const Text& target) {
+  std::string_view path = target;
   std::size_t cut = path.rfind('\\');
   if (cut == std::string_view::npos) return true;
   std::string_view parent = path.substr(0, cut + 1);
@@ -143,7 +144,7 @@ bool planParentOf(Plan& plan, std::string_view path) {
     if (!planFolder(plan, parent)) return false;
     bool isNew = plan.folders.size() > planned;
     for (std::size_t i = 0; i < planned && !isNew; ++i)
-      isNew = sameFileName(plan.folders[i], parent);
+      isNew = sameFileName(plan.folders[i].view(), parent);
     plan.lastParent.assign(parent);
     plan.lastParentNew = isNew;
   }
@@ -156,7 +157,7 @@ void markFolderOfLast(Plan& plan) {
 }
 
 // A file the run composed (a settings file, the record): its text copied into the plan.
-bool planMemoryFile(Plan& plan, std::string_view target, std::string_view content) {
+bool planMemoryFile(Plan& plan, const Text& target, std::string_view content) {
   Planned* p = plan.add(target);
   if (!p) return outOfMemory();
   auto* copy = static_cast<std::uint8_t*>(std::malloc(content.size()));
@@ -168,7 +169,7 @@ bool planMemoryFile(Plan& plan, std::string_view target, std::string_view conten
 }
 
 // A decoded entry's bytes are taken over from the pack reader as they are, without a copy.
-bool planDecodedFile(Plan& plan, std::string_view target, std::uint32_t size) {
+bool planDecodedFile(Plan& plan, const Text& target, std::uint32_t size) {
   Planned* p = plan.add(target);
   if (!p) return outOfMemory();
   p->data = PackFile::reader().takeLastEntry();
@@ -178,8 +179,7 @@ bool planDecodedFile(Plan& plan, std::string_view target, std::uint32_t size) {
 
 // A stored entry is the file's bytes as they lie in the installer's read-only data: they are
 // written from there, without a copy. A helper library's copy borrows its file's bytes likewise.
-bool planPayloadFile(Plan& plan, std::string_view target, const std::uint8_t* data,
-                     std::uint32_t size) {
+bool planPayloadFile(Plan& plan, const Text& target, const std::uint8_t* data, std::uint32_t size) {
   Planned* p = plan.add(target);
   if (!p) return outOfMemory();
   p->data = data;
@@ -199,7 +199,7 @@ __attribute__((noinline)) bool planRecords(Plan& plan, PackReader& reader) {
       describeFailure(failureText, msg::badNameAction, record.path, "");
       return false;
     }
-    Text path = joined(installer.lwFolder, record.path);
+    Text path = inLwFolder(record.path);
     if (record.kind == PackRecordKind::folder) {
       endFolderText(path);
       if (!planFolder(plan, path)) return false;
@@ -251,7 +251,7 @@ bool planHelperCopy(Plan& plan, std::string_view name, Text& copy) {
 // memory, and those the helper folder already holds besides (an earlier version's, the user's)
 // copied from there.
 bool planHelperLibraries(Plan& plan) {
-  Text helper = joined(installer.lwFolder, helperFolder);
+  Text helper = inLwFolder(helperFolder);
   std::size_t packFiles = plan.count;
   for (std::size_t i = 0; i < packFiles; ++i) {
     std::string_view target = plan.targets[i];
@@ -268,7 +268,8 @@ bool planHelperLibraries(Plan& plan) {
   for (int kind; (kind = nextFolderEntry()) != 0;) {
     Text name = folderEntryName();
     if (kind != 1 || name.empty()) continue;
-    Text source = joined(helper, name);
+    Text source(helper);
+    source.append(name);
     bool inPack = false;
     for (std::size_t i = 0; i < packFiles && !inPack; ++i)
       inPack = sameFileName(plan.targets[i], source);
@@ -352,7 +353,7 @@ void recordText(const Plan& plan, Text& record) {
 
 bool planRecord(Plan& plan) {
   using namespace InstallRecord;
-  Text path = joined(installer.lwFolder, InstallRecord::fileName);
+  Text path = inLwFolder(InstallRecord::fileName);
   Text tools = toolsFilePath();
   std::uint32_t error = 0;
   if (fileSizeOf(path) < 0 || !readWholeFile(path, plan.olderRecord, error))
@@ -422,7 +423,7 @@ bool checkTargets(Plan& plan) {
 
 // The old manager's file goes, as it always has, but kept as a backup until the run has succeeded.
 bool planOldManager(Plan& plan) {
-  Text old = joined(installer.lwFolder, oldManagerFile);
+  Text old = inLwFolder(oldManagerFile);
   if (fileSizeOf(old) < 0) return true;
   for (std::size_t i = 0; i < plan.count; ++i)
     if (plan.items[i].kind && sameFileName(plan.targets[i], old)) return true;
@@ -490,7 +491,7 @@ bool measure(std::string_view folder, Volume& v, std::uint32_t& cluster) {
 bool checkFreeSpace(const Plan& plan, std::uint32_t journalBytes) {
   static Volume volumes[8];  // kept out of the frame: its other places stay near at hand
   std::size_t n = 0;
-  const Text journalPath = joined(installer.lwFolder, fileName);
+  const Text journalPath = inLwFolder(fileName);
   std::string_view lastParent;
   Volume* current = nullptr;
   std::uint32_t cluster = defaultCluster;
@@ -703,7 +704,7 @@ __attribute__((noinline)) bool installPlanned(Plan& plan, const InstallPayload& 
       !dropRepeatedTargets(plan) || !planRecord(plan) || !checkTargets(plan))
     return false;
 
-  Text journalPath = joined(installer.lwFolder, fileName);
+  Text journalPath = inLwFolder(fileName);
   Text journal;
   startJournal(journal);
   for (std::size_t i = 0; i < plan.folders.size(); ++i)

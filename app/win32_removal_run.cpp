@@ -204,7 +204,7 @@ void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome, std::str
   listPath.append(RemovalPlan::keptListName);
   if (keepList) appendStep(journal, createdStep, listPath);
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
-    if (!keepList || !InstallationRun::sameFileName(plan.folders[i], lwFolder))
+    if (!keepList || !InstallationRun::sameFileName(plan.folders[i].view(), lwFolder))
       appendStep(journal, emptiedStep, plan.folders[i]);
   Text count;
   count.appendNumber(static_cast<std::int64_t>(plan.remove.size()));
