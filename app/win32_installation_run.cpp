@@ -46,7 +46,12 @@ __attribute__((noinline)) Text inLwFolder(std::string_view name) {
   return path;
 }
 
-void fail(const char* action, std::string_view path, DWORD code) {
+// fileSizeOf of a text the run holds, the view of it made here rather than at every call.
+__attribute__((noinline)) std::int64_t sizeOfFile(const Text& path) {
+  return fileSizeOf(path.view());
+}
+
+void fail(const char* action, const Text& path, DWORD code) {
   describeSystemFailure(failureText, action, path, code);
 }
 
@@ -264,7 +269,7 @@ bool planHelperLibraries(Plan& plan) {
       return false;
     markFolderOfLast(plan);
   }
-  if (fileSizeOf(helper) != -2 || !examineFolder(0, helper, "")) return true;
+  if (sizeOfFile(helper) != -2 || !examineFolder(0, helper, "")) return true;
   for (int kind; (kind = nextFolderEntry()) != 0;) {
     Text name = folderEntryName();
     if (kind != 1 || name.empty()) continue;
@@ -279,7 +284,7 @@ bool planHelperLibraries(Plan& plan) {
     Planned* p = plan.add(copy);
     if (!p || !plan.copySources.append(source)) return outOfMemory();
     p->source = static_cast<std::uint32_t>(plan.copySources.size());
-    std::int64_t size = fileSizeOf(source);
+    std::int64_t size = sizeOfFile(source);
     p->size = size > 0 ? static_cast<std::uint32_t>(size) : 0;
   }
   return true;
@@ -356,7 +361,7 @@ bool planRecord(Plan& plan) {
   Text path = inLwFolder(InstallRecord::fileName);
   Text tools = toolsFilePath();
   std::uint32_t error = 0;
-  if (fileSizeOf(path) < 0 || !readWholeFile(path, plan.olderRecord, error))
+  if (sizeOfFile(path) < 0 || !readWholeFile(path, plan.olderRecord, error))
     plan.olderRecord.clear();
   Text& head = plan.recordHead;
   startRecord(head);
@@ -364,7 +369,7 @@ bool planRecord(Plan& plan) {
   appendText(head, pbFolderLine, installer.pbFolder);
   appendText(head, toolsFileLine, tools);
   appendText(head, commandLine, toolsEntryCommand());
-  if (fileSizeOf(tools) == -1) appendText(head, toolsCreatedLine, {});
+  if (sizeOfFile(tools) == -1) appendText(head, toolsCreatedLine, {});
   // What the earlier runs created comes first: those folders are parents of this run's.
   if (!plan.olderRecord.empty()) carryCreated(head, plan.olderRecord.view());
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
@@ -424,7 +429,7 @@ bool checkTargets(Plan& plan) {
 // The old manager's file goes, as it always has, but kept as a backup until the run has succeeded.
 bool planOldManager(Plan& plan) {
   Text old = inLwFolder(oldManagerFile);
-  if (fileSizeOf(old) < 0) return true;
+  if (sizeOfFile(old) < 0) return true;
   for (std::size_t i = 0; i < plan.count; ++i)
     if (plan.items[i].kind && sameFileName(plan.targets[i], old)) return true;
   Planned* p = plan.add(old);
@@ -549,7 +554,7 @@ bool createFolders(const Plan& plan, std::size_t from, std::size_t to) {
     SetLastError(0);
     if (!CreateDirectoryA(plan.folders[i].c_str(), nullptr)) {
       DWORD code = lastErrorOr(ERROR_ACCESS_DENIED);
-      if (code == ERROR_ALREADY_EXISTS && fileSizeOf(plan.folders[i]) == -2) continue;
+      if (code == ERROR_ALREADY_EXISTS && sizeOfFile(plan.folders[i]) == -2) continue;
       fail(msg::createFolderAction, plan.folders[i], code);
       return false;
     }
@@ -768,7 +773,7 @@ const char* perform(const std::uint8_t* seal, const std::uint8_t* payloadStart,
     createLabel(statusLabel, statusX, statusY, statusWidth, statusHeight, "");
   }
 
-  if (fileSizeOf(installer.pbFolder) != -2) return msg::pbFolderMissing;
+  if (sizeOfFile(installer.pbFolder) != -2) return msg::pbFolderMissing;
   if (windowMode()) setControlText(statusLabel, installingText);
 
   // A run cut off earlier in this folder is rolled back or finished first.
