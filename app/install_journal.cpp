@@ -92,4 +92,12 @@ void backupName(Text& out, std::string_view path) {
   out.append(backupSuffix);
 }
 
+void stagedName(Text& out, const Text& path) {
+  stagedName(out, path.view());
+}
+
+void backupName(Text& out, const Text& path) {
+  backupName(out, path.view());
+}
+
 }  // namespace InstallJournal

@@ -24,7 +24,7 @@
 // that holds any other line, is not acted upon (readJournal gives false); paths are taken as
 // written, without their line ends.
 //
-// Win32: writeWholeFile writes a file in one piece, checking the creation, every byte, the flush
+// Win32: writeWholeFileAs writes a file in one piece, checking the creation, every byte, the flush
 // and the close, and on failure gives the failure text (describeFailure with the system's text of
 // the failing call); replaceWholeFile writes a file whole under its staged name and swaps it in,
 // keeping the old one until the new one is in place, so that a kill leaves the old file or the new
@@ -84,30 +84,32 @@ bool nextStep(std::string_view journal, std::size_t& pos, JournalStep& step);
 
 void stagedName(Text& out, std::string_view path);
 void backupName(Text& out, std::string_view path);
+// The same, for the texts the run holds.
+void stagedName(Text& out, const Text& path);
+void backupName(Text& out, const Text& path);
 
 }  // namespace InstallJournal
 
-// Win32. writeWholeFileAs names shown in its failure text instead of path (the target of a
+// Win32. writeWholeFileAs writes path whole and names shown in its failure text (the target of a
 // staged file).
-bool readWholeFile(std::string_view path, Text& out, std::uint32_t& error);
-bool writeWholeFile(std::string_view path, const void* data, std::uint32_t size,
-                    std::uint32_t attributes, Text& failure);
-bool writeWholeFileAs(std::string_view path, std::string_view shown, const void* data,
+bool readWholeFile(const Text& path, Text& out, std::uint32_t& error);
+bool writeWholeFileAs(const Text& path, std::string_view shown, const void* data,
                       std::uint32_t size, std::uint32_t attributes, Text& failure);
 // writeWholeFileAs in two halves, so that many files can be written before they are flushed: a
 // flush then mostly finds the data on its way to the disk already, and costs little. openAndWrite
 // gives the open handle (null on failure, the failure text set); flushAndClose flushes, closes
 // and sets the attributes; closeUnflushed lets go of a handle after a failure elsewhere.
-void* openAndWrite(std::string_view path, std::string_view shown, const void* data,
-                   std::uint32_t size, Text& failure);
-bool flushAndClose(void* handle, std::string_view path, std::string_view shown,
-                   std::uint32_t attributes, Text& failure);
+void* openAndWrite(const Text& path, std::string_view shown, const void* data, std::uint32_t size,
+                   Text& failure);
+bool flushAndClose(void* handle, const Text& path, std::string_view shown, std::uint32_t attributes,
+                   Text& failure);
 void closeUnflushed(void* handle);
-bool replaceWholeFile(std::string_view path, std::string_view content, std::uint32_t attributes,
+bool replaceWholeFile(const Text& path, std::string_view content, std::uint32_t attributes,
                       Text& failure);
 // A relative path resolves against the installer's folder, which is then made the working folder;
 // an absolute one needs nothing (every change of folder costs the system a walk of its path).
 void enterFolderFor(std::string_view path);
+void enterFolderFor(const Text& path);  // the same, for the texts the run holds
 // The system's text of an error code (empty when it has none).
 void systemErrorText(Text& out, std::uint32_t code);
 // describeFailure (app/installation_run.h) with the system's text of code.
@@ -116,6 +118,10 @@ void describeSystemFailure(Text& out, const char* action, std::string_view path,
 // The last error of a call that failed; fallback when the call set none (a write that stopped
 // short without one ran out of room).
 std::uint32_t lastErrorOr(std::uint32_t fallback);
+// describeSystemFailure with the last error of the call that failed, ERROR_ACCESS_DENIED when it
+// set none.
+void describeLastFailure(Text& out, const char* action, std::string_view path);
+void describeLastFailure(Text& out, const char* action, const Text& path);
 // The commit of one journal step whose staged file (if any) is written: an "X" file renamed to
 // its backup name (a backup an earlier run could not remove is deleted first); an "N" file's
 // staged one renamed into place; an "R" file renamed to its backup and its staged one into place,
@@ -127,6 +133,6 @@ std::uint32_t lastErrorOr(std::uint32_t fallback);
 bool commitStep(char kind, const Text& target, bool oneStep, Text& failure);
 // The journal written whole under its staged name and renamed into place; then, once every rename
 // is done, the line "DONE" appended and flushed.
-bool placeJournal(std::string_view journalPath, std::string_view journal, Text& failure);
-bool markJournalDone(std::string_view journalPath, Text& failure);
+bool placeJournal(const Text& journalPath, std::string_view journal, Text& failure);
+bool markJournalDone(const Text& journalPath, Text& failure);
 bool recoverInterruptedRun(std::string_view lwFolder);

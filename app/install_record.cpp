@@ -34,13 +34,15 @@ bool readHex(std::string_view s, std::uint32_t& value) {
 // Decimal digits without a sign or leading zeros, at most 2^32 - 1.
 bool readSize(std::string_view s, std::uint32_t& value) {
   if (s.empty() || s.size() > 10 || (s[0] == '0' && s.size() > 1)) return false;
-  std::uint64_t n = 0;
+  std::uint32_t n = 0;
   for (char c : s) {
     if (c < '0' || c > '9') return false;
-    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    std::uint32_t digit = static_cast<std::uint32_t>(c - '0');
+    // 4294967295 is the largest: 429496729 tens and at most 5.
+    if (n > 429496729u || (n == 429496729u && digit > 5)) return false;
+    n = n * 10 + digit;
   }
-  if (n > 0xFFFFFFFFu) return false;
-  value = static_cast<std::uint32_t>(n);
+  value = n;
   return true;
 }
 
@@ -169,28 +171,28 @@ bool nextRecordLine(std::string_view record, std::size_t& pos, RecordLine& line)
   return false;
 }
 
-bool unsealRecord(Text& record) {
+bool moveFileLine(Text& record, std::string_view from, std::string_view to) {
   if (!readRecord(record.view())) return false;
-  std::string_view text = record.view();
   // The check line is the last one: "K" and eight digits, CR LF.
-  record.truncate(text.size() - 12);
-  return true;
-}
-
-void dropFileLine(Text& record, std::string_view path) {
-  Text kept;
-  std::string_view text = record.view();
+  std::string_view text = record.view().substr(0, record.size() - 12);
+  Text moved;
   std::size_t pos = 0;
   std::string_view line;
-  RecordLine parsed;
+  RecordLine parsed, file;
   while (InstallJournal::nextCrLfLine(text, pos, line)) {
     if (parseLine(line, parsed) && parsed.kind == fileLine &&
-        PreferenceScan::sameName(parsed.text, path))
+        PreferenceScan::sameName(parsed.text, from)) {
+      file = parsed;
       continue;
-    kept.append(line);
-    kept.append(lineEnd);
+    }
+    moved.append(line);
+    moved.append(lineEnd);
   }
-  record = static_cast<Text&&>(kept);
+  if (file.kind == 0) return false;
+  appendFile(moved, movedHelpLine, file.size, file.crc, to);
+  sealRecord(moved);
+  record = static_cast<Text&&>(moved);
+  return true;
 }
 
 void carryLeftOvers(Text& record, std::string_view olderRecord) {

@@ -78,11 +78,10 @@ void carryLeftOvers(Text& record, std::string_view olderRecord);
 void carryCreated(Text& record, std::string_view olderRecord);
 // Whether a record (sealed or not) has a line of this kind and text (ASCII case ignored).
 bool listsLine(std::string_view record, char kind, std::string_view text);
-// A record that readRecord accepts, without its check line, ready for more lines and a new seal;
-// false (record unchanged) for any other text.
-bool unsealRecord(Text& record);
-// Takes the "F" line of path (ASCII case ignored) out of an unsealed record: a file the run wrote
-// that has moved on (the help file, which then gets its "M" line).
-void dropFileLine(Text& record, std::string_view path);
+// Turns the "F" line of from (ASCII case ignored) into an "M" line of to with the same size and
+// CRC, placed last, and seals the record again: a file the run wrote that has moved on as it was
+// (the help file). false (record unchanged) for a record readRecord refuses or one without that
+// line.
+bool moveFileLine(Text& record, std::string_view from, std::string_view to);
 
 }  // namespace InstallRecord

@@ -1,6 +1,7 @@
 #include "app/installation_run.h"
 
 #include "runtime/path_parts.h"
+#include "runtime/preference_scan.h"
 
 namespace InstallationRun {
 
@@ -22,17 +23,6 @@ bool climbsUp(std::string_view component) {
   return dots >= 2;
 }
 
-char upperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equalsUpper(std::string_view s, std::string_view upper) {
-  if (s.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < s.size(); ++i)
-    if (upperAscii(s[i]) != upper[i]) return false;
-  return true;
-}
-
 }  // namespace
 
 bool isDeviceName(std::string_view component) {
@@ -44,7 +34,7 @@ bool isDeviceName(std::string_view component) {
   constexpr std::string_view names = "CONPRNAUXNULCOMLPT";
   constexpr std::size_t numbered = 12;
   for (std::size_t i = 0; i < names.size(); i += 3) {
-    if (!equalsUpper(base.substr(0, 3), names.substr(i, 3))) continue;
+    if (!sameFileName(base.substr(0, 3), names.substr(i, 3))) continue;
     if (base.size() == 3) return i < numbered;
     return i >= numbered && base[3] >= '1' && base[3] <= '9';
   }
@@ -117,10 +107,12 @@ void describeFailure(Text& out, const char* action, std::string_view path,
 }
 
 bool sameFileName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upperAscii(a[i]) != upperAscii(b[i])) return false;
-  return true;
+  // The rule of preference names: ASCII letters without case, every other byte exactly.
+  return PreferenceScan::sameName(a, b);
+}
+
+bool sameFileName(const Text& a, const Text& b) {
+  return PreferenceScan::sameName(a.view(), b.view());
 }
 
 void keepWrittenHelpFiles(TextList& languages, const TextList& written) {

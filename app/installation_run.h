@@ -77,6 +77,7 @@ void describeFailure(Text& out, const char* action, std::string_view path,
                      std::string_view systemText);
 // ASCII letters compared without case, as Windows compares file names of the pack's own texts.
 bool sameFileName(std::string_view a, std::string_view b);
+bool sameFileName(const Text& a, const Text& b);  // the same, for the texts the run holds
 // The help languages after a successful run: each element must be a help file the run wrote
 // (one of written, without case); the others ("/LANGUAGE:" values that are empty or name
 // anything else) are dropped. The order of the rest stays.
@@ -85,6 +86,10 @@ void keepWrittenHelpFiles(TextList& languages, const TextList& written);
 bool isHelpFile(std::string_view name);
 // "Residents\" for the extension "res" exactly, else "PureLibraries\UserLibraries\".
 std::string_view helperTargetFolder(std::string_view name);
+
+// The installation record the last successful run wrote (empty before one): the Add/Remove
+// Programs entry and the help file's move take it from here instead of reading it back.
+extern Text installedRecord;
 
 // Win32: the run over the payload block [payloadStart, packEnd) and its seal (PayloadSeal::size
 // bytes, in the installer directly before payloadStart).

@@ -10,24 +10,17 @@
 // the same with " /AUTOINSTA", DisplayIcon the uninstaller (which carries the installer's icon)
 // with ",0", EstimatedSize the installed bytes in KiB rounded up (at most 0xFFFFFFFF), NoModify and
 // NoRepair 1. recordedBytes adds up the sizes of the files an installation record lists as written
-// by the run ("F", "H", "M"); 0 for a record readRecord refuses. versionResourceText finds, in a
-// version resource as the resource compiler lays it out, the first string value of a key (ASCII,
-// compared exactly) in any string table, and gives its place as an offset from the resource's
-// start and a length in UTF-16 units (without the closing zero); false when there is none. Every
-// length in the blocks is checked against the bytes given, so a damaged resource gives false.
-// Pure; any bytes are accepted.
+// by the run ("F", "H", "M"); 0 for a record readRecord refuses. Pure; any bytes are accepted.
 //
 // Win32: writeEntry creates or opens the key and sets every value; false (with the failing call's
 // system text in failure) when any of that fails, which is no failure of the installation: a user
 // who may not write the key still gets a working add-on. removeEntry deletes the key when its
 // InstallLocation is this installation's, so removing one installation never takes the entry of
-// another. publisherOfProgram reads the CompanyName of the running program's version resource
-// (empty when it has none), converted to the system's ANSI code page.
+// another.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 #include "runtime/text.h"
@@ -39,7 +32,6 @@ inline constexpr const char keyPath[] =
 inline constexpr const char displayNamePrefix[] = "LibWeave ";
 inline constexpr const char quietOption[] = " /AUTOINSTA";
 inline constexpr const char iconIndex[] = ",0";
-inline constexpr const char publisherKey[] = "CompanyName";
 
 struct Entry {
   Text displayName;
@@ -58,19 +50,14 @@ void composeEntry(Entry& entry, std::string_view versionText, std::string_view p
 
 std::uint64_t recordedBytes(std::string_view record);
 
-struct ResourceText {
-  std::size_t offset = 0;
-  std::size_t units = 0;
-};
-bool versionResourceText(std::span<const std::uint8_t> resource, std::string_view key,
-                         ResourceText& found);
-
 // Win32. addAfterInstall: after a successful run, the entry of the installation in lwFolder when
-// the pack put its uninstaller there (uninstallerName may be empty: no uninstaller, no entry); a
+// the pack put its uninstaller there (uninstallerName may be empty: no uninstaller, no entry), its
+// size from the run's installation record, its Publisher the build's COMPANY text (UTF-16, as the
+// program's version record has it; empty for none), converted to the system's ANSI code page; a
 // failure is a note in the run's log.
-void addAfterInstall(std::string_view uninstallerName);
+void addAfterInstall(std::string_view uninstallerName, const char16_t* publisher,
+                     std::string_view record);
 bool writeEntry(const Entry& entry, Text& failure);
 void removeEntry(std::string_view lwFolder);
-void publisherOfProgram(Text& out);
 
 }  // namespace UninstallEntry

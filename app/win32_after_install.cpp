@@ -11,7 +11,6 @@
 #include "app/messages.h"
 #include "app/run_log.h"
 #include "app/startup.h"
-#include "pack/payload_seal.h"
 #include "runtime/file_channels.h"
 #include "runtime/program_folder.h"
 #include "runtime/window_layer.h"
@@ -22,18 +21,10 @@ namespace {
 // The installation record learns where the help file went, so that removing the add-on takes it
 // away from PureBasic's help folder too (only while it is unchanged).
 void recordMovedHelpFile(const Text& source, const Text& target) {
-  Text path(installer.lwFolder);
+  Text& record = InstallationRun::installedRecord;
+  if (!InstallRecord::moveFileLine(record, source, target)) return;
+  Text path(installer.lwFolder), failure;
   path.append(InstallRecord::fileName);
-  Text record, help, failure;
-  std::uint32_t error = 0;
-  if (!readWholeFile(path, record, error) || !InstallRecord::unsealRecord(record) ||
-      !readWholeFile(target, help, error))
-    return;
-  InstallRecord::dropFileLine(record, source);
-  InstallRecord::appendFile(
-      record, InstallRecord::movedHelpLine, static_cast<std::uint32_t>(help.size()),
-      crc32Update(0, reinterpret_cast<const std::uint8_t*>(help.c_str()), help.size()), target);
-  InstallRecord::sealRecord(record);
   replaceWholeFile(path, record, 0, failure);
 }
 

@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "app/install_journal.h"
 #include "app/installation_run.h"
 #include "app/messages.h"
@@ -35,12 +38,10 @@ bool removeFile(const Text& path) {
 struct Steps {
   JournalStep* items = nullptr;
   std::size_t count = 0;
-  ~Steps() {
-    if (items) HeapFree(GetProcessHeap(), 0, items);
-  }
+  ~Steps() { std::free(items); }
   bool load(std::string_view journal, std::size_t n) {
     if (n == 0) return true;
-    items = static_cast<JournalStep*>(HeapAlloc(GetProcessHeap(), 0, n * sizeof(JournalStep)));
+    items = static_cast<JournalStep*>(std::malloc(n * sizeof(JournalStep)));
     if (!items) return false;
     std::size_t pos = 0;
     JournalStep step;
@@ -116,8 +117,7 @@ bool moveToBackup(const Text& path, const Text& backup, Text& failure) {
     SetLastError(0);
     moved = MoveFileA(path.c_str(), backup.c_str()) != 0;
   }
-  if (!moved)
-    describeSystemFailure(failure, msg::replaceFileAction, path, lastErrorOr(ERROR_ACCESS_DENIED));
+  if (!moved) describeLastFailure(failure, msg::replaceFileAction, path);
   return moved;
 }
 
@@ -125,9 +125,10 @@ bool moveToBackup(const Text& path, const Text& backup, Text& failure) {
 // replacing step itself failed (failure says why).
 bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup, bool& failed,
                       Text& failure) {
-  static auto link = reinterpret_cast<CreateHardLinkCall>(
+  // Looked up each time: a lookup in the loaded KERNEL32 costs far less than the rename.
+  auto link = reinterpret_cast<CreateHardLinkCall>(
       reinterpret_cast<void*>(kernelFunction("CreateHardLinkA")));
-  static auto move =
+  auto move =
       reinterpret_cast<MoveFileExCall>(reinterpret_cast<void*>(kernelFunction("MoveFileExA")));
   failed = false;
   if (!link || !move) return false;
@@ -141,7 +142,7 @@ bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup
   if (!linked) return false;
   SetLastError(0);
   if (!move(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    describeSystemFailure(failure, msg::moveFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
+    describeLastFailure(failure, msg::moveFileAction, target);
     failed = true;
   }
   return true;
@@ -160,7 +161,7 @@ bool commitStep(char kind, const Text& target, bool oneStep, Text& failure) {
   if (kind == removedStep) return true;
   SetLastError(0);
   if (MoveFileA(staged.c_str(), target.c_str())) return true;
-  describeSystemFailure(failure, msg::moveFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
+  describeLastFailure(failure, msg::moveFileAction, target);
   return false;
 }
 
@@ -168,6 +169,10 @@ void enterFolderFor(std::string_view path) {
   bool absolute = (path.size() >= 3 && path[1] == ':' && path[2] == '\\') ||
                   (path.size() >= 2 && path[0] == '\\' && path[1] == '\\');
   if (!absolute) enterProgramFolder();
+}
+
+void enterFolderFor(const Text& path) {
+  enterFolderFor(path.view());
 }
 
 void systemErrorText(Text& out, std::uint32_t code) {
@@ -198,39 +203,47 @@ std::uint32_t lastErrorOr(std::uint32_t fallback) {
   return code ? code : fallback;
 }
 
-bool readWholeFile(std::string_view path, Text& out, std::uint32_t& error) {
+__attribute__((noinline)) void describeLastFailure(Text& out, const char* action,
+                                                   std::string_view path) {
+  describeSystemFailure(out, action, path, lastErrorOr(ERROR_ACCESS_DENIED));
+}
+
+void describeLastFailure(Text& out, const char* action, const Text& path) {
+  describeLastFailure(out, action, path.view());
+}
+
+bool readWholeFile(const Text& path, Text& out, std::uint32_t& error) {
   out.clear();
-  Text p(path);
   enterFolderFor(path);
   SetLastError(0);
-  HANDLE h = CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     error = lastErrorOr(ERROR_FILE_NOT_FOUND);
     return false;
   }
+  // Read straight into the text, which then takes the bytes where they lie.
   DWORD size = GetFileSize(h, nullptr);
-  char* bytes = size == INVALID_FILE_SIZE
-                    ? nullptr
-                    : static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size ? size : 1));
+  bool room = size != INVALID_FILE_SIZE && out.reserve(size);
   DWORD got = 0;
-  bool ok = bytes && (size == 0 || (ReadFile(h, bytes, size, &got, nullptr) && got == size));
-  error = ok ? 0 : lastErrorOr(bytes ? ERROR_READ_FAULT : ERROR_NOT_ENOUGH_MEMORY);
+  bool ok = room && (size == 0 || (ReadFile(h, out.data(), size, &got, nullptr) && got == size));
+  error = ok ? 0 : lastErrorOr(room ? ERROR_READ_FAULT : ERROR_NOT_ENOUGH_MEMORY);
   CloseHandle(h);
-  if (ok) ok = out.assign(std::string_view(bytes, size));
-  if (bytes) HeapFree(GetProcessHeap(), 0, bytes);
+  if (ok)
+    out.assign(std::string_view(out.data(), size));
+  else
+    out.clear();
   return ok;
 }
 
-void* openAndWrite(std::string_view path, std::string_view shown, const void* data,
-                   std::uint32_t size, Text& failure) {
-  Text p(path);
+void* openAndWrite(const Text& path, std::string_view shown, const void* data, std::uint32_t size,
+                   Text& failure) {
   enterFolderFor(path);
   SetLastError(0);
-  HANDLE h = CreateFileA(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    describeSystemFailure(failure, msg::createFileAction, shown, lastErrorOr(ERROR_ACCESS_DENIED));
+    describeLastFailure(failure, msg::createFileAction, shown);
     return nullptr;
   }
   DWORD done = 0;
@@ -244,8 +257,8 @@ void* openAndWrite(std::string_view path, std::string_view shown, const void* da
   return h;
 }
 
-bool flushAndClose(void* handle, std::string_view path, std::string_view shown,
-                   std::uint32_t attributes, Text& failure) {
+bool flushAndClose(void* handle, const Text& path, std::string_view shown, std::uint32_t attributes,
+                   Text& failure) {
   HANDLE h = static_cast<HANDLE>(handle);
   SetLastError(0);
   if (!FlushFileBuffers(h)) {
@@ -259,10 +272,10 @@ bool flushAndClose(void* handle, std::string_view path, std::string_view shown,
     describeSystemFailure(failure, msg::writeFileAction, shown, lastErrorOr(ERROR_WRITE_FAULT));
     return false;
   }
-  Text p(path);
+  if (!attributes) return true;
   enterFolderFor(path);
-  if (attributes && !SetFileAttributesA(p.c_str(), attributes)) {
-    describeSystemFailure(failure, msg::writeFileAction, shown, lastErrorOr(ERROR_ACCESS_DENIED));
+  if (!SetFileAttributesA(path.c_str(), attributes)) {
+    describeLastFailure(failure, msg::writeFileAction, shown);
     return false;
   }
   return true;
@@ -272,20 +285,15 @@ void closeUnflushed(void* handle) {
   CloseHandle(static_cast<HANDLE>(handle));
 }
 
-bool writeWholeFileAs(std::string_view path, std::string_view shown, const void* data,
+bool writeWholeFileAs(const Text& path, std::string_view shown, const void* data,
                       std::uint32_t size, std::uint32_t attributes, Text& failure) {
   void* h = openAndWrite(path, shown, data, size, failure);
   return h && flushAndClose(h, path, shown, attributes, failure);
 }
 
-bool writeWholeFile(std::string_view path, const void* data, std::uint32_t size,
-                    std::uint32_t attributes, Text& failure) {
-  return writeWholeFileAs(path, path, data, size, attributes, failure);
-}
-
-bool replaceWholeFile(std::string_view path, std::string_view content, std::uint32_t attributes,
+bool replaceWholeFile(const Text& path, std::string_view content, std::uint32_t attributes,
                       Text& failure) {
-  Text target(path), staged, backup;
+  Text staged, backup;
   stagedName(staged, path);
   backupName(backup, path);
   if (!writeWholeFileAs(staged, path, content.data(), static_cast<std::uint32_t>(content.size()),
@@ -293,16 +301,12 @@ bool replaceWholeFile(std::string_view path, std::string_view content, std::uint
     removeFile(staged);
     return false;
   }
+  // Swapped in as a run commits a file, in two renames (a read-only file is not replaced in one
+  // step); a failure puts the old file back.
   enterFolderFor(path);
-  bool had = exists(target);
-  if (had && (!removeFile(backup) || !MoveFileA(target.c_str(), backup.c_str()))) {
-    describeSystemFailure(failure, msg::replaceFileAction, path, lastErrorOr(ERROR_ACCESS_DENIED));
-    removeFile(staged);
-    return false;
-  }
-  if (!MoveFileA(staged.c_str(), target.c_str())) {
-    describeSystemFailure(failure, msg::moveFileAction, path, lastErrorOr(ERROR_ACCESS_DENIED));
-    if (had) MoveFileA(backup.c_str(), target.c_str());
+  bool had = exists(path);
+  if (!commitStep(had ? replacedStep : createdStep, path, false, failure)) {
+    if (had) MoveFileA(backup.c_str(), path.c_str());
     removeFile(staged);
     return false;
   }
@@ -310,41 +314,30 @@ bool replaceWholeFile(std::string_view path, std::string_view content, std::uint
   return true;
 }
 
-bool placeJournal(std::string_view journalPath, std::string_view journal, Text& failure) {
-  Text path(journalPath), staged;
-  stagedName(staged, journalPath);
-  if (!writeWholeFileAs(staged, journalPath, journal.data(),
-                        static_cast<std::uint32_t>(journal.size()), 0, failure))
-    return false;
-  enterFolderFor(journalPath);
-  SetLastError(0);
-  if (!MoveFileA(staged.c_str(), path.c_str())) {
-    describeSystemFailure(failure, msg::moveFileAction, journalPath,
-                          lastErrorOr(ERROR_ACCESS_DENIED));
-    DeleteFileA(staged.c_str());
-    return false;
-  }
-  return true;
+bool placeJournal(const Text& journalPath, std::string_view journal, Text& failure) {
+  // No journal is there: the start rolled back or finished the last one before this run.
+  return replaceWholeFile(journalPath, journal, 0, failure);
 }
 
-bool markJournalDone(std::string_view journalPath, Text& failure) {
-  Text path(journalPath);
+bool markJournalDone(const Text& journalPath, Text& failure) {
   enterFolderFor(journalPath);
   SetLastError(0);
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+  HANDLE h = CreateFileA(journalPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    describeSystemFailure(failure, msg::writeFileAction, journalPath,
-                          lastErrorOr(ERROR_ACCESS_DENIED));
+    describeLastFailure(failure, msg::writeFileAction, journalPath);
     return false;
   }
-  Text line(doneLine);
-  line.append("\r\n");
+  // "DONE" and its line end in one write: a line cut short does not end a journal.
+  char line[sizeof doneLine + 1];
+  std::memcpy(line, doneLine, sizeof doneLine - 1);
+  line[sizeof doneLine - 1] = '\r';
+  line[sizeof doneLine] = '\n';
   DWORD done = 0;
   SetLastError(0);
   bool ok = SetFilePointer(h, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
-            WriteFile(h, line.c_str(), static_cast<DWORD>(line.size()), &done, nullptr) &&
-            done == line.size() && FlushFileBuffers(h);
+            WriteFile(h, line, sizeof line, &done, nullptr) && done == sizeof line &&
+            FlushFileBuffers(h);
   DWORD code = ok ? 0 : lastErrorOr(ERROR_DISK_FULL);
   if (!CloseHandle(h) && ok) {
     ok = false;

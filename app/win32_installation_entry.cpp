@@ -21,6 +21,8 @@ extern "C" const std::uint8_t payloadStart[];
 extern "C" const std::uint8_t packEnd[];
 // The uninstaller's file name in the pack's top folder, empty for an installer without one.
 extern "C" const char uninstallerName[];
+// The build's COMPANY text, as the version record has it.
+extern "C" const char16_t programPublisher[];
 
 void installationRun() {
   const char* failure = InstallationRun::perform(payloadSeal, payloadStart, packEnd);
@@ -33,7 +35,8 @@ void installationRun() {
     if (installer.autoInstall) endProgram(failedRunExitCode);
     return;
   }
-  UninstallEntry::addAfterInstall(uninstallerName);
+  UninstallEntry::addAfterInstall(uninstallerName, programPublisher,
+                                  InstallationRun::installedRecord);
   // The folder page's labels, fields and Browse buttons go, and the status text in the Install
   // button's place (the run removed Cancel).
   for (int number = FolderPage::pbLabel; number <= InstallationRun::statusLabel; ++number)

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "app/api_list.h"
 #include "app/install_journal.h"
@@ -21,6 +22,8 @@
 
 namespace InstallationRun {
 
+Text installedRecord;
+
 namespace {
 using namespace InstallJournal;
 
@@ -36,30 +39,29 @@ bool windowMode() {
   return installer.autoInstall == 0;
 }
 
-Text joined(std::string_view folder, std::string_view name) {
-  Text path(folder);
+// A path in lwFolder; kept out of line, as it is asked for in many places.
+__attribute__((noinline)) Text inLwFolder(std::string_view name) {
+  Text path(installer.lwFolder);
   path.append(name);
   return path;
 }
 
-void fail(const char* action, std::string_view path, DWORD code) {
-  describeSystemFailure(failureText, action, path, code);
+// fileSizeOf of a text the run holds, the view of it made here rather than at every call.
+__attribute__((noinline)) std::int64_t sizeOfFile(const Text& path) {
+  return fileSizeOf(path.view());
 }
 
-void* allocate(std::size_t size) {
-  return HeapAlloc(GetProcessHeap(), 0, size ? size : 1);
-}
-void release(void* p) {
-  if (p) HeapFree(GetProcessHeap(), 0, p);
+void fail(const char* action, const Text& path, DWORD code) {
+  describeSystemFailure(failureText, action, path, code);
 }
 
 // One file the run puts in place. Its content is in memory (a decoded entry or a settings file,
 // owned; a stored entry, borrowed from the payload), or, for a helper library the pack does not
-// hold, the file at copySources[i] (empty for the others).
+// hold, the file at copySources[source - 1].
 struct Planned {
-  const std::uint8_t* data;  // owned unless borrowed
+  const std::uint8_t* data;  // owned (std::free) unless borrowed
+  std::uint32_t source;      // 0, or 1 + the place of the file it is copied from
   bool borrowed;             // a stored entry's bytes in the payload itself, never freed
-  bool fromReader;           // a decoded entry taken over from the pack reader: std::free
   std::uint32_t size;
   std::uint32_t crc;  // of a file the record lists, taken once the file is staged
   char kind;  // createdStep, replacedStep, removedStep; 0 when a later record of the name won
@@ -73,13 +75,14 @@ struct Planned {
 // Everything the run will write, known and checked before the first byte is.
 struct Plan {
   TextList targets;
-  TextList copySources;
+  TextList copySources;  // the helper libraries copied from the helper folder
   Planned* items = nullptr;
   std::size_t count = 0;
   std::size_t capacity = 0;
-  TextList folders;           // to create, parents first
-  std::size_t lwFolders = 0;  // how many of them lwFolder and its missing parents are
-  TextList helpFiles;         // the pack's help files, relative to lwFolder
+  TextList folders;              // to create, parents first
+  std::size_t lwFolders = 0;     // how many of them lwFolder and its missing parents are
+  TextList helpFiles;            // the pack's help files, relative to lwFolder
+  std::size_t settingsFrom = 0;  // the settings files, which the record knows by name, from here
   bool mainProgram = false;
   // The parent folder asked last, and whether the run creates it: files come grouped by folder,
   // and a file in a folder the run creates is new without asking the system.
@@ -95,27 +98,20 @@ struct Plan {
   Plan(const Plan&) = delete;
   Plan& operator=(const Plan&) = delete;
   ~Plan() {
-    for (std::size_t i = 0; i < count; ++i) {
-      auto* data = const_cast<std::uint8_t*>(items[i].data);
-      if (items[i].fromReader)
-        std::free(data);
-      else if (!items[i].borrowed)
-        release(data);
-    }
-    release(items);
+    for (std::size_t i = 0; i < count; ++i)
+      if (!items[i].borrowed) std::free(const_cast<std::uint8_t*>(items[i].data));
+    std::free(items);
   }
 
-  Planned* add(std::string_view target, std::string_view source = {}) {
+  Planned* add(const Text& target) {
     if (count == capacity) {
       std::size_t want = capacity ? capacity * 2 : 64;
-      auto* grown = static_cast<Planned*>(allocate(want * sizeof(Planned)));
+      auto* grown = static_cast<Planned*>(std::realloc(items, want * sizeof(Planned)));
       if (!grown) return nullptr;
-      for (std::size_t i = 0; i < count; ++i) grown[i] = items[i];
-      release(items);
       items = grown;
       capacity = want;
     }
-    if (!targets.append(target) || !copySources.append(source)) return nullptr;
+    if (!targets.append(target)) return nullptr;
     Planned& p = items[count++];
     p = Planned{};
     p.kind = createdStep;
@@ -135,7 +131,7 @@ bool planFolder(Plan& plan, std::string_view folder) {
   std::size_t cut = folder.substr(0, folder.size() - 1).rfind('\\');
   if (cut != std::string_view::npos && !planFolder(plan, folder.substr(0, cut + 1))) return false;
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
-    if (sameFileName(plan.folders[i], folder)) return true;
+    if (sameFileName(plan.folders[i].view(), folder)) return true;
   if (folder.size() > folderLimit) {
     describeFailure(failureText, msg::pathTooLongAction, folder, "");
     return false;
@@ -143,7 +139,8 @@ bool planFolder(Plan& plan, std::string_view folder) {
   return plan.folders.append(folder) || outOfMemory();
 }
 
-bool planParentOf(Plan& plan, std::string_view path) {
+bool planParentOf(Plan& plan, const Text& target) {
+  std::string_view path = target;
   std::size_t cut = path.rfind('\\');
   if (cut == std::string_view::npos) return true;
   std::string_view parent = path.substr(0, cut + 1);
@@ -152,7 +149,7 @@ bool planParentOf(Plan& plan, std::string_view path) {
     if (!planFolder(plan, parent)) return false;
     bool isNew = plan.folders.size() > planned;
     for (std::size_t i = 0; i < planned && !isNew; ++i)
-      isNew = sameFileName(plan.folders[i], parent);
+      isNew = sameFileName(plan.folders[i].view(), parent);
     plan.lastParent.assign(parent);
     plan.lastParentNew = isNew;
   }
@@ -164,31 +161,30 @@ void markFolderOfLast(Plan& plan) {
   plan.items[plan.count - 1].inNewFolder = plan.lastParentNew;
 }
 
-bool planMemoryFile(Plan& plan, std::string_view target, const void* data, std::uint32_t size) {
+// A file the run composed (a settings file, the record): its text copied into the plan.
+bool planMemoryFile(Plan& plan, const Text& target, std::string_view content) {
   Planned* p = plan.add(target);
   if (!p) return outOfMemory();
-  auto* copy = static_cast<std::uint8_t*>(allocate(size));
+  auto* copy = static_cast<std::uint8_t*>(std::malloc(content.size()));
   if (!copy) return outOfMemory();
-  CopyMemory(copy, data, size);
+  std::memcpy(copy, content.data(), content.size());
   p->data = copy;
-  p->size = size;
+  p->size = static_cast<std::uint32_t>(content.size());
   return true;
 }
 
 // A decoded entry's bytes are taken over from the pack reader as they are, without a copy.
-bool planDecodedFile(Plan& plan, std::string_view target, std::uint32_t size) {
+bool planDecodedFile(Plan& plan, const Text& target, std::uint32_t size) {
   Planned* p = plan.add(target);
   if (!p) return outOfMemory();
   p->data = PackFile::reader().takeLastEntry();
-  p->fromReader = true;
   p->size = size;
   return p->data || outOfMemory();
 }
 
 // A stored entry is the file's bytes as they lie in the installer's read-only data: they are
 // written from there, without a copy. A helper library's copy borrows its file's bytes likewise.
-bool planPayloadFile(Plan& plan, std::string_view target, const std::uint8_t* data,
-                     std::uint32_t size) {
+bool planPayloadFile(Plan& plan, const Text& target, const std::uint8_t* data, std::uint32_t size) {
   Planned* p = plan.add(target);
   if (!p) return outOfMemory();
   p->data = data;
@@ -197,56 +193,49 @@ bool planPayloadFile(Plan& plan, std::string_view target, const std::uint8_t* da
   return true;
 }
 
-// The pack, walked where it lies: every record decoded, every name checked.
+// The pack, walked where it lies: every record decoded, every name checked. Not inlined into
+// planPack: the reader is reached through one pointer rather than at its fixed address each time.
+__attribute__((noinline)) bool planRecords(Plan& plan, PackReader& reader) {
+  PackRecordWalker walker(reader);
+  for (;;) {
+    PackRecord record = walker.next();
+    if (record.kind == PackRecordKind::end) break;
+    if (!isSafePackPath(record.path)) {
+      describeFailure(failureText, msg::badNameAction, record.path, "");
+      return false;
+    }
+    Text path = inLwFolder(record.path);
+    if (record.kind == PackRecordKind::folder) {
+      endFolderText(path);
+      if (!planFolder(plan, path)) return false;
+      continue;
+    }
+    // A stored entry's bytes are where the payload has them (the reader's view of it).
+    bool planned =
+        planParentOf(plan, path) &&
+        (reader.lastEntry().compressed ? planDecodedFile(plan, path, record.size)
+                                       : planPayloadFile(plan, path, record.data, record.size));
+    if (!planned) return false;
+    markFolderOfLast(plan);
+    // Offered as a language as the pack lists it, before it is written.
+    if (isHelpFile(record.path)) {
+      installer.helpLanguages.append(record.path);
+      plan.helpFiles.append(record.path);
+    }
+    if (record.path == mainProgram) plan.mainProgram = true;
+  }
+  if (!reader.failed()) return true;
+  // The fixed message, and the reader's finding on a line of its own.
+  failureText.assign(msg::invalidPack);
+  failureText.append('\n');
+  failureText.append(packStatusText(reader.status()));
+  return false;
+}
+
 bool planPack(Plan& plan, const InstallPayload& payload) {
   MemorySource memory{payload.packBytes, payload.packLength, 0};
   PackFile::openSource(memoryByteSource(memory));
-  bool ok = true;
-  {
-    PackRecordWalker walker(PackFile::reader());
-    for (;;) {
-      PackRecord record = walker.next();
-      if (record.kind == PackRecordKind::end) break;
-      if (!isSafePackPath(record.path)) {
-        describeFailure(failureText, msg::badNameAction, record.path, "");
-        ok = false;
-        break;
-      }
-      Text path = joined(installer.lwFolder, record.path);
-      if (record.kind == PackRecordKind::folder) {
-        Text folder(path);
-        endFolderText(folder);
-        if (!planFolder(plan, folder)) {
-          ok = false;
-          break;
-        }
-        continue;
-      }
-      // A stored entry's bytes are where the payload has them (the reader's view of it).
-      bool planned =
-          planParentOf(plan, path) && (PackFile::reader().lastEntry().compressed
-                                           ? planDecodedFile(plan, path, record.size)
-                                           : planPayloadFile(plan, path, record.data, record.size));
-      if (!planned) {
-        ok = false;
-        break;
-      }
-      markFolderOfLast(plan);
-      // Offered as a language as the pack lists it, before it is written.
-      if (isHelpFile(record.path)) {
-        installer.helpLanguages.append(record.path);
-        plan.helpFiles.append(record.path);
-      }
-      if (record.path == mainProgram) plan.mainProgram = true;
-    }
-  }
-  if (ok && PackFile::failed()) {
-    // The fixed message, and the reader's finding on a line of its own.
-    failureText.assign(msg::invalidPack);
-    failureText.append('\n');
-    failureText.append(packStatusText(PackFile::reader().status()));
-    ok = false;
-  }
+  bool ok = planRecords(plan, PackFile::reader());
   PackFile::close();
   return ok;
 }
@@ -255,61 +244,66 @@ bool startsWithFolder(std::string_view path, std::string_view folder) {
   return path.size() > folder.size() && sameFileName(path.substr(0, folder.size()), folder);
 }
 
+// The place of a helper library's copy in PureBasic's folders, its folder planned.
+bool planHelperCopy(Plan& plan, std::string_view name, Text& copy) {
+  copy.assign(installer.pbFolder);
+  copy.append(helperTargetFolder(name));
+  copy.append(name);
+  return planParentOf(plan, copy);
+}
+
 // The helper libraries go to PureBasic's folders (made when missing): those of the pack from
 // memory, and those the helper folder already holds besides (an earlier version's, the user's)
 // copied from there.
 bool planHelperLibraries(Plan& plan) {
-  Text helper = joined(installer.lwFolder, helperFolder);
+  Text helper = inLwFolder(helperFolder);
   std::size_t packFiles = plan.count;
   for (std::size_t i = 0; i < packFiles; ++i) {
     std::string_view target = plan.targets[i];
     if (!startsWithFolder(target, helper)) continue;
     std::string_view name = target.substr(helper.size());
     if (name.find('\\') != std::string_view::npos) continue;  // a subfolder is not copied
-    Text copy = joined(installer.pbFolder, helperTargetFolder(name));
-    copy.append(name);
-    if (!planParentOf(plan, copy) ||
+    Text copy;
+    if (!planHelperCopy(plan, name, copy) ||
         !planPayloadFile(plan, copy, plan.items[i].data, plan.items[i].size))
       return false;
     markFolderOfLast(plan);
   }
-  if (fileSizeOf(helper) != -2 || !examineFolder(0, helper, "")) return true;
+  if (sizeOfFile(helper) != -2 || !examineFolder(0, helper, "")) return true;
   for (int kind; (kind = nextFolderEntry()) != 0;) {
     Text name = folderEntryName();
     if (kind != 1 || name.empty()) continue;
-    Text source = joined(helper, name);
+    Text source(helper);
+    source.append(name);
     bool inPack = false;
     for (std::size_t i = 0; i < packFiles && !inPack; ++i)
       inPack = sameFileName(plan.targets[i], source);
     if (inPack) continue;
-    Text copy = joined(installer.pbFolder, helperTargetFolder(name));
-    copy.append(name);
-    if (!planParentOf(plan, copy)) return false;
-    Planned* p = plan.add(copy, source);
-    if (!p) return outOfMemory();
-    std::int64_t size = fileSizeOf(source);
+    Text copy;
+    if (!planHelperCopy(plan, name, copy)) return false;
+    Planned* p = plan.add(copy);
+    if (!p || !plan.copySources.append(source)) return outOfMemory();
+    p->source = static_cast<std::uint32_t>(plan.copySources.size());
+    std::int64_t size = sizeOfFile(source);
     p->size = size > 0 ? static_cast<std::uint32_t>(size) : 0;
   }
   return true;
 }
 
 bool planSettingsFiles(Plan& plan) {
+  plan.settingsFrom = plan.count;
   Text content;
   ToolsFileChange tools = toolsFileContent(content, failureText);
   if (tools == ToolsFileChange::failed) return false;
-  if (tools == ToolsFileChange::changed &&
-      !planMemoryFile(plan, toolsFilePath(), content.c_str(),
-                      static_cast<std::uint32_t>(content.size())))
+  if (tools == ToolsFileChange::changed && !planMemoryFile(plan, toolsFilePath(), content))
     return false;
   Text path;
   settingsFilePath(path);
   settingsFileContent(content);
-  if (!planMemoryFile(plan, path, content.c_str(), static_cast<std::uint32_t>(content.size())))
-    return false;
+  if (!planMemoryFile(plan, path, content)) return false;
   apiListPath(path);
   apiListContent(content);
-  if (!planMemoryFile(plan, path, content.c_str(), static_cast<std::uint32_t>(content.size())))
-    return false;
+  if (!planMemoryFile(plan, path, content)) return false;
   Planned& list = plan.items[plan.count - 1];
   list.attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
   return true;
@@ -328,7 +322,7 @@ std::uint32_t nameHash(std::string_view s) {
 bool dropRepeatedTargets(Plan& plan) {
   std::size_t slots = 16;
   while (slots < plan.count * 2) slots *= 2;
-  auto* table = static_cast<std::uint32_t*>(allocate(slots * sizeof(std::uint32_t)));
+  auto* table = static_cast<std::uint32_t*>(std::malloc(slots * sizeof(std::uint32_t)));
   if (!table) return outOfMemory();
   for (std::size_t i = 0; i < slots; ++i) table[i] = 0xFFFFFFFFu;
   for (std::size_t i = 0; i < plan.count; ++i) {
@@ -338,7 +332,7 @@ bool dropRepeatedTargets(Plan& plan) {
     if (table[at] != 0xFFFFFFFFu) plan.items[table[at]].kind = 0;
     table[at] = static_cast<std::uint32_t>(i);
   }
-  release(table);
+  std::free(table);
   return true;
 }
 
@@ -364,13 +358,10 @@ void recordText(const Plan& plan, Text& record) {
 
 bool planRecord(Plan& plan) {
   using namespace InstallRecord;
-  Text path = joined(installer.lwFolder, InstallRecord::fileName);
+  Text path = inLwFolder(InstallRecord::fileName);
   Text tools = toolsFilePath();
-  Text settings, apiList;
-  settingsFilePath(settings);
-  apiListPath(apiList);
   std::uint32_t error = 0;
-  if (fileSizeOf(path) < 0 || !readWholeFile(path, plan.olderRecord, error))
+  if (sizeOfFile(path) < 0 || !readWholeFile(path, plan.olderRecord, error))
     plan.olderRecord.clear();
   Text& head = plan.recordHead;
   startRecord(head);
@@ -378,7 +369,7 @@ bool planRecord(Plan& plan) {
   appendText(head, pbFolderLine, installer.pbFolder);
   appendText(head, toolsFileLine, tools);
   appendText(head, commandLine, toolsEntryCommand());
-  if (fileSizeOf(tools) == -1) appendText(head, toolsCreatedLine, {});
+  if (sizeOfFile(tools) == -1) appendText(head, toolsCreatedLine, {});
   // What the earlier runs created comes first: those folders are parents of this run's.
   if (!plan.olderRecord.empty()) carryCreated(head, plan.olderRecord.view());
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
@@ -388,16 +379,15 @@ bool planRecord(Plan& plan) {
     Planned& p = plan.items[i];
     const Text& target = plan.targets[i];
     if (sameFileName(target, path)) p.kind = 0;  // the pack's own file of that name gives way
-    p.listed = !(p.kind == 0 || p.kind == removedStep || !plan.copySources[i].empty() ||
-                 sameFileName(target, tools) || sameFileName(target, settings) ||
-                 sameFileName(target, apiList));
+    // A file of the pack with a settings file's name gave way to it (dropRepeatedTargets); the
+    // tools file, planned only when it changes, is never listed.
+    p.listed = !(p.kind == 0 || p.kind == removedStep || p.source || i >= plan.settingsFrom ||
+                 sameFileName(target, tools));
   }
   plan.recordItem = plan.count;
   Text record;
   recordText(plan, record);
-  if (!planParentOf(plan, path) ||
-      !planMemoryFile(plan, path, record.c_str(), static_cast<std::uint32_t>(record.size())))
-    return false;
+  if (!planParentOf(plan, path) || !planMemoryFile(plan, path, record)) return false;
   markFolderOfLast(plan);
   return true;
 }
@@ -428,7 +418,7 @@ bool checkTargets(Plan& plan) {
     HANDLE h = CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-      fail(msg::replaceFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
+      describeLastFailure(failureText, msg::replaceFileAction, target);
       return false;
     }
     CloseHandle(h);
@@ -438,8 +428,8 @@ bool checkTargets(Plan& plan) {
 
 // The old manager's file goes, as it always has, but kept as a backup until the run has succeeded.
 bool planOldManager(Plan& plan) {
-  Text old = joined(installer.lwFolder, oldManagerFile);
-  if (fileSizeOf(old) < 0) return true;
+  Text old = inLwFolder(oldManagerFile);
+  if (sizeOfFile(old) < 0) return true;
   for (std::size_t i = 0; i < plan.count; ++i)
     if (plan.items[i].kind && sameFileName(plan.targets[i], old)) return true;
   Planned* p = plan.add(old);
@@ -450,67 +440,66 @@ bool planOldManager(Plan& plan) {
 
 // Free space. Each target belongs to the nearest folder of it that exists; folders whose volumes
 // report the same free and total bytes are taken as one volume, so lwFolder inside pbFolder
-// counts once.
-// What a volume needs is counted in its clusters: a file takes whole clusters and one more for
-// its directory entry and the file system's own records.
+// counts once. A file takes whole clusters of its volume and one more for its directory entry and
+// the file system's own records.
 struct Volume {
-  Text folder;
-  std::uint64_t freeBytes = 0;
-  std::uint64_t totalBytes = 0;
-  std::uint32_t cluster = defaultCluster;
-  std::uint64_t neededClusters = 0;
-  bool known = false;
-  std::uint64_t needed() const { return neededClusters * cluster; }
+  std::uint64_t freeBytes;
+  std::uint64_t totalBytes;
+  std::uint64_t needed;
+  std::size_t firstItem;  // the target that found it, whose folder a failure names
 };
 
 using DiskFreeSpaceExCall = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER,
                                           PULARGE_INTEGER);
 
-void measure(Volume& v) {
-  Text root;
-  volumeRoot(root, v.folder);
+// The nearest folder of path that exists (a part of path), empty when none does.
+std::string_view existingFolderOf(std::string_view path) {
+  std::string_view folder = path;
+  for (;;) {
+    std::size_t cut = folder.substr(0, folder.size() ? folder.size() - 1 : 0).rfind('\\');
+    if (cut == std::string_view::npos) return {};
+    folder = folder.substr(0, cut + 1);
+    if (fileSizeOf(folder) == -2) return folder;
+  }
+}
+
+// The free and total bytes of a folder's volume and its cluster size; false when the system
+// tells neither.
+bool measure(std::string_view folder, Volume& v, std::uint32_t& cluster) {
+  Text root, path(folder);
+  volumeRoot(root, folder);
   DWORD sectors = 0, bytes = 0, freeClusters = 0, clusters = 0;
+  bool known = false;
+  cluster = defaultCluster;
   enterProgramFolder();
   if (!root.empty() &&
       GetDiskFreeSpaceA(root.c_str(), &sectors, &bytes, &freeClusters, &clusters)) {
     // No file system has clusters of 2 GiB; a report of more is taken as that much.
-    std::uint64_t cluster = std::uint64_t(sectors) * bytes;
-    if (cluster > maxCluster) cluster = maxCluster;
-    if (cluster) v.cluster = static_cast<std::uint32_t>(cluster);
-    v.freeBytes = std::uint64_t(freeClusters) * v.cluster;
-    v.totalBytes = std::uint64_t(clusters) * v.cluster;
-    v.known = true;
+    std::uint64_t size = std::uint64_t(sectors) * bytes;
+    if (size > maxCluster) size = maxCluster;
+    if (size) cluster = static_cast<std::uint32_t>(size);
+    v.freeBytes = std::uint64_t(freeClusters) * cluster;
+    v.totalBytes = std::uint64_t(clusters) * cluster;
+    known = true;
   }
   auto ex = reinterpret_cast<DiskFreeSpaceExCall>(
       reinterpret_cast<void*>(kernelFunction("GetDiskFreeSpaceExA")));
   ULARGE_INTEGER available, total, totalFree;
-  if (ex && ex(v.folder.c_str(), &available, &total, &totalFree)) {
+  if (ex && ex(path.c_str(), &available, &total, &totalFree)) {
     v.freeBytes = available.QuadPart;
     v.totalBytes = total.QuadPart;
-    v.known = true;
+    known = true;
   }
-}
-
-void existingFolderOf(Text& out, std::string_view path) {
-  std::string_view folder = path;
-  for (;;) {
-    std::size_t cut = folder.substr(0, folder.size() ? folder.size() - 1 : 0).rfind('\\');
-    if (cut == std::string_view::npos) {
-      out.clear();
-      return;
-    }
-    folder = folder.substr(0, cut + 1);
-    if (fileSizeOf(folder) == -2) break;
-  }
-  out.assign(folder);
+  return known;
 }
 
 bool checkFreeSpace(const Plan& plan, std::uint32_t journalBytes) {
-  Volume volumes[8];
+  static Volume volumes[8];  // kept out of the frame: its other places stay near at hand
   std::size_t n = 0;
-  Text folder, parent, lastParent;
-  const Text journalPath = joined(installer.lwFolder, fileName);
-  std::size_t lastVolume = 0;
+  const Text journalPath = inLwFolder(fileName);
+  std::string_view lastParent;
+  Volume* current = nullptr;
+  std::uint32_t cluster = defaultCluster;
   for (std::size_t i = 0; i <= plan.count; ++i) {
     // The journal is written into lwFolder; it counts as one more file there.
     bool journal = i == plan.count;
@@ -518,41 +507,41 @@ bool checkFreeSpace(const Plan& plan, std::uint32_t journalBytes) {
     if (p && (p->kind == 0 || p->kind == removedStep)) continue;
     std::string_view path = journal ? journalPath.view() : plan.targets[i].view();
     // Targets come grouped by folder: the volume of the previous one's folder is asked once.
-    parent.assign(path.substr(0, path.rfind('\\') + 1));
-    std::size_t v = lastVolume;
-    if (n == 0 || parent.view() != lastParent.view()) {
-      existingFolderOf(folder, path);
-      if (folder.empty()) continue;
-      v = 0;
-      while (v < n && !sameFileName(volumes[v].folder, folder)) ++v;
+    std::string_view parent = path.substr(0, path.rfind('\\') + 1);
+    if (i == 0 || parent != lastParent) {
+      lastParent = parent;
+      current = nullptr;
+      std::string_view folder = existingFolderOf(path);
+      Volume found;
+      if (folder.empty() || !measure(folder, found, cluster)) continue;
+      std::size_t v = 0;
+      while (v < n && !(volumes[v].freeBytes == found.freeBytes &&
+                        volumes[v].totalBytes == found.totalBytes))
+        ++v;
       if (v == n) {
         if (n == sizeof volumes / sizeof volumes[0]) continue;
-        volumes[n].folder.assign(folder);
-        measure(volumes[n]);
-        ++n;
+        found.needed = 0;
+        found.firstItem = i;
+        volumes[n++] = found;
       }
-      lastParent.assign(parent);
-      lastVolume = v;
+      current = &volumes[v];
     }
+    if (!current) continue;
     std::uint32_t bytes = journal ? journalBytes : p->size;
-    std::uint32_t cluster = volumes[v].cluster;
-    volumes[v].neededClusters += bytes / cluster + (bytes % cluster != 0) + 1;
+    current->needed += std::uint64_t(bytes / cluster + (bytes % cluster != 0) + 1) * cluster;
   }
   for (std::size_t v = 0; v < n; ++v) {
-    if (!volumes[v].known) continue;
-    std::uint64_t needed = volumes[v].needed();
-    for (std::size_t w = 0; w < n; ++w)
-      if (w != v && volumes[w].known && volumes[w].freeBytes == volumes[v].freeBytes &&
-          volumes[w].totalBytes == volumes[v].totalBytes)
-        needed += volumes[w].needed();
-    needed += spaceMargin;
+    std::uint64_t needed = volumes[v].needed + spaceMargin;
     if (needed <= volumes[v].freeBytes) continue;
+    std::size_t first = volumes[v].firstItem;
     Text detail;
     detail.appendNumber(static_cast<std::int64_t>(needed));
     detail.append(" bytes needed, ");
     detail.appendNumber(static_cast<std::int64_t>(volumes[v].freeBytes));
     detail.append(" bytes free.");
-    describeFailure(failureText, msg::diskSpaceAction, volumes[v].folder, detail);
+    describeFailure(failureText, msg::diskSpaceAction,
+                    existingFolderOf(first == plan.count ? journalPath : plan.targets[first]),
+                    detail);
     return false;
   }
   return true;
@@ -565,7 +554,7 @@ bool createFolders(const Plan& plan, std::size_t from, std::size_t to) {
     SetLastError(0);
     if (!CreateDirectoryA(plan.folders[i].c_str(), nullptr)) {
       DWORD code = lastErrorOr(ERROR_ACCESS_DENIED);
-      if (code == ERROR_ALREADY_EXISTS && fileSizeOf(plan.folders[i]) == -2) continue;
+      if (code == ERROR_ALREADY_EXISTS && sizeOfFile(plan.folders[i]) == -2) continue;
       fail(msg::createFolderAction, plan.folders[i], code);
       return false;
     }
@@ -593,9 +582,11 @@ struct Flushes {
       closeUnflushed(handles[k]);
       return;
     }
+    // The staged name is needed only to set attributes (the API list's).
+    std::uint32_t attributes = plan->items[items[k]].attributes;
     Text staged;
-    stagedName(staged, target);
-    failed = !flushAndClose(handles[k], staged, target, plan->items[items[k]].attributes, failure);
+    if (attributes) stagedName(staged, target);
+    failed = !flushAndClose(handles[k], staged, target, attributes, failure);
   }
 };
 
@@ -618,17 +609,17 @@ void completeRecord(Plan& plan) {
   recordText(plan, record);
   Planned& p = plan.items[plan.recordItem];
   if (record.size() == p.size)
-    CopyMemory(const_cast<std::uint8_t*>(p.data), record.c_str(), p.size);
+    std::memcpy(const_cast<std::uint8_t*>(p.data), record.c_str(), p.size);
 }
 
 bool stageFiles(Plan& plan) {
   Flushes f;
   f.plan = &plan;
-  f.handles = static_cast<void**>(allocate((plan.count + 1) * sizeof(void*)));
-  f.items = static_cast<std::size_t*>(allocate((plan.count + 1) * sizeof(std::size_t)));
+  f.handles = static_cast<void**>(std::malloc((plan.count + 1) * sizeof(void*)));
+  f.items = static_cast<std::size_t*>(std::malloc((plan.count + 1) * sizeof(std::size_t)));
   if (!f.handles || !f.items) {
-    release(f.handles);
-    release(f.items);
+    std::free(f.handles);
+    std::free(f.items);
     return outOfMemory();
   }
   f.ready = CreateSemaphoreA(nullptr, 0, static_cast<LONG>(plan.count + 1), nullptr);
@@ -644,19 +635,20 @@ bool stageFiles(Plan& plan) {
     const Text& target = plan.targets[i];
     stagedName(staged, target);
     void* handle = nullptr;
-    if (plan.copySources[i].empty()) {
+    if (!p.source) {
       handle = openAndWrite(staged, target, p.data, p.size, failureText);
     } else {
       enterFolderFor(staged);
       SetLastError(0);
-      if (!CopyFileA(plan.copySources[i].c_str(), staged.c_str(), FALSE)) {
-        fail(msg::copyFileAction, plan.copySources[i], lastErrorOr(ERROR_ACCESS_DENIED));
+      const Text& source = plan.copySources[p.source - 1];
+      if (!CopyFileA(source.c_str(), staged.c_str(), FALSE)) {
+        describeLastFailure(failureText, msg::copyFileAction, source);
       } else {
         SetLastError(0);
         HANDLE h = CreateFileA(staged.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE)
-          fail(msg::writeFileAction, target, lastErrorOr(ERROR_ACCESS_DENIED));
+          describeLastFailure(failureText, msg::writeFileAction, target);
         else
           handle = h;
       }
@@ -684,8 +676,8 @@ bool stageFiles(Plan& plan) {
     CloseHandle(thread);
   }
   if (f.ready) CloseHandle(f.ready);
-  release(f.handles);
-  release(f.items);
+  std::free(f.handles);
+  std::free(f.items);
   if (written && f.failed) failureText.assign(f.failure.view());
   return written && !f.failed;
 }
@@ -701,38 +693,39 @@ bool commitFiles(const Plan& plan) {
   return true;
 }
 
-// Everything the plan writes, checked; then the journal, the staged files, the renames.
-const char* install(const InstallPayload& payload) {
-  Plan plan;
-  if (!planFolder(plan, installer.lwFolder)) return failureText.c_str();
+// Everything the plan writes, checked; then the journal, the staged files, the renames. false
+// when anything failed, failureText saying what.
+// Not inlined into install: the plan is reached through one pointer, and the frame keeps its few
+// other places near at hand.
+__attribute__((noinline)) bool installPlanned(Plan& plan, const InstallPayload& payload) {
+  if (!planFolder(plan, installer.lwFolder)) return false;
   plan.lwFolders = plan.folders.size();
-  if (!planPack(plan, payload)) return failureText.c_str();
-  if (!plan.mainProgram) return msg::invalidPack;
+  if (!planPack(plan, payload)) return false;
+  if (!plan.mainProgram) {
+    failureText.assign(msg::invalidPack);
+    return false;
+  }
   if (!planHelperLibraries(plan) || !planOldManager(plan) || !planSettingsFiles(plan) ||
       !dropRepeatedTargets(plan) || !planRecord(plan) || !checkTargets(plan))
-    return failureText.c_str();
+    return false;
 
-  Text journalPath = joined(installer.lwFolder, fileName);
+  Text journalPath = inLwFolder(fileName);
   Text journal;
   startJournal(journal);
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
     appendStep(journal, folderStep, plan.folders[i]);
   for (std::size_t i = 0; i < plan.count; ++i)
     if (plan.items[i].kind) appendStep(journal, plan.items[i].kind, plan.targets[i]);
-  if (!checkFreeSpace(plan, journal.size() + 8)) return failureText.c_str();
+  if (!checkFreeSpace(plan, journal.size() + 8)) return false;
   Text files;
   files.appendNumber(static_cast<std::int64_t>(plan.count));
   RunLog::line("step: everything checked; writing the journal, then staging and placing files:",
                files);
 
   // From here on every step is in the journal: a failure rolls back all of them.
-  if (!createFolders(plan, 0, plan.lwFolders)) {
+  if (!createFolders(plan, 0, plan.lwFolders) || !placeJournal(journalPath, journal, failureText)) {
     for (std::size_t i = plan.lwFolders; i-- > 0;) RemoveDirectoryA(plan.folders[i].c_str());
-    return failureText.c_str();
-  }
-  if (!placeJournal(journalPath, journal, failureText)) {
-    for (std::size_t i = plan.lwFolders; i-- > 0;) RemoveDirectoryA(plan.folders[i].c_str());
-    return failureText.c_str();
+    return false;
   }
   bool ok = createFolders(plan, plan.lwFolders, plan.folders.size()) && stageFiles(plan) &&
             commitFiles(plan) && markJournalDone(journalPath, failureText);
@@ -740,13 +733,21 @@ const char* install(const InstallPayload& payload) {
     RunLog::line("step: rolling back after:", failureText);
     if (!recoverInterruptedRun(installer.lwFolder))
       RunLog::line("step: the rollback is incomplete; the next start finishes it");
-    return failureText.c_str();
+    return false;
   }
   RunLog::line("step: every file in place; removing the backups and the journal");
   recoverInterruptedRun(installer.lwFolder);  // the journal says done: backups go, then it
+  const Planned& record = plan.items[plan.recordItem];
+  installedRecord.assign(std::string_view(reinterpret_cast<const char*>(record.data), record.size));
   installer.mainProgramWritten = 1;
   keepWrittenHelpFiles(installer.helpLanguages, plan.helpFiles);
-  return nullptr;
+  return true;
+}
+
+// Null on success, else the failure's text.
+const char* install(const InstallPayload& payload) {
+  Plan plan;
+  return installPlanned(plan, payload) ? nullptr : failureText.c_str();
 }
 }  // namespace
 
@@ -772,7 +773,7 @@ const char* perform(const std::uint8_t* seal, const std::uint8_t* payloadStart,
     createLabel(statusLabel, statusX, statusY, statusWidth, statusHeight, "");
   }
 
-  if (fileSizeOf(installer.pbFolder) != -2) return msg::pbFolderMissing;
+  if (sizeOfFile(installer.pbFolder) != -2) return msg::pbFolderMissing;
   if (windowMode()) setControlText(statusLabel, installingText);
 
   // A run cut off earlier in this folder is rolled back or finished first.

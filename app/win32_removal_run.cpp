@@ -34,7 +34,7 @@ bool stateOf(const Text& path, FileState& state, Text& failure) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    describeSystemFailure(failure, msg::readFileAction, path, lastErrorOr(ERROR_ACCESS_DENIED));
+    describeLastFailure(failure, msg::readFileAction, path);
     return false;
   }
   static std::uint8_t buffer[32768];
@@ -204,7 +204,7 @@ void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome, std::str
   listPath.append(RemovalPlan::keptListName);
   if (keepList) appendStep(journal, createdStep, listPath);
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
-    if (!keepList || !InstallationRun::sameFileName(plan.folders[i], lwFolder))
+    if (!keepList || !InstallationRun::sameFileName(plan.folders[i].view(), lwFolder))
       appendStep(journal, emptiedStep, plan.folders[i]);
   Text count;
   count.appendNumber(static_cast<std::int64_t>(plan.remove.size()));

@@ -1,7 +1,8 @@
 #include <windows.h>
 
+#include <cstring>
+
 #include "app/install_journal.h"
-#include "app/install_record.h"
 #include "app/installation_run.h"
 #include "app/installer_state.h"
 #include "app/run_log.h"
@@ -45,15 +46,24 @@ bool writeEntry(const Entry& entry, Text& failure) {
     describe(failure, "Unable to create", status);
     return false;
   }
-  bool ok = setText(key, "DisplayName", entry.displayName, status) &&
-            setText(key, "DisplayVersion", entry.displayVersion, status) &&
-            (entry.publisher.empty() || setText(key, "Publisher", entry.publisher, status)) &&
-            setText(key, "InstallLocation", entry.installLocation, status) &&
-            setText(key, "UninstallString", entry.uninstallString, status) &&
-            setText(key, "QuietUninstallString", entry.quietUninstallString, status) &&
-            setText(key, "DisplayIcon", entry.displayIcon, status) &&
-            setNumber(key, "EstimatedSize", entry.estimatedSize, status) &&
-            setNumber(key, "NoModify", 1, status) && setNumber(key, "NoRepair", 1, status);
+  // The values in the order they are written, their names one after the other (no table of
+  // addresses to relocate); an empty Publisher is left out.
+  static constexpr char names[] =
+      "DisplayName\0DisplayVersion\0Publisher\0InstallLocation\0UninstallString\0"
+      "QuietUninstallString\0DisplayIcon\0EstimatedSize\0NoModify\0NoRepair";
+  static constexpr Text Entry::*texts[] = {&Entry::displayName,     &Entry::displayVersion,
+                                           &Entry::publisher,       &Entry::installLocation,
+                                           &Entry::uninstallString, &Entry::quietUninstallString,
+                                           &Entry::displayIcon};
+  constexpr std::size_t textCount = sizeof texts / sizeof texts[0];
+  bool ok = true;
+  const char* name = names;
+  for (std::size_t i = 0; ok && i < textCount + 3; ++i, name += std::strlen(name) + 1) {
+    if (i >= textCount)
+      ok = setNumber(key, name, i == textCount ? entry.estimatedSize : 1, status);
+    else if (texts[i] != &Entry::publisher || !entry.publisher.empty())
+      ok = setText(key, name, entry.*texts[i], status);
+  }
   // A Publisher of an earlier build that now has none does not stay behind.
   if (ok && entry.publisher.empty()) RegDeleteValueA(key, "Publisher");
   RegCloseKey(key);
@@ -61,19 +71,22 @@ bool writeEntry(const Entry& entry, Text& failure) {
   return ok;
 }
 
-void addAfterInstall(std::string_view uninstallerName) {
+void addAfterInstall(std::string_view uninstallerName, const char16_t* publisher,
+                     std::string_view record) {
   if (uninstallerName.empty()) return;
   Text program(installer.lwFolder);
   program.append(uninstallerName);
   if (fileSizeOf(program) < 0) return;
-  Text path(installer.lwFolder), record, publisher;
-  path.append(InstallRecord::fileName);
-  std::uint32_t error = 0;
-  if (!readWholeFile(path, record, error)) record.clear();
-  publisherOfProgram(publisher);
+  int units = 0;
+  while (publisher[units]) ++units;
+  static char ansi[512];  // kept out of the frame: its other places stay near at hand
+  int length = units ? WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(publisher), units,
+                                           ansi, sizeof ansi, nullptr, nullptr)
+                     : 0;
   Entry entry;
-  composeEntry(entry, installer.versionText, publisher, installer.lwFolder, uninstallerName,
-               recordedBytes(record));
+  composeEntry(entry, installer.versionText,
+               std::string_view(ansi, length > 0 ? static_cast<std::size_t>(length) : 0),
+               installer.lwFolder, uninstallerName, recordedBytes(record));
   Text failure;
   if (writeEntry(entry, failure))
     RunLog::line("step: Add/Remove Programs entry written:", keyPath);
@@ -96,26 +109,6 @@ void removeEntry(std::string_view lwFolder) {
       !InstallationRun::sameFileName(theirs, mine.installLocation.view()))
     return;
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyPath);
-}
-
-void publisherOfProgram(Text& out) {
-  out.clear();
-  HMODULE self = GetModuleHandleA(nullptr);
-  HRSRC found = FindResourceA(self, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16));  // RT_VERSION
-  HGLOBAL loaded = found ? LoadResource(self, found) : nullptr;
-  const void* data = loaded ? LockResource(loaded) : nullptr;
-  if (!data) return;
-  std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data),
-                                      SizeofResource(self, found));
-  ResourceText text;
-  if (!versionResourceText(bytes, publisherKey, text) || text.units == 0) return;
-  const auto* wide = reinterpret_cast<const WCHAR*>(bytes.data() + text.offset);
-  int units = static_cast<int>(text.units);
-  int length = WideCharToMultiByte(CP_ACP, 0, wide, units, nullptr, 0, nullptr, nullptr);
-  char buffer[512];
-  if (length <= 0 || length > static_cast<int>(sizeof buffer)) return;
-  WideCharToMultiByte(CP_ACP, 0, wide, units, buffer, length, nullptr, nullptr);
-  out.assign(std::string_view(buffer, static_cast<std::size_t>(length)));
 }
 
 }  // namespace UninstallEntry

@@ -276,7 +276,10 @@ __asm__(\".section .rdata,\\\"dr\\\"\\n\"\n\
         \".globl _payloadStart\\n_payloadStart:\\n\"\n\
         \".incbin \\\"@LW_PAYLOAD_BIN@\\\"\\n\"\n\
         \".globl _packEnd\\n_packEnd:\\n\"\n\
-        \".globl _uninstallerName\\n_uninstallerName:\\n.asciz \\\"@LW_UNINSTALLER_NAME@\\\"\\n\");\n")
+        \".globl _uninstallerName\\n_uninstallerName:\\n.asciz \\\"@LW_UNINSTALLER_NAME@\\\"\\n\");\n\
+/* COMPANY in UTF-16, as the version record has it: the Add/Remove Programs entry's Publisher. */\n\
+const __CHAR16_TYPE__ programPublisher[] = u\"@LW_PUBLISHER@\";\n")
+  _libweave_c_text("${LW_COMPANY}" LW_PUBLISHER)
   set(LW_UNINSTALLER_NAME "")
   if(uninstaller)
     set(LW_UNINSTALLER_NAME "${LW_UNINSTALLER}")

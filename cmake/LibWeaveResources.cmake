@@ -42,6 +42,15 @@ function(_libweave_rc_text text out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+# _libweave_c_text(<text> <out>): the same text as the inside of a quoted C string: backslashes and
+# quotes escaped, line breaks and tabs as blanks, as in the version record.
+function(_libweave_c_text text out)
+  string(REPLACE "\\" "\\\\" text "${text}")
+  string(REPLACE "\"" "\\\"" text "${text}")
+  string(REGEX REPLACE "[\r\n\t]" " " text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 # _libweave_installer_resources(<work> <output name> <version> <product> <description> <company>
 #                               <copyright> <out>): writes <work>/installer.rc and sets <out> to it. Empty company and copyright texts are left out of the record. The script is UTF-8
 # (the build's texts are), so the record's Unicode texts are exactly the given ones.

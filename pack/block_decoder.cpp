@@ -54,30 +54,42 @@ struct GammaStep {
   std::uint8_t done;   // 1 when the last pair taken ends the number
 };
 
-struct GammaTable {
-  GammaStep step[256];
-};
-
-constexpr GammaTable makeGammaTable() {
-  GammaTable t{};
-  for (unsigned b = 0; b < 256; ++b) {
-    GammaStep s{0, 0, 0};
-    for (unsigned i = 0; i < 4; ++i) {
-      unsigned d = (b >> (7 - 2 * i)) & 1;
-      unsigned c = (b >> (6 - 2 * i)) & 1;
-      s.data = static_cast<std::uint8_t>(s.data << 1 | d);
-      ++s.pairs;
-      if (!c) {
-        s.done = 1;
-        break;
-      }
+// The step of a top byte b.
+constexpr GammaStep gammaStepOf(unsigned b) {
+  GammaStep s{0, 0, 0};
+  for (unsigned i = 0; i < 4; ++i) {
+    unsigned d = (b >> (7 - 2 * i)) & 1;
+    unsigned c = (b >> (6 - 2 * i)) & 1;
+    s.data = static_cast<std::uint8_t>(s.data << 1 | d);
+    ++s.pairs;
+    if (!c) {
+      s.done = 1;
+      break;
     }
-    t.step[b] = s;
   }
-  return t;
+  return s;
 }
 
-constexpr GammaTable gammaTable = makeGammaTable();
+// Filled when the program starts, so that its 768 bytes lie in zeroed memory rather than in the
+// program file; read the same way as a table of constants.
+struct GammaTable {
+  GammaStep step[256];
+  // The steps start zeroed, as every object of static storage does.
+  GammaTable() {
+    for (unsigned b = 0; b < 256; ++b) {
+      GammaStep& s = step[b];
+      unsigned bits = b;
+      do {
+        s.data = static_cast<std::uint8_t>(s.data << 1 | ((bits >> 7) & 1));
+        ++s.pairs;
+        s.done = (bits & 0x40) == 0;
+        bits <<= 2;
+      } while (!s.done && s.pairs < 4);
+    }
+  }
+};
+
+const GammaTable gammaTable;
 
 // Copies a match inside the destination in 16- or 8-byte chunks when the distance allows, never
 // writing past the match's last byte: bytes behind the output position stay the caller's, which
@@ -502,7 +514,7 @@ struct WideGammaTable {
 constexpr WideGammaTable makeWideGammaTable() {
   WideGammaTable t{};
   for (unsigned b = 0; b < 256; ++b) {
-    const GammaStep s = gammaTable.step[b];
+    const GammaStep s = gammaStepOf(b);
     t.step[b] = {static_cast<std::uint8_t>(2 * s.pairs),
                  static_cast<std::uint8_t>(1u << s.pairs | s.data), s.done, s.pairs};
   }

@@ -54,19 +54,17 @@ bool packStatusFailed(PackStatus status) {
 }
 
 std::string_view packStatusText(PackStatus status) {
-  switch (status) {
-    case PackStatus::closed: return "closed";
-    case PackStatus::reading: return "reading";
-    case PackStatus::ended: return "ended";
-    case PackStatus::truncatedHeader: return "entry header cut short";
-    case PackStatus::truncatedData: return "stored bytes cut short";
-    case PackStatus::badBlock: return "compressed entry does not decode";
-    case PackStatus::readError: return "read error";
-    case PackStatus::tooLarge: return "entry too large to hold";
-    case PackStatus::sizeBeyondBlock:
-      return "compressed entry declares more bytes than its block can hold";
-  }
-  return "unknown";
+  // The texts in the order of the statuses, one after the other.
+  static constexpr char texts[] =
+      "closed\0reading\0ended\0entry header cut short\0stored bytes cut short\0"
+      "compressed entry does not decode\0read error\0entry too large to hold\0"
+      "compressed entry declares more bytes than its block can hold\0unknown";
+  constexpr unsigned unknown = static_cast<unsigned>(PackStatus::sizeBeyondBlock) + 1;
+  unsigned n = static_cast<unsigned>(status);
+  if (n > unknown) n = unknown;
+  const char* text = texts;
+  for (; n; --n) text += std::strlen(text) + 1;
+  return text;
 }
 
 void PackReader::open(const ByteSource& source) {
@@ -160,36 +158,31 @@ const std::uint8_t* PackReader::readNextEntry() {
     info_.decode = DecodeStatus::badTag;  // not even a block's header
     return fail(PackStatus::badBlock);
   }
-  // Bytes that lie in memory already are taken where they lie, not copied.
-  const std::uint8_t* viewed = nullptr;
+  // Bytes that lie in memory already are taken where they lie, not copied; others are read into
+  // a buffer of their own, which a stored entry then keeps as its data.
+  const std::uint8_t* stored = nullptr;
+  std::uint8_t* copy = nullptr;
   if (source_.view) {
-    viewed = source_.view(source_.context, packed);
-    if (!viewed) return fail(PackStatus::truncatedData);
+    stored = source_.view(source_.context, packed);
+    if (!stored) return fail(PackStatus::truncatedData);
+  } else {
+    stored = copy = allocate(packed);
+    if (!copy) return fail(PackStatus::tooLarge);
+    bool read = readFully(copy, packed, got);
+    if (!read || got < packed) {
+      std::free(copy);
+      return fail(read ? PackStatus::truncatedData : PackStatus::readError);
+    }
   }
   if (!info_.compressed) {
-    if (viewed) {
-      offset_ += packed;
-      lastSize_ = static_cast<std::int32_t>(unpacked);
-      return viewed_ = viewed;
-    }
-    entry_ = allocate(unpacked);
-    if (!entry_) return fail(PackStatus::tooLarge);
-    if (!readFully(entry_, packed, got)) return fail(PackStatus::readError);
-    if (got < packed) return fail(PackStatus::truncatedData);
+    entry_ = copy;
+    viewed_ = copy ? nullptr : stored;
   } else {
     entry_ = allocate(unpacked);
-    if (!entry_) return fail(PackStatus::tooLarge);
-    std::uint8_t* copy = viewed ? nullptr : allocate(packed);
-    if (!viewed && !copy) return fail(PackStatus::tooLarge);
-    if (copy && !readFully(copy, packed, got)) {
+    if (!entry_) {
       std::free(copy);
-      return fail(PackStatus::readError);
+      return fail(PackStatus::tooLarge);
     }
-    if (copy && got < packed) {
-      std::free(copy);
-      return fail(PackStatus::truncatedData);
-    }
-    const std::uint8_t* stored = viewed ? viewed : copy;
     if (packed >= 10) info_.blockChecksum = le32(stored + 6);
     DecodeResult r = BlockDecompressor::decodeBlockChecked(stored, packed, entry_, unpacked);
     info_.decode = r.status;
@@ -199,10 +192,11 @@ const std::uint8_t* PackReader::readNextEntry() {
                  blockUnpackedSize(stored, packed) == unpacked;
     std::free(copy);
     if (!clean) return fail(PackStatus::badBlock);
+    stored = entry_;
   }
   offset_ += packed;
   lastSize_ = static_cast<std::int32_t>(unpacked);
-  return entry_;
+  return stored;
 }
 
 namespace {

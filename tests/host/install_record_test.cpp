@@ -94,6 +94,8 @@ TEST(InstallRecord, DamagedRecordsAreRefused) {
                             "F -1 00000000 x",
                             "F 01 00000000 x",
                             "F 4294967296 00000000 x",
+                            "F 4294967300 00000000 x",
+                            "F 9999999999 00000000 x",
                             "F 1 0000000 x",
                             "F 1 00000000 ",
                             "F 1 00000000",
@@ -204,18 +206,28 @@ TEST(InstallRecord, ARunOverAnInstallationKeepsWhatEarlierRunsCreated) {
   EXPECT_EQ(std::string(again.view()), "LibWeave installation record 1\r\n");
 }
 
-TEST(InstallRecord, UnsealedRecordsTakeMoreLines) {
+// The help file moved on from where the run wrote it keeps its size and CRC under its new name.
+TEST(InstallRecord, MovedFileTakesItsLine) {
   Text r(sample());
-  ASSERT_TRUE(unsealRecord(r));
-  dropFileLine(r, "examples\\EMPTY.pb");
-  appendFile(r, movedHelpLine, 9, 0x12345678, "C:\\PB\\Help\\LibWeave.chm");
-  sealRecord(r);
+  ASSERT_TRUE(moveFileLine(r, "examples\\EMPTY.pb", "C:\\PB\\Help\\LibWeave.chm"));
   ASSERT_TRUE(readRecord(r.view()));
   std::vector<std::string> lines = linesOf(std::string(r.view()));
-  EXPECT_EQ(lines.back(), "M|9|305419896|C:\\PB\\Help\\LibWeave.chm");
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "F|0|0|Examples\\Empty.pb"), 0);
-  EXPECT_EQ(lines.size(), linesOf(sample()).size());
-  Text damaged("LibWeave installation record 1\r\nK 00000000\r\n");
-  EXPECT_FALSE(unsealRecord(damaged));
-  EXPECT_EQ(std::string(damaged.view()), "LibWeave installation record 1\r\nK 00000000\r\n");
+  std::vector<std::string> expected = linesOf(sample());
+  expected.erase(std::find(expected.begin(), expected.end(), "F|0|0|Examples\\Empty.pb"));
+  expected.push_back("M|0|0|C:\\PB\\Help\\LibWeave.chm");
+  EXPECT_EQ(lines, expected);
+  ASSERT_TRUE(moveFileLine(r, "LIBWEAVE.EXE", "C:\\PB\\Help\\Second.chm"));
+  EXPECT_EQ(linesOf(std::string(r.view())).back(), "M|1234|2309737967|C:\\PB\\Help\\Second.chm");
+
+  // Only a file line of that name moves: not a helper's, not one that is gone; a damaged record
+  // stays as it is.
+  const std::string unchanged[] = {sample(), sample(),
+                                   "LibWeave installation record 1\r\nK 00000000\r\n"};
+  const char* from[] = {"Residents\\LibWeave.res", "Examples\\Gone.pb", "LibWeave.exe"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(from[i]);
+    Text t(unchanged[i]);
+    EXPECT_FALSE(moveFileLine(t, from[i], "C:\\PB\\Help\\LibWeave.chm"));
+    EXPECT_EQ(std::string(t.view()), unchanged[i]);
+  }
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pack/block_decoder.h"
@@ -109,6 +110,24 @@ std::string nextGlobal() {
   return dataOf(p, PackFile::lastEntrySize());
 }
 }  // namespace
+
+// The failure message's second line: each status has its own text, a value of no status none.
+TEST(PackReader, StatusTexts) {
+  const std::pair<PackStatus, const char*> cases[] = {
+      {PackStatus::closed, "closed"},
+      {PackStatus::reading, "reading"},
+      {PackStatus::ended, "ended"},
+      {PackStatus::truncatedHeader, "entry header cut short"},
+      {PackStatus::truncatedData, "stored bytes cut short"},
+      {PackStatus::badBlock, "compressed entry does not decode"},
+      {PackStatus::readError, "read error"},
+      {PackStatus::tooLarge, "entry too large to hold"},
+      {PackStatus::sizeBeyondBlock, "compressed entry declares more bytes than its block can hold"},
+      {static_cast<PackStatus>(9), "unknown"},
+      {static_cast<PackStatus>(200), "unknown"},
+  };
+  for (const auto& [status, text] : cases) EXPECT_EQ(packStatusText(status), text);
+}
 
 TEST(PackReader, EmptyPackOpensAndHasNoEntry) {
   Bytes empty;

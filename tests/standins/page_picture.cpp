@@ -20,7 +20,8 @@ __asm__(
     ".section .rdata,\"dr\"\n.globl _payloadSeal\n_payloadSeal:\n.fill 16\n"
     ".globl _payloadStart\n_payloadStart:\n.byte 0\n"
     ".globl _packEnd\n_packEnd:\n"
-    ".globl _uninstallerName\n_uninstallerName:\n.byte 0\n.text\n");
+    ".globl _uninstallerName\n_uninstallerName:\n.byte 0\n"
+    ".globl _programPublisher\n_programPublisher:\n.short 0\n.text\n");
 
 int main(int argc, char** argv) {
   startRuntimeServices();
