@@ -10,6 +10,16 @@ namespace ToolsMenu {
 
 namespace {
 constexpr std::string_view lineEnd = "\r\n";
+// The lines of an entry around its number, its command and its name, in the order the editor
+// writes them: the two ";" lines and the header, "Command = ", then the key lines before and after
+// "MenuItemName".
+constexpr char entryHead[] = ";\r\n;\r\n[Tool_";
+constexpr char entryCommandLine[] = "]\r\nCommand = ";
+constexpr char entryLinesBeforeName[] = "\r\nArguments = \"%FILE\"\r\nWorkingDir = \r\n";
+constexpr char entryLinesAfterName[] =
+    "Shortcut = \r\nFlags = 0\r\nReloadSource = 0\r\nHideEditor = 0\r\n";
+static_assert(std::string_view(entryHead).ends_with(groupPrefix) &&
+              std::string_view(entryCommandLine).substr(3).starts_with(commandKey));
 
 // One line as the channel's readLine takes it from pos: a zero byte or LF ends it and is consumed;
 // a CR ends it and takes the byte after it along, whatever that is.
@@ -127,26 +137,14 @@ std::int32_t registeredNumber(std::string_view file, std::int32_t toolCount,
 }
 
 void entryBlock(Text& out, std::int32_t number, std::string_view lwFolder) {
-  out.clear();
-  out.append(separatorLine);
-  out.append(lineEnd);
-  out.append(separatorLine);
-  out.append(lineEnd);
-  out.append('[');
-  out.append(groupPrefix);
+  out.assign(entryHead);
   out.appendNumber(number);
-  out.append(']');
-  out.append(lineEnd);
-  Text command(lwFolder);
-  command.append(mainProgram);
-  PreferenceScan::appendKeyLine(out, commandKey, command);
-  PreferenceScan::appendKeyLine(out, "Arguments", "\"%FILE\"");
-  PreferenceScan::appendKeyLine(out, "WorkingDir", "");
+  out.append(entryCommandLine);
+  out.append(lwFolder);
+  out.append(mainProgram);
+  out.append(entryLinesBeforeName);
   PreferenceScan::appendKeyLine(out, nameKey, menuItemName);
-  PreferenceScan::appendKeyLine(out, "Shortcut", "");
-  PreferenceScan::appendKeyLine(out, "Flags", "0");
-  PreferenceScan::appendKeyLine(out, "ReloadSource", "0");
-  PreferenceScan::appendKeyLine(out, "HideEditor", "0");
+  out.append(entryLinesAfterName);
 }
 
 namespace {
@@ -237,14 +235,7 @@ bool movedIntoGap(Text& out, std::string_view file, std::int32_t count, std::int
 }  // namespace
 
 bool registration(Text& out, std::string_view file, bool exists, std::string_view lwFolder) {
-  Text fresh;
-  if (!exists) {
-    for (const char* line : {headLine1, headLine2, infoHeader, emptyCountLine}) {
-      fresh.append(line);
-      fresh.append(lineEnd);
-    }
-    file = fresh.view();
-  }
+  if (!exists) file = emptyFile;
   ScannedPreferences prefs(file);
   std::int32_t toolCount = prefs.selectGroup(infoGroup) ? registeredCount(prefs) : 0;
   Text command(lwFolder);

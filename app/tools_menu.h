@@ -36,13 +36,13 @@
 namespace ToolsMenu {
 
 inline constexpr const char fileName[] = "Tools.prefs";
-inline constexpr const char headLine1[] = "; PureBasic IDE ToolsMenu Configuration";
-inline constexpr const char headLine2[] = ";";
+// The file the registration starts from when there is none: its four-line head.
+inline constexpr const char emptyFile[] =
+    "; PureBasic IDE ToolsMenu Configuration\r\n;\r\n[ToolsInfo]\r\nToolCount = 0\r\n";
 inline constexpr const char infoHeader[] = "[ToolsInfo]";
 inline constexpr const char infoGroup[] = "ToolsInfo";
 inline constexpr const char countKey[] = "ToolCount";
 inline constexpr const char countPrefix[] = "ToolCount = ";
-inline constexpr const char emptyCountLine[] = "ToolCount = 0";
 inline constexpr const char groupPrefix[] = "Tool_";
 inline constexpr const char commandKey[] = "Command";
 inline constexpr const char nameKey[] = "MenuItemName";
