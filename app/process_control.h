@@ -24,6 +24,7 @@
 #include <span>
 #include <string_view>
 
+#include "runtime/system_library.h"
 #include "runtime/text.h"
 
 namespace ProcessControl {
@@ -40,7 +41,7 @@ inline constexpr const char psapiLibrary[] = "psapi.dll";
 inline constexpr const char enumProcessesName[] = "EnumProcesses";
 inline constexpr const char enumProcessModulesName[] = "EnumProcessModules";
 inline constexpr const char moduleBaseNameName[] = "GetModuleBaseNameA";
-inline constexpr const char toolhelpLibrary[] = "KERNEL32.DLL";
+inline constexpr const char* toolhelpLibrary = kernelLibrary;
 inline constexpr const char snapshotName[] = "CreateToolhelp32Snapshot";
 inline constexpr const char firstProcessName[] = "Process32First";
 inline constexpr const char nextProcessName[] = "Process32Next";
