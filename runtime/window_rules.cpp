@@ -68,3 +68,13 @@ std::string_view defaultWorkingFolder(std::string_view file) {
 }
 
 }  // namespace WindowRules
+
+bool growZeroed(void*& items, std::size_t& count, std::size_t wanted, std::size_t itemBytes) {
+  if (wanted <= count || wanted > static_cast<std::size_t>(-1) / itemBytes) return false;
+  auto* grown = static_cast<unsigned char*>(std::realloc(items, wanted * itemBytes));
+  if (!grown) return false;
+  std::memset(grown + count * itemBytes, 0, (wanted - count) * itemBytes);
+  items = grown;
+  count = wanted;
+  return true;
+}
