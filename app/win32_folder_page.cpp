@@ -33,17 +33,9 @@ ControlRect place(int number) {
   return controlRect(number, installer.windowWidth, installer.buttonWidth);
 }
 
-void createLabelAt(int number, const char* text) {
+void createAt(ControlDesign design, int number, std::string_view text) {
   ControlRect r = place(number);
-  createLabel(number, r.x, r.y, r.width, r.height, text);
-}
-void createFieldAt(int number, std::string_view text) {
-  ControlRect r = place(number);
-  createField(number, r.x, r.y, r.width, r.height, text);
-}
-void createButtonAt(int number, const char* text) {
-  ControlRect r = place(number);
-  createButton(number, r.x, r.y, r.width, r.height, text);
+  createControl(design, number, r.x, r.y, r.width, r.height, text);
 }
 
 // Widths in the window's own device context with its default font, not the controls' font.
@@ -69,8 +61,8 @@ void offerAutoCompletion() {
 }
 
 void createInstallAndCancel() {
-  createButtonAt(installButton, installText);
-  createButtonAt(cancelButton, cancelText);
+  createAt(ControlDesign::button, installButton, installText);
+  createAt(ControlDesign::button, cancelButton, cancelText);
 }
 
 // A cancelled requester takes the field's text as it stands, typed text included; only a chosen
@@ -122,12 +114,12 @@ void build() {
     endProgram();
   if (!setControlParent(windowHandle())) endProgram();
   measureButtonWidth();
-  createLabelAt(pbLabel, pbLabelText);
-  createFieldAt(pbField, installer.pbFolder);
-  createButtonAt(pbBrowse, browseText);
-  createLabelAt(lwLabel, lwLabelText);
-  createFieldAt(lwField, installer.lwFolder);
-  createButtonAt(lwBrowse, browseText);
+  createAt(ControlDesign::label, pbLabel, pbLabelText);
+  createAt(ControlDesign::field, pbField, installer.pbFolder);
+  createAt(ControlDesign::button, pbBrowse, browseText);
+  createAt(ControlDesign::label, lwLabel, lwLabelText);
+  createAt(ControlDesign::field, lwField, installer.lwFolder);
+  createAt(ControlDesign::button, lwBrowse, browseText);
   offerAutoCompletion();
   createInstallAndCancel();
 }
