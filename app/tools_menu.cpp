@@ -50,7 +50,7 @@ bool isDigit(char c) {
 namespace {
 // The next group header "Tool_<n>" with 0 <= n <= limit in text from pos on: its number, and the
 // offset of its '[' in text; noGroup when none is left.
-std::int32_t nextToolHeader(std::string_view text, std::size_t& pos, std::int64_t limit,
+std::int32_t nextToolHeader(std::string_view text, std::size_t& pos, std::int32_t limit,
                             std::size_t& headerAt) {
   constexpr std::string_view prefix = groupPrefix;
   while (pos < text.size()) {
@@ -65,17 +65,18 @@ std::int32_t nextToolHeader(std::string_view text, std::size_t& pos, std::int64_
         !PreferenceScan::sameName(name.substr(0, prefix.size()), prefix))
       continue;
     std::string_view digits = name.substr(prefix.size());
-    if ((digits[0] == '0' && digits.size() > 1) || digits.size() > 10) continue;
-    std::int64_t n = 0;
+    if (digits[0] == '0' && digits.size() > 1) continue;
+    // A number above the largest limit (0x7FFFFFFF) stops the reading before it could overflow.
+    std::uint32_t n = 0;
     bool plain = true;
     for (char c : digits) {
-      if (!isDigit(c)) {
+      if (!isDigit(c) || n > 0x7FFFFFFF / 10) {
         plain = false;
         break;
       }
-      n = n * 10 + (c - '0');
+      n = n * 10 + static_cast<std::uint32_t>(c - '0');
     }
-    if (plain && n <= limit) {
+    if (plain && limit >= 0 && n <= static_cast<std::uint32_t>(limit)) {
       headerAt = lineStart;
       return static_cast<std::int32_t>(n);
     }
@@ -83,7 +84,7 @@ std::int32_t nextToolHeader(std::string_view text, std::size_t& pos, std::int64_
   return noGroup;
 }
 
-constexpr std::int64_t anyNumber = 0x7FFFFFFF;
+constexpr std::int32_t anyNumber = 0x7FFFFFFF;
 
 // Where the text of a file begins (after a byte-order mark).
 std::size_t textStart(std::string_view file) {
