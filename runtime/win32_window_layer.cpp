@@ -477,15 +477,14 @@ Text chooseFolder(std::string_view title, std::string_view initialFolder) {
   using BrowseFunction = LPITEMIDLIST(WINAPI*)(LPBROWSEINFOA);
   using PathFunction = BOOL(WINAPI*)(LPCITEMIDLIST, LPSTR);
   Text result;
-  HMODULE shell = loadSystemLibrary(shellLibrary);
-  if (!shell) return result;
-  TerminatedCopy selection(WindowRules::requesterSelection(initialFolder));
-  TerminatedCopy caption(title);
+  // SHELL32 is loaded (from the system folder) before the program's first window.
   auto browse = reinterpret_cast<BrowseFunction>(
-      reinterpret_cast<void*>(GetProcAddress(shell, browseFunction)));
+      reinterpret_cast<void*>(loadedFunction(shellLibrary, browseFunction)));
   auto pathOf = reinterpret_cast<PathFunction>(
-      reinterpret_cast<void*>(GetProcAddress(shell, shellPathFunction)));
+      reinterpret_cast<void*>(loadedFunction(shellLibrary, shellPathFunction)));
   if (browse && pathOf) {
+    TerminatedCopy selection(WindowRules::requesterSelection(initialFolder));
+    TerminatedCopy caption(title);
     BROWSEINFOA info = {};
     info.hwndOwner = requesterOwner();
     info.pidlRoot = nullptr;
@@ -501,7 +500,6 @@ Text chooseFolder(std::string_view title, std::string_view initialFolder) {
       CoTaskMemFree(item);
     }
   }
-  FreeLibrary(shell);
   return result;
 }
 
