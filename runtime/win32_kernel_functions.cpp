@@ -1,9 +1,9 @@
 // The KERNEL32 functions of the shipped programs, bound at run time like those of the five other
 // system DLLs (runtime/system_functions.h): an entry of the table takes fewer bytes than an import
-// (no lookup entry, no hint). The few that the binding itself needs stay imported: GetModuleHandleA,
-// GetProcAddress, GetSystemDirectoryA, LoadLibraryA and ExitProcess. Linked only into the installer
-// and the uninstaller, whose entry points bind the table before anything else runs; the add-on's
-// stand-in programs keep their plain imports.
+// (no lookup entry, no hint). The few that the binding itself needs stay imported:
+// GetModuleHandleA, GetProcAddress, GetSystemDirectoryA, LoadLibraryA and ExitProcess. Linked only
+// into the installer and the uninstaller, whose entry points bind the table before anything else
+// runs; the add-on's stand-in programs keep their plain imports.
 #include "runtime/win32_system_function_table.h"
 
 // Every function here exists on Windows 95 (tests/win/installer-imports.txt is checked against

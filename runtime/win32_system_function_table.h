@@ -40,8 +40,12 @@ struct SystemFunction {
 // import library, which would otherwise bring its own entry for a function called directly.
 #define SYSTEM_FUNCTION_CALLED(library, function, decoration) \
   SYSTEM_FUNCTION(library, function, decoration)              \
-  __asm__(".section .text$lwcall" #function ",\"x\"\n"         \
-          ".globl _" #function decoration "\n"                  \
-          "_" #function decoration ":\n"                        \
-          "\tjmp *__imp__" #function decoration "\n"            \
+  __asm__(".section .text$lwcall" #function                   \
+          ",\"x\"\n"                                          \
+          ".globl _" #function decoration                     \
+          "\n"                                                \
+          "_" #function decoration                            \
+          ":\n"                                               \
+          "\tjmp *__imp__" #function decoration               \
+          "\n"                                                \
           "\t.text\n");
