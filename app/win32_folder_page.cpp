@@ -66,25 +66,20 @@ void createInstallAndCancel() {
 }
 
 // A cancelled requester takes the field's text as it stands, typed text included; only a chosen
-// folder is completed and shown.
-void browsePbFolder() {
-  installer.pbFolder = chooseFolder(pbRequesterTitle, installer.pbFolder);
-  if (installer.pbFolder.empty()) {
-    installer.pbFolder = getControlText(pbField);
+// folder is completed and shown. A chosen PureBasic folder brings its installation folder along.
+void browseFolder(bool pureBasic) {
+  Text& folder = pureBasic ? installer.pbFolder : installer.lwFolder;
+  folder = chooseFolder(pureBasic ? pbRequesterTitle : lwRequesterTitle, folder);
+  if (folder.empty()) {
+    folder = getControlText(pureBasic ? pbField : lwField);
     return;
   }
-  takeChosenPbFolder(installer.pbFolder, installer.lwFolder, installer.pbFolder);
-  setControlText(pbField, installer.pbFolder);
-  setControlText(lwField, installer.lwFolder);
-}
-
-void browseLwFolder() {
-  installer.lwFolder = chooseFolder(lwRequesterTitle, installer.lwFolder);
-  if (installer.lwFolder.empty()) {
-    installer.lwFolder = getControlText(lwField);
-    return;
+  if (pureBasic) {
+    takeChosenPbFolder(installer.pbFolder, installer.lwFolder, installer.pbFolder);
+    setControlText(pbField, installer.pbFolder);
+  } else {
+    takeChosenLwFolder(installer.lwFolder, installer.lwFolder);
   }
-  takeChosenLwFolder(installer.lwFolder, installer.lwFolder);
   setControlText(lwField, installer.lwFolder);
 }
 
@@ -96,8 +91,8 @@ bool waitForInstall() {
     if (event == CloseEvent) return false;
     if (event != ControlEvent) continue;
     switch (eventControlNumber()) {
-      case pbBrowse: browsePbFolder(); break;
-      case lwBrowse: browseLwFolder(); break;
+      case pbBrowse: browseFolder(true); break;
+      case lwBrowse: browseFolder(false); break;
       case installButton: return true;
       case cancelButton: return false;
       default: break;  // the fields' edit notifications
