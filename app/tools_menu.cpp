@@ -125,16 +125,7 @@ bool numberedFromZero(std::string_view file) {
 std::int32_t registeredNumber(std::string_view file, std::int32_t toolCount,
                               std::string_view command) {
   ScannedPreferences prefs(file);
-  std::int32_t best = noGroup;
-  std::size_t pos = 0;
-  for (std::int32_t n = nextToolGroup(file, pos, toolCount); n != noGroup;
-       n = nextToolGroup(file, pos, toolCount)) {
-    if (best != noGroup && n >= best) continue;
-    Text group(groupPrefix);
-    group.appendNumber(n);
-    if (prefs.selectGroup(group) && prefs.readText(commandKey, "") == command) best = n;
-  }
-  return best;
+  return lowestGroupWith(prefs, file, toolCount, commandKey, command);
 }
 
 void entryBlock(Text& out, std::int32_t number, std::string_view lwFolder) {
@@ -218,8 +209,8 @@ namespace {
 // numbered from 0, where the editor reads it; false when that does not apply.
 bool movedIntoGap(Text& out, std::string_view file, std::int32_t count, std::int32_t number) {
   if (number < 1 || number != count) return false;
-  std::size_t base = textStart(file);
   std::string_view text = PreferenceScan::textOf(file);
+  auto base = static_cast<std::size_t>(text.data() - file.data());
   if (!hasGroup(text, 0) || hasGroup(text, count - 1)) return false;
   // The header the reader selects for the group is its first one.
   std::size_t pos = 0, at = 0;
@@ -303,8 +294,8 @@ bool unregistration(Text& out, std::string_view file, std::string_view command) 
   std::size_t digitsAt = 0;
   if (number == noGroup || !countDigitsAt(file, count, digitsAt)) return false;
 
-  const std::size_t base = textStart(file);
   const std::string_view text = PreferenceScan::textOf(file);
+  const auto base = static_cast<std::size_t>(text.data() - file.data());
   // The group's lines: its header (the first one of its name) up to the next line that begins
   // with '[', with the ";" lines before each of the two.
   std::size_t pos = 0, at = 0;
