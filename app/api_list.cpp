@@ -12,7 +12,7 @@ void appendFunctionLine(Text& out, std::string_view name, std::int8_t parameterC
   out.append(name);
   if (ansiFlag > 0 && (name.empty() || name.back() != 'A')) out.append('A');
   out.append('@');
-  out.appendNumber(4 * static_cast<std::int64_t>(parameterCount));
+  out.appendNumber(4 * parameterCount);  // -512 .. 508
   out.append("  ");
   out.appendNumber(libraryIndex);
   out.append(lineEnd);

@@ -6,9 +6,9 @@
 namespace FolderPage {
 
 namespace {
-// Wide arithmetic brought back to 32 bits: the conversion wraps like the window's own numbers
-// would.
-std::int32_t wrapTo32(std::int64_t v) {
+// Sums and differences taken modulo 2^32, as the window's own numbers wrap: the same result as
+// wide arithmetic cut to 32 bits, without undefined overflow.
+std::int32_t wrapTo32(std::uint32_t v) {
   return static_cast<std::int32_t>(v);
 }
 
@@ -31,12 +31,12 @@ void endWithBackslash(Text& folder) {
 std::int32_t buttonWidthFor(std::int32_t installWidth, std::int32_t cancelWidth,
                             std::int32_t browseWidth) {
   std::int32_t widest = std::max({installWidth, cancelWidth, browseWidth});
-  return wrapTo32(std::int64_t{widest} + 4);
+  return wrapTo32(static_cast<std::uint32_t>(widest) + 4);
 }
 
 ControlRect controlRect(int number, std::int32_t windowWidth, std::int32_t buttonWidth) {
-  const std::int64_t w = windowWidth;
-  const std::int64_t b = buttonWidth;
+  const auto w = static_cast<std::uint32_t>(windowWidth);
+  const auto b = static_cast<std::uint32_t>(buttonWidth);
   const std::int32_t fullWidth = wrapTo32(w - 2 * margin);
   const std::int32_t fieldWidth = wrapTo32(w - b - 3 * margin);
   const std::int32_t rightButtonX = wrapTo32(w - b - margin);

@@ -98,23 +98,13 @@ PreviousInstall findToolFolder(Reader& prefs) {
   PreviousInstall result;
   prefs.selectGroup(infoGroup);
   std::int32_t count = prefs.readNumber(countKey, 0);
-  // The first match of "Tool_0" .. "Tool_<count>" is the lowest matching number; only numbers
-  // whose group header the file has can match, so those are asked, in file order, instead of
-  // every number up to a count that may be in the thousands of millions.
-  std::int32_t best = -1;
-  std::size_t pos = 0;
-  for (std::int32_t n = ToolsMenu::nextToolGroup(prefs.text(), pos, count); n != ToolsMenu::noGroup;
-       n = ToolsMenu::nextToolGroup(prefs.text(), pos, count)) {
-    if (best != -1 && n >= best) continue;
-    Text group(groupPrefix);
-    group.appendNumber(n);
-    prefs.selectGroup(group);
-    if (prefs.readText(nameKey, {}) == std::string_view(menuItemName)) {
-      best = n;
-      result.found = true;
-      result.folder = pathPart(prefs.readText(commandKey, {}));
-    }
-  }
+  // The first match of "Tool_0" .. "Tool_<count>" is the lowest matching number.
+  std::int32_t best = ToolsMenu::lowestGroupWith(prefs, prefs.text(), count, nameKey,
+                                                 std::string_view(menuItemName));
+  if (best == ToolsMenu::noGroup) return result;
+  ToolsMenu::selectToolGroup(prefs, best);
+  result.found = true;
+  result.folder = pathPart(prefs.readText(commandKey, {}));
   return result;
 }
 

@@ -4,7 +4,21 @@
 
 namespace {
 constexpr std::size_t keyLength = 10;
-}
+// The option keys, keyLength bytes each, one after the other in the order of their numbers.
+constexpr char optionKeys[] =
+    "/PBFOLDER:/LWFOLDER:/AUTOINSTA/VIEWREADM/LAUNCHLWM/LANGUAGE:/WRITELOG:";
+enum : std::size_t {
+  pbFolderOption,
+  lwFolderOption,
+  autoInstallOption,
+  viewReadmeOption,
+  launchManagerOption,
+  languageOption,
+  writeLogOption,
+  optionCount
+};
+static_assert(sizeof optionKeys - 1 == optionCount * keyLength);
+}  // namespace
 
 ParameterReader::ParameterReader(std::string_view commandLine) : line_(commandLine) {
   token();  // the program's own path
@@ -34,23 +48,23 @@ std::string_view ParameterReader::next() {
 }
 
 void applyOption(InstallerState& state, std::string_view argument) {
+  // Shorter than a key: it equals none of them.
+  if (argument.size() < keyLength) return;
   std::string_view key = argument.substr(0, keyLength);
-  std::string_view value =
-      argument.size() > keyLength ? argument.substr(keyLength) : std::string_view();
-  if (key == "/PBFOLDER:") {
-    state.pbFolder.assign(value);
-  } else if (key == "/LWFOLDER:") {
-    state.lwFolder.assign(value);
-  } else if (key == "/AUTOINSTA") {
-    state.autoInstall = 1;
-  } else if (key == "/VIEWREADM") {
-    state.viewReadme = 1;
-  } else if (key == "/LAUNCHLWM") {
-    state.launchManager = 1;
-  } else if (key == "/LANGUAGE:") {
-    state.helpLanguages.append(value);
-  } else if (key == "/WRITELOG:") {
-    state.logFile.assign(value);
+  std::string_view value = argument.substr(keyLength);
+  std::size_t option = 0;
+  while (option < optionCount &&
+         key != std::string_view(optionKeys + option * keyLength, keyLength))
+    ++option;
+  switch (option) {
+    case pbFolderOption: state.pbFolder.assign(value); break;
+    case lwFolderOption: state.lwFolder.assign(value); break;
+    case autoInstallOption: state.autoInstall = 1; break;
+    case viewReadmeOption: state.viewReadme = 1; break;
+    case launchManagerOption: state.launchManager = 1; break;
+    case languageOption: state.helpLanguages.append(value); break;
+    case writeLogOption: state.logFile.assign(value); break;
+    default: break;
   }
 }
 

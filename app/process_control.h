@@ -24,6 +24,7 @@
 #include <span>
 #include <string_view>
 
+#include "runtime/system_library.h"
 #include "runtime/text.h"
 
 namespace ProcessControl {
@@ -36,14 +37,14 @@ inline constexpr const char globalPrefix[] = "Global\\";
 inline constexpr std::int32_t lastLocalNameClass = 40;
 inline constexpr std::uint32_t waitPeriodMs = 2000;
 
+// The three functions of each process listing, one name after the other, in the order they are
+// called: psapi's on the NT family, the toolhelp functions of KERNEL32 on the 95 family.
 inline constexpr const char psapiLibrary[] = "psapi.dll";
-inline constexpr const char enumProcessesName[] = "EnumProcesses";
-inline constexpr const char enumProcessModulesName[] = "EnumProcessModules";
-inline constexpr const char moduleBaseNameName[] = "GetModuleBaseNameA";
-inline constexpr const char toolhelpLibrary[] = "KERNEL32.DLL";
-inline constexpr const char snapshotName[] = "CreateToolhelp32Snapshot";
-inline constexpr const char firstProcessName[] = "Process32First";
-inline constexpr const char nextProcessName[] = "Process32Next";
+inline constexpr const char psapiFunctions[] =
+    "EnumProcesses\0EnumProcessModules\0GetModuleBaseNameA";
+inline constexpr const char* toolhelpLibrary = kernelLibrary;
+inline constexpr const char toolhelpFunctions[] =
+    "CreateToolhelp32Snapshot\0Process32First\0Process32Next";
 inline constexpr int librarySlot = 0;
 
 inline constexpr std::size_t processIdBufferBytes = 10000;  // 2500 identifiers

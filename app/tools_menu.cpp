@@ -10,6 +10,16 @@ namespace ToolsMenu {
 
 namespace {
 constexpr std::string_view lineEnd = "\r\n";
+// The lines of an entry around its number, its command and its name, in the order the editor
+// writes them: the two ";" lines and the header, "Command = ", then the key lines before and after
+// "MenuItemName".
+constexpr char entryHead[] = ";\r\n;\r\n[Tool_";
+constexpr char entryCommandLine[] = "]\r\nCommand = ";
+constexpr char entryLinesBeforeName[] = "\r\nArguments = \"%FILE\"\r\nWorkingDir = \r\n";
+constexpr char entryLinesAfterName[] =
+    "Shortcut = \r\nFlags = 0\r\nReloadSource = 0\r\nHideEditor = 0\r\n";
+static_assert(std::string_view(entryHead).ends_with(groupPrefix) &&
+              std::string_view(entryCommandLine).substr(3).starts_with(commandKey));
 
 // One line as the channel's readLine takes it from pos: a zero byte or LF ends it and is consumed;
 // a CR ends it and takes the byte after it along, whatever that is.
@@ -40,7 +50,7 @@ bool isDigit(char c) {
 namespace {
 // The next group header "Tool_<n>" with 0 <= n <= limit in text from pos on: its number, and the
 // offset of its '[' in text; noGroup when none is left.
-std::int32_t nextToolHeader(std::string_view text, std::size_t& pos, std::int64_t limit,
+std::int32_t nextToolHeader(std::string_view text, std::size_t& pos, std::int32_t limit,
                             std::size_t& headerAt) {
   constexpr std::string_view prefix = groupPrefix;
   while (pos < text.size()) {
@@ -55,17 +65,18 @@ std::int32_t nextToolHeader(std::string_view text, std::size_t& pos, std::int64_
         !PreferenceScan::sameName(name.substr(0, prefix.size()), prefix))
       continue;
     std::string_view digits = name.substr(prefix.size());
-    if ((digits[0] == '0' && digits.size() > 1) || digits.size() > 10) continue;
-    std::int64_t n = 0;
+    if (digits[0] == '0' && digits.size() > 1) continue;
+    // A number above the largest limit (0x7FFFFFFF) stops the reading before it could overflow.
+    std::uint32_t n = 0;
     bool plain = true;
     for (char c : digits) {
-      if (!isDigit(c)) {
+      if (!isDigit(c) || n > 0x7FFFFFFF / 10) {
         plain = false;
         break;
       }
-      n = n * 10 + (c - '0');
+      n = n * 10 + static_cast<std::uint32_t>(c - '0');
     }
-    if (plain && n <= limit) {
+    if (plain && limit >= 0 && n <= static_cast<std::uint32_t>(limit)) {
       headerAt = lineStart;
       return static_cast<std::int32_t>(n);
     }
@@ -73,7 +84,7 @@ std::int32_t nextToolHeader(std::string_view text, std::size_t& pos, std::int64_
   return noGroup;
 }
 
-constexpr std::int64_t anyNumber = 0x7FFFFFFF;
+constexpr std::int32_t anyNumber = 0x7FFFFFFF;
 
 // Where the text of a file begins (after a byte-order mark).
 std::size_t textStart(std::string_view file) {
@@ -114,39 +125,18 @@ bool numberedFromZero(std::string_view file) {
 std::int32_t registeredNumber(std::string_view file, std::int32_t toolCount,
                               std::string_view command) {
   ScannedPreferences prefs(file);
-  std::int32_t best = noGroup;
-  std::size_t pos = 0;
-  for (std::int32_t n = nextToolGroup(file, pos, toolCount); n != noGroup;
-       n = nextToolGroup(file, pos, toolCount)) {
-    if (best != noGroup && n >= best) continue;
-    Text group(groupPrefix);
-    group.appendNumber(n);
-    if (prefs.selectGroup(group) && prefs.readText(commandKey, "") == command) best = n;
-  }
-  return best;
+  return lowestGroupWith(prefs, file, toolCount, commandKey, command);
 }
 
 void entryBlock(Text& out, std::int32_t number, std::string_view lwFolder) {
-  out.clear();
-  out.append(separatorLine);
-  out.append(lineEnd);
-  out.append(separatorLine);
-  out.append(lineEnd);
-  out.append('[');
-  out.append(groupPrefix);
+  out.assign(entryHead);
   out.appendNumber(number);
-  out.append(']');
-  out.append(lineEnd);
-  Text command(lwFolder);
-  command.append(mainProgram);
-  PreferenceScan::appendKeyLine(out, commandKey, command);
-  PreferenceScan::appendKeyLine(out, "Arguments", "\"%FILE\"");
-  PreferenceScan::appendKeyLine(out, "WorkingDir", "");
+  out.append(entryCommandLine);
+  out.append(lwFolder);
+  out.append(mainProgram);
+  out.append(entryLinesBeforeName);
   PreferenceScan::appendKeyLine(out, nameKey, menuItemName);
-  PreferenceScan::appendKeyLine(out, "Shortcut", "");
-  PreferenceScan::appendKeyLine(out, "Flags", "0");
-  PreferenceScan::appendKeyLine(out, "ReloadSource", "0");
-  PreferenceScan::appendKeyLine(out, "HideEditor", "0");
+  out.append(entryLinesAfterName);
 }
 
 namespace {
@@ -219,8 +209,8 @@ namespace {
 // numbered from 0, where the editor reads it; false when that does not apply.
 bool movedIntoGap(Text& out, std::string_view file, std::int32_t count, std::int32_t number) {
   if (number < 1 || number != count) return false;
-  std::size_t base = textStart(file);
   std::string_view text = PreferenceScan::textOf(file);
+  auto base = static_cast<std::size_t>(text.data() - file.data());
   if (!hasGroup(text, 0) || hasGroup(text, count - 1)) return false;
   // The header the reader selects for the group is its first one.
   std::size_t pos = 0, at = 0;
@@ -237,14 +227,7 @@ bool movedIntoGap(Text& out, std::string_view file, std::int32_t count, std::int
 }  // namespace
 
 bool registration(Text& out, std::string_view file, bool exists, std::string_view lwFolder) {
-  Text fresh;
-  if (!exists) {
-    for (const char* line : {headLine1, headLine2, infoHeader, emptyCountLine}) {
-      fresh.append(line);
-      fresh.append(lineEnd);
-    }
-    file = fresh.view();
-  }
+  if (!exists) file = emptyFile;
   ScannedPreferences prefs(file);
   std::int32_t toolCount = prefs.selectGroup(infoGroup) ? registeredCount(prefs) : 0;
   Text command(lwFolder);
@@ -311,8 +294,8 @@ bool unregistration(Text& out, std::string_view file, std::string_view command) 
   std::size_t digitsAt = 0;
   if (number == noGroup || !countDigitsAt(file, count, digitsAt)) return false;
 
-  const std::size_t base = textStart(file);
   const std::string_view text = PreferenceScan::textOf(file);
+  const auto base = static_cast<std::size_t>(text.data() - file.data());
   // The group's lines: its header (the first one of its name) up to the next line that begins
   // with '[', with the ";" lines before each of the two.
   std::size_t pos = 0, at = 0;

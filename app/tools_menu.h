@@ -36,13 +36,13 @@
 namespace ToolsMenu {
 
 inline constexpr const char fileName[] = "Tools.prefs";
-inline constexpr const char headLine1[] = "; PureBasic IDE ToolsMenu Configuration";
-inline constexpr const char headLine2[] = ";";
+// The file the registration starts from when there is none: its four-line head.
+inline constexpr const char emptyFile[] =
+    "; PureBasic IDE ToolsMenu Configuration\r\n;\r\n[ToolsInfo]\r\nToolCount = 0\r\n";
 inline constexpr const char infoHeader[] = "[ToolsInfo]";
 inline constexpr const char infoGroup[] = "ToolsInfo";
 inline constexpr const char countKey[] = "ToolCount";
 inline constexpr const char countPrefix[] = "ToolCount = ";
-inline constexpr const char emptyCountLine[] = "ToolCount = 0";
 inline constexpr const char groupPrefix[] = "Tool_";
 inline constexpr const char commandKey[] = "Command";
 inline constexpr const char nameKey[] = "MenuItemName";
@@ -79,6 +79,29 @@ bool numberedFromZero(std::string_view file);
 // The lowest n of 0 .. toolCount whose group "Tool_<n>" has exactly this Command; noGroup if none.
 std::int32_t registeredNumber(std::string_view file, std::int32_t toolCount,
                               std::string_view command);
+// Selects the group "Tool_<n>" of a preference reader; nonzero when it is there.
+template <class Reader>
+int selectToolGroup(Reader& prefs, std::int32_t n) {
+  Text group(groupPrefix);
+  group.appendNumber(n);
+  return prefs.selectGroup(group);
+}
+// The search behind registeredNumber, for any key and value: the lowest n of the groups
+// "Tool_<n>" (0 .. toolCount) that nextToolGroup finds in file whose key has exactly that value,
+// read through prefs (a reader of the same file); noGroup if none. Only numbers whose header the
+// file has are asked, in file order, so a count in the thousands of millions costs nothing.
+template <class Reader>
+std::int32_t lowestGroupWith(Reader& prefs, std::string_view file, std::int32_t toolCount,
+                             std::string_view key, std::string_view value) {
+  std::int32_t best = noGroup;
+  std::size_t pos = 0;
+  for (std::int32_t n = nextToolGroup(file, pos, toolCount); n != noGroup;
+       n = nextToolGroup(file, pos, toolCount)) {
+    if (best != noGroup && n >= best) continue;
+    if (selectToolGroup(prefs, n) && prefs.readText(key, {}) == value) best = n;
+  }
+  return best;
+}
 // The appended block for entry number n.
 void entryBlock(Text& out, std::int32_t number, std::string_view lwFolder);
 

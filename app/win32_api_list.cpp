@@ -39,7 +39,8 @@ void counterLine(Text& out, std::uint32_t count) {
 }  // namespace
 
 void apiListPath(Text& out) {
-  out = joined(installer.lwFolder, fileName);
+  out.assign(installer.lwFolder);
+  out.append(fileName);
 }
 
 void apiListContent(Text& out) {
@@ -47,12 +48,14 @@ void apiListContent(Text& out) {
   std::uint32_t libraryCount = 0;
   std::uint32_t functionCount = 0;
   Text folder = joined(installer.pbFolder, descriptionFolder);
+  Text path;
   if (examineFolder(0, folder, "*.*")) {
     // The walk tells folders from files; asking the system again for each costs a folder search.
     for (int kind; (kind = nextFolderEntry()) != 0;) {
       Text name = folderEntryName();
       if (kind == 2 || name == "." || name == "..") continue;
-      Text path = joined(folder, name);
+      path.assign(folder);
+      path.append(name);
       // Opened for reading and writing, as always: a description that cannot be written is left
       // out and takes no index.
       if (!openChannel(1, path)) continue;

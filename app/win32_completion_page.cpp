@@ -20,10 +20,10 @@ void build() {
   createLabel(doneLabel, r.x, r.y, r.width, r.height, doneText);
   r = controlRect(readmeBox, w, b, 0, n);
   createCheckBox(readmeBox, r.x, r.y, r.width, r.height, readmeText);
-  setControlState(readmeBox, installer.viewReadme ? 1 : 0);
+  setControlState(readmeBox, installer.viewReadme);  // 0 or 1
   r = controlRect(managerBox, w, b, 0, n);
   createCheckBox(managerBox, r.x, r.y, r.width, r.height, managerText);
-  setControlState(managerBox, installer.launchManager ? 1 : 0);
+  setControlState(managerBox, installer.launchManager);
   r = controlRect(finishButton, w, b, 0, n);
   createButton(finishButton, r.x, r.y, r.width, r.height, finishText);
 

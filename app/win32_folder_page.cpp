@@ -33,17 +33,9 @@ ControlRect place(int number) {
   return controlRect(number, installer.windowWidth, installer.buttonWidth);
 }
 
-void createLabelAt(int number, const char* text) {
+void createAt(ControlDesign design, int number, std::string_view text) {
   ControlRect r = place(number);
-  createLabel(number, r.x, r.y, r.width, r.height, text);
-}
-void createFieldAt(int number, std::string_view text) {
-  ControlRect r = place(number);
-  createField(number, r.x, r.y, r.width, r.height, text);
-}
-void createButtonAt(int number, const char* text) {
-  ControlRect r = place(number);
-  createButton(number, r.x, r.y, r.width, r.height, text);
+  createControl(design, number, r.x, r.y, r.width, r.height, text);
 }
 
 // Widths in the window's own device context with its default font, not the controls' font.
@@ -69,30 +61,25 @@ void offerAutoCompletion() {
 }
 
 void createInstallAndCancel() {
-  createButtonAt(installButton, installText);
-  createButtonAt(cancelButton, cancelText);
+  createAt(ControlDesign::button, installButton, installText);
+  createAt(ControlDesign::button, cancelButton, cancelText);
 }
 
 // A cancelled requester takes the field's text as it stands, typed text included; only a chosen
-// folder is completed and shown.
-void browsePbFolder() {
-  installer.pbFolder = chooseFolder(pbRequesterTitle, installer.pbFolder);
-  if (installer.pbFolder.empty()) {
-    installer.pbFolder = getControlText(pbField);
+// folder is completed and shown. A chosen PureBasic folder brings its installation folder along.
+void browseFolder(bool pureBasic) {
+  Text& folder = pureBasic ? installer.pbFolder : installer.lwFolder;
+  folder = chooseFolder(pureBasic ? pbRequesterTitle : lwRequesterTitle, folder);
+  if (folder.empty()) {
+    folder = getControlText(pureBasic ? pbField : lwField);
     return;
   }
-  takeChosenPbFolder(installer.pbFolder, installer.lwFolder, installer.pbFolder);
-  setControlText(pbField, installer.pbFolder);
-  setControlText(lwField, installer.lwFolder);
-}
-
-void browseLwFolder() {
-  installer.lwFolder = chooseFolder(lwRequesterTitle, installer.lwFolder);
-  if (installer.lwFolder.empty()) {
-    installer.lwFolder = getControlText(lwField);
-    return;
+  if (pureBasic) {
+    takeChosenPbFolder(installer.pbFolder, installer.lwFolder, installer.pbFolder);
+    setControlText(pbField, installer.pbFolder);
+  } else {
+    takeChosenLwFolder(installer.lwFolder, installer.lwFolder);
   }
-  takeChosenLwFolder(installer.lwFolder, installer.lwFolder);
   setControlText(lwField, installer.lwFolder);
 }
 
@@ -104,8 +91,8 @@ bool waitForInstall() {
     if (event == CloseEvent) return false;
     if (event != ControlEvent) continue;
     switch (eventControlNumber()) {
-      case pbBrowse: browsePbFolder(); break;
-      case lwBrowse: browseLwFolder(); break;
+      case pbBrowse: browseFolder(true); break;
+      case lwBrowse: browseFolder(false); break;
       case installButton: return true;
       case cancelButton: return false;
       default: break;  // the fields' edit notifications
@@ -122,12 +109,12 @@ void build() {
     endProgram();
   if (!setControlParent(windowHandle())) endProgram();
   measureButtonWidth();
-  createLabelAt(pbLabel, pbLabelText);
-  createFieldAt(pbField, installer.pbFolder);
-  createButtonAt(pbBrowse, browseText);
-  createLabelAt(lwLabel, lwLabelText);
-  createFieldAt(lwField, installer.lwFolder);
-  createButtonAt(lwBrowse, browseText);
+  createAt(ControlDesign::label, pbLabel, pbLabelText);
+  createAt(ControlDesign::field, pbField, installer.pbFolder);
+  createAt(ControlDesign::button, pbBrowse, browseText);
+  createAt(ControlDesign::label, lwLabel, lwLabelText);
+  createAt(ControlDesign::field, lwField, installer.lwFolder);
+  createAt(ControlDesign::button, lwBrowse, browseText);
   offerAutoCompletion();
   createInstallAndCancel();
 }

@@ -8,6 +8,7 @@
 #include "runtime/code_page.h"
 #include "runtime/file_channels.h"
 #include "runtime/preference_scan.h"
+#include "runtime/system_library.h"
 #include "runtime/utf8.h"
 #include "runtime/work_area.h"
 
@@ -53,12 +54,10 @@ bool folderExists(std::string_view path) {
 Text askAppDataFolder() {
   using Locate = HRESULT(WINAPI*)(HWND, int, LPITEMIDLIST*);
   using PathOf = BOOL(WINAPI*)(LPCITEMIDLIST, LPSTR);
-  HMODULE shell = GetModuleHandleA("SHELL32.DLL");
-  if (!shell) return {};
   auto locate = reinterpret_cast<Locate>(
-      reinterpret_cast<void*>(GetProcAddress(shell, "SHGetSpecialFolderLocation")));
+      reinterpret_cast<void*>(loadedFunction(shellLibrary, "SHGetSpecialFolderLocation")));
   auto pathOf = reinterpret_cast<PathOf>(
-      reinterpret_cast<void*>(GetProcAddress(shell, "SHGetPathFromIDList")));
+      reinterpret_cast<void*>(loadedFunction(shellLibrary, shellPathFunction)));
   if (!locate || !pathOf) return {};
   LPITEMIDLIST list = nullptr;
   if (locate(nullptr, CSIDL_APPDATA, &list) != S_OK || !list) return {};

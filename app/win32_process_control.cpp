@@ -27,9 +27,23 @@ char baseName[baseNameBufferBytes];
 // The installer's own mutex: held from its creation until the process ends, never closed.
 HANDLE ownMutex = nullptr;
 
+// The three functions named one after the other in names, looked up in library slot 0 once it is
+// open; false when the library or any of them is missing (closeLibrary then undoes what was done).
+bool lookUpThree(const char* library, const char* names, FARPROC (&found)[3]) {
+  if (!openLibrary(librarySlot, library)) return false;
+  bool all = true;
+  for (FARPROC& function : found) {
+    std::string_view name(names);
+    function = libraryFunction(librarySlot, name);
+    all = all && function;
+    names += name.size() + 1;
+  }
+  return all;
+}
+
 template <class Call>
-Call lookUp(std::string_view name) {
-  return reinterpret_cast<Call>(reinterpret_cast<void*>(libraryFunction(librarySlot, name)));
+Call as(FARPROC function) {
+  return reinterpret_cast<Call>(reinterpret_cast<void*>(function));
 }
 
 // Terminates with the code the process reports for itself, the still-active code for a running
@@ -46,13 +60,13 @@ std::string_view textIn(const char* bytes, std::size_t limit) {
 }
 
 void terminateOnNtFamily(std::string_view name) {
-  if (!openLibrary(librarySlot, psapiLibrary)) return;
-  auto enumProcesses = lookUp<EnumProcessesCall>(enumProcessesName);
-  auto enumModules = lookUp<EnumProcessModulesCall>(enumProcessModulesName);
-  auto moduleBaseName = lookUp<ModuleBaseNameCall>(moduleBaseNameName);
+  FARPROC found[3];
+  bool all = lookUpThree(psapiLibrary, psapiFunctions, found);
+  auto enumProcesses = as<EnumProcessesCall>(found[0]);
+  auto enumModules = as<EnumProcessModulesCall>(found[1]);
+  auto moduleBaseName = as<ModuleBaseNameCall>(found[2]);
   DWORD bytes = 0;
-  if (enumProcesses && enumModules && moduleBaseName &&
-      enumProcesses(processIds, sizeof processIds, &bytes)) {
+  if (all && enumProcesses(processIds, sizeof processIds, &bytes)) {
     DWORD count = bytes / sizeof(DWORD);
     if (count > sizeof processIds / sizeof(DWORD)) count = sizeof processIds / sizeof(DWORD);
     for (DWORD i = 0; i < count; ++i) {
@@ -74,11 +88,12 @@ void terminateOnNtFamily(std::string_view name) {
 }
 
 void terminateOn95Family(std::string_view name) {
-  if (!openLibrary(librarySlot, toolhelpLibrary)) return;
-  auto snapshot = lookUp<SnapshotCall>(snapshotName);
-  auto firstProcess = lookUp<ProcessEntryCall>(firstProcessName);
-  auto nextProcess = lookUp<ProcessEntryCall>(nextProcessName);
-  if (snapshot && firstProcess && nextProcess) {
+  FARPROC found[3];
+  bool all = lookUpThree(toolhelpLibrary, toolhelpFunctions, found);
+  auto snapshot = as<SnapshotCall>(found[0]);
+  auto firstProcess = as<ProcessEntryCall>(found[1]);
+  auto nextProcess = as<ProcessEntryCall>(found[2]);
+  if (all) {
     HANDLE list = snapshot(snapshotProcesses, 0);
     if (list && list != INVALID_HANDLE_VALUE) {
       PROCESSENTRY32 entry = {};

@@ -1,8 +1,8 @@
 #include "app/install_journal.h"
 #include "app/installer_state.h"
 #include "app/settings_file.h"
-#include "runtime/preference_file.h"
 #include "runtime/preference_scan.h"
+#include "runtime/scanned_preferences.h"
 
 void settingsFilePath(Text& out) {
   out.assign(installer.lwFolder);
@@ -16,11 +16,14 @@ void settingsFileContent(Text& out) {
   CarriedValues carried;
   setDefaults(carried, installer.lwFolder);
 
-  if (PreferenceFile::open(path)) {
-    carried.libSourceFolder = PreferenceFile::readText(libSourceKey, carried.libSourceFolder);
-    carried.lastFile = PreferenceFile::readText(lastFileKey, "");
-    carried.managerOnTop = managerFlagOf(PreferenceFile::readText(managerOnTopKey, "0"));
-    PreferenceFile::close();
+  // The old file read whole and scanned by the preference file's own rules.
+  Text old;
+  std::uint32_t error = 0;
+  if (readWholeFile(path, old, error)) {
+    ScannedPreferences prefs(old);
+    carried.libSourceFolder = prefs.readText(libSourceKey, carried.libSourceFolder);
+    carried.lastFile = prefs.readText(lastFileKey, "");
+    carried.managerOnTop = managerFlagOf(prefs.readText(managerOnTopKey, "0"));
   }
 
   Text flag;

@@ -21,3 +21,12 @@ namespace std {
   std::abort();
 }
 }  // namespace std
+
+// The programs end through ExitProcess, and what must be closed at the end is closed by their own
+// end steps: the destructors of static objects never run, and a registration keeps nothing. Seen
+// here, in the code that is optimised together with the program, the compiler leaves out the
+// registrations and the destructor functions they name (runtime/process_start.h keeps a plain one
+// for the programs without this file).
+extern "C" int atexit(void (*)()) {
+  return 0;
+}

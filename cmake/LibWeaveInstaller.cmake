@@ -106,7 +106,8 @@ function(_libweave_add_program target work default_description entry main)
     "${LW_PRODUCT}" "${description}" "${LW_COMPANY}" "${LW_COPYRIGHT}" resources)
   add_executable(${target} WIN32 ${main} ${LIBWEAVE_SOURCE_DIR}/app/win32_throw_helpers.cpp
     ${ARGN} ${resources})
-  target_link_libraries(${target} PRIVATE lw_app_win32 lw_warnings lw_installer_flags)
+  target_link_libraries(${target} PRIVATE lw_app_win32 lw_kernel_functions lw_warnings
+                        lw_installer_flags)
   _libweave_link_without_runtime(${target} ${entry})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name})
 endfunction()

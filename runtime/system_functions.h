@@ -11,10 +11,13 @@
 // fills in the function pointers through which the compiled calls go (the "__imp_" pointers that
 // an import table would hold). The table in win32_system_functions.cpp lists every function that
 // may be bound this way, each one that Windows 95 exports; one that the program does not call is
-// left out at link time. When a DLL or a function is missing the process ends at once with exit
-// code 0xC0000139 (what Windows reports for a missing entry point), before anything is shown.
-// Linked only into programs built by _libweave_link_without_runtime; everything else imports these
-// DLLs as usual.
+// left out at link time. The installer and the uninstaller bind KERNEL32's functions the same way
+// (win32_kernel_functions.cpp; an entry there is smaller than an import), all but the five that
+// the binding itself calls (GetModuleHandleA, GetProcAddress, GetSystemDirectoryA, LoadLibraryA,
+// ExitProcess); KERNEL32 is loaded already and only looked up. When a DLL or a function is missing
+// the process ends at once with exit code 0xC0000139 (what Windows reports for a missing entry
+// point), before anything is shown. Linked only into programs built by
+// _libweave_link_without_runtime; everything else imports these DLLs as usual.
 #pragma once
 
 void resolveSystemFunctions();

@@ -93,27 +93,24 @@ bool Text::append(const char* s) {
 }
 
 bool Text::appendNumber(std::int64_t value) {
-  // Digits from the last one, each the remainder of a division by ten done bit by bit: a 64-bit
-  // division would need a helper of the compiler's runtime library on 32-bit Windows, and the
-  // installer links none.
-  std::uint64_t rest =
+  // Digits from the last one. A 64-bit division would need a helper of the compiler's runtime
+  // library on 32-bit Windows, which the installer links none of: each division by ten is done in
+  // 32-bit steps instead, the high word first, then the two 16-bit halves of the low word, each
+  // step carrying the remainder of the one before (so no partial quotient exceeds 32 bits).
+  std::uint64_t magnitude =
       value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  auto high = static_cast<std::uint32_t>(magnitude >> 32);
+  auto low = static_cast<std::uint32_t>(magnitude);
   char out[24];
   std::size_t n = sizeof out;
   do {
-    std::uint64_t quotient = 0;
-    unsigned remainder = 0;
-    for (int bit = 63; bit >= 0; --bit) {
-      remainder = (remainder << 1) | static_cast<unsigned>((rest >> bit) & 1);
-      quotient <<= 1;
-      if (remainder >= 10) {
-        remainder -= 10;
-        quotient |= 1;
-      }
-    }
-    out[--n] = static_cast<char>('0' + remainder);
-    rest = quotient;
-  } while (rest != 0);
+    std::uint32_t part = (high % 10) << 16 | low >> 16;
+    high /= 10;
+    std::uint32_t upper = part / 10;
+    part = (part % 10) << 16 | (low & 0xFFFF);
+    low = upper << 16 | part / 10;
+    out[--n] = static_cast<char>('0' + part % 10);
+  } while ((high | low) != 0);
   if (value < 0) out[--n] = '-';
   return append(std::string_view(out + n, sizeof out - n));
 }

@@ -4,21 +4,16 @@ namespace {
 constexpr std::uint32_t replacement = 0xFFFD;
 
 void appendCodePoint(Text& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out.append(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.append(static_cast<char>(0xC0 | (c >> 6)));
-    out.append(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.append(static_cast<char>(0xE0 | (c >> 12)));
-    out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.append(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.append(static_cast<char>(0xF0 | (c >> 18)));
-    out.append(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.append(static_cast<char>(0x80 | (c & 0x3F)));
+  // The continuation bytes from the last one, six bits each; what is left goes into the lead
+  // byte behind its length mark (110, 1110 or 11110; none for a single byte).
+  char bytes[4];
+  std::size_t n = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+  for (std::size_t k = n - 1; k > 0; --k) {
+    bytes[k] = static_cast<char>(0x80 | (c & 0x3F));
+    c >>= 6;
   }
+  bytes[0] = static_cast<char>(n == 1 ? c : ((0xFF00u >> n) & 0xFF) | c);
+  out.append(std::string_view(bytes, n));
 }
 
 bool isHigh(std::uint32_t u) {

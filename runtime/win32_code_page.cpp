@@ -50,9 +50,8 @@ bool ansiFromUtf8(Text& out, std::string_view utf8) {
         WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(units), static_cast<int>(count),
                             result.data(), static_cast<int>(count * 2), nullptr, &usedDefault);
     if (n <= 0 || usedDefault) return false;
-    Text bytes(std::string_view(result.data(), static_cast<std::size_t>(n)));
-    result = static_cast<Text&&>(bytes);
+    return out.assign(std::string_view(result.data(), static_cast<std::size_t>(n)));
   }
-  out = static_cast<Text&&>(result);
+  out.clear();
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include "runtime/file_channels.h"
 #include "runtime/program_folder.h"
+#include "runtime/window_rules.h"
 #include "runtime/work_area.h"
 
 namespace {
@@ -33,13 +34,9 @@ bool reach(T*& table, std::size_t& count, int number) {
   if (number < 0) return false;
   std::size_t n = static_cast<std::size_t>(number);
   if (n < count) return true;
-  std::size_t want = n + initialSlots;
-  if (want < n || want > static_cast<std::size_t>(-1) / sizeof(T)) return false;
-  T* grown = static_cast<T*>(std::realloc(table, want * sizeof(T)));
-  if (!grown) return false;
-  std::memset(grown + count, 0, (want - count) * sizeof(T));
-  table = grown;
-  count = want;
+  void* items = table;
+  if (n + initialSlots < n || !growZeroed(items, count, n + initialSlots, sizeof(T))) return false;
+  table = static_cast<T*>(items);
   return true;
 }
 

@@ -79,7 +79,9 @@ unsigned long long __udivdi3(unsigned long long n, unsigned long long d) {
   return unsignedQuotient(n, d);
 }
 
-int atexit(void (*)()) {
+// Weak: the installer and the uninstaller bring their own, which the optimiser sees
+// (app/win32_throw_helpers.cpp).
+__attribute__((weak)) int atexit(void (*)()) {
   return 0;
 }
 

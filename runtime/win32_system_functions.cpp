@@ -5,32 +5,22 @@
 
 #include "runtime/system_functions.h"
 #include "runtime/system_library.h"
-
-// An entry: the word through which the compiled calls jump, then the library's number (1 to 5) as
-// one byte and the function's name, zero-terminated; the next entry begins at the next multiple of
-// four bytes. The names lie inside the entries, so they take no pointer and no relocation.
-template <std::size_t NameBytes>
-struct SystemFunction {
-  FARPROC address;
-  char name[NameBytes];
-};
+#include "runtime/win32_system_function_table.h"
 
 namespace {
 
-constexpr int libraryCount = 5;
-// The libraries' file names one after the other, in the order of their numbers.
-constexpr char libraryNames[] = "USER32.DLL\0GDI32.DLL\0ADVAPI32.DLL\0SHELL32.DLL\0OLE32.DLL";
+constexpr int libraryCount = 6;
+// The libraries' file names one after the other, in the order of their numbers; KERNEL32, the
+// last, is loaded already and only looked up.
+constexpr char libraryNames[] =
+    "USER32.DLL\0GDI32.DLL\0ADVAPI32.DLL\0SHELL32.DLL\0OLE32.DLL\0KERNEL32.DLL";
+constexpr int kernelNumber = 5;
 
 const char* libraryName(int library) {
   const char* name = libraryNames;
   while (library--) name += std::strlen(name) + 1;
   return name;
 }
-#define LW_LIBRARY_user32 "\x01"
-#define LW_LIBRARY_gdi32 "\x02"
-#define LW_LIBRARY_advapi32 "\x03"
-#define LW_LIBRARY_shell32 "\x04"
-#define LW_LIBRARY_ole32 "\x05"
 constexpr UINT entryPointNotFound = 0xC0000139;
 
 // The entries lie between two markers in sections that the linker sorts by name, each entry in a
@@ -39,15 +29,6 @@ __attribute__((section(".data$lwsys0"), used, aligned(4))) FARPROC systemFunctio
 __attribute__((section(".data$lwsys2"), used, aligned(4))) FARPROC systemFunctionsEnd = nullptr;
 
 }  // namespace
-
-// SYSTEM_FUNCTION(library, name, "@bytes of arguments" for stdcall functions)
-#define SYSTEM_FUNCTION(library, function, decoration)                      \
-  extern "C" {                                                              \
-  __attribute__((section(".data$lwsys1" #function), aligned(4)))            \
-  SystemFunction<sizeof(LW_LIBRARY_##library #function)>                    \
-      systemFunction_##function __asm__("__imp__" #function decoration) = { \
-          nullptr, LW_LIBRARY_##library #function};                         \
-  }
 
 // Every function here exists on Windows 95 (tests/win/installer-imports.txt is checked against
 // this list). A call of a function that is missing here binds it through the import table, which
@@ -131,7 +112,10 @@ void resolveSystemFunctions() {
     int library = name[0] - 1;
     if (library < 0 || library >= libraryCount) ExitProcess(entryPointNotFound);
     HMODULE& module = modules[library];
-    if (!module) module = loadSystemLibrary(libraryName(library));
+    if (!module) {
+      const char* file = libraryName(library);
+      module = library == kernelNumber ? GetModuleHandleA(file) : loadSystemLibrary(file);
+    }
     *address = module ? GetProcAddress(module, name + 1) : nullptr;
     if (!*address) ExitProcess(entryPointNotFound);
     std::size_t bytes = sizeof(FARPROC) + std::strlen(name) + 1;

@@ -1,11 +1,10 @@
 #include "runtime/system_library.h"
 
 namespace {
-// KERNEL32's name and the two functions looked up in it, one after the other.
-constexpr char kernelTexts[] = "KERNEL32.DLL\0SetDefaultDllDirectories\0SetDllDirectoryA";
-constexpr std::size_t defaultDirectoriesFunction = sizeof "KERNEL32.DLL";
-constexpr std::size_t dllDirectoryFunction =
-    defaultDirectoriesFunction + sizeof "SetDefaultDllDirectories";
+// The two functions looked up in KERNEL32, one after the other.
+constexpr char kernelTexts[] = "SetDefaultDllDirectories\0SetDllDirectoryA";
+constexpr std::size_t defaultDirectoriesFunction = 0;
+constexpr std::size_t dllDirectoryFunction = sizeof "SetDefaultDllDirectories";
 constexpr DWORD searchSystemFolder = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
 
 template <typename Call>
@@ -21,7 +20,7 @@ FARPROC loadedFunction(const char* module, const char* name) {
 
 FARPROC kernelFunction(const char* name) {
   // Every program imports KERNEL32, so this loads nothing.
-  return loadedFunction(kernelTexts, name);
+  return loadedFunction(kernelLibrary, name);
 }
 
 void restrictLibrarySearch() {

@@ -21,14 +21,12 @@ constexpr int controlTextBytes = 32000;
 constexpr UINT shellExecuteInfoSize = 60;  // the structure of every 32-bit shell
 constexpr char classPrefix[] = "WindowClass_";
 constexpr char templateClass[] = "TemplateClass";
-constexpr char shellLibrary[] = "SHELL32.DLL";
 constexpr char controlsLibrary[] = "COMCTL32.DLL";
 constexpr char initControlsFunction[] = "InitCommonControls";
 constexpr char browseFunction[] = "SHBrowseForFolder";
-constexpr char pathFunction[] = "SHGetPathFromIDList";
 constexpr char openVerb[] = "Open";
 
-enum class ControlKind : int { none, label, field, button, checkBox, dropDown };
+enum class ControlKind : unsigned char { none, label, field, button, checkBox, dropDown };
 
 // Control styles: every control is a visible child that starts a group; all but labels are tab
 // stops. Fields scroll sideways as text is typed; drop-downs are lists of texts with a border and
@@ -47,6 +45,28 @@ constexpr DWORD dropDownStyle =
 static_assert(labelStyle == 0x50020000 && fieldStyle == 0x50030080 && buttonStyle == 0x50030000 &&
               checkBoxStyle == 0x50030003 && dropDownStyle == 0x50A30203 &&
               textBoxStyle == 0x50230844);
+
+// Per design, in the order of ControlDesign: the style words, the kind the layer keeps, the sunken
+// edge of fields and lists, and where the window class's name begins in windowClasses.
+constexpr char windowClasses[] = "STATIC\0EDIT\0BUTTON\0COMBOBOX";
+constexpr unsigned char staticClass = 0, editClass = 7, buttonClass = 12, comboBoxClass = 19;
+struct DesignRow {
+  DWORD style;
+  ControlKind kind;
+  bool clientEdge;
+  unsigned char windowClass;
+};
+constexpr DesignRow designRows[] = {
+    {labelStyle, ControlKind::label, false, staticClass},
+    {fieldStyle, ControlKind::field, true, editClass},
+    {textBoxStyle, ControlKind::field, true, editClass},
+    {buttonStyle, ControlKind::button, false, buttonClass},
+    {checkBoxStyle, ControlKind::checkBox, false, buttonClass},
+    {dropDownStyle, ControlKind::dropDown, true, comboBoxClass},
+};
+static_assert(std::string_view(windowClasses + editClass) == "EDIT" &&
+              std::string_view(windowClasses + buttonClass) == "BUTTON" &&
+              std::string_view(windowClasses + comboBoxClass) == "COMBOBOX");
 
 // The focus-order table of the active window holds this many descendants.
 constexpr int mostDescendants = 256;
@@ -199,20 +219,6 @@ ControlSlot* liveControl(int number) {
   return slot && slot->handle ? slot : nullptr;
 }
 
-HWND createControl(int number, ControlKind kind, DWORD extendedStyle, const char* windowClass,
-                   DWORD style, const char* text, int x, int y, int width, int height) {
-  ControlSlot* slot = controls.growTo(number);
-  if (!slot) return nullptr;
-  if (slot->handle) removeControl(number);
-  HWND handle = CreateWindowExA(
-      extendedStyle, windowClass, text, style, x, y, width, height, controlParent,
-      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(number)), ownInstance(), nullptr);
-  slot->handle = handle;
-  slot->kind = handle ? kind : ControlKind::none;
-  if (handle) SendMessageA(handle, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont), TRUE);
-  return handle;
-}
-
 bool hasText(ControlKind kind) {
   return kind != ControlKind::none && kind != ControlKind::dropDown;
 }
@@ -357,39 +363,22 @@ int eventControlNumber() {
   return lastControlNumber;
 }
 
-HWND createLabel(int number, int x, int y, int width, int height, std::string_view text) {
+HWND createControl(ControlDesign design, int number, int x, int y, int width, int height,
+                   std::string_view text) {
+  const DesignRow& row = designRows[static_cast<int>(design)];
+  ControlSlot* slot = controls.growTo(number);
+  if (!slot) return nullptr;
+  if (slot->handle) removeControl(number);
   TerminatedCopy z(text);
-  return createControl(number, ControlKind::label, 0, "STATIC", labelStyle, z.c_str(), x, y, width,
-                       height);
-}
-
-HWND createField(int number, int x, int y, int width, int height, std::string_view text) {
-  TerminatedCopy z(text);
-  return createControl(number, ControlKind::field, WS_EX_CLIENTEDGE, "EDIT", fieldStyle, z.c_str(),
-                       x, y, width, height);
-}
-
-HWND createTextBox(int number, int x, int y, int width, int height, std::string_view text) {
-  TerminatedCopy z(text);
-  return createControl(number, ControlKind::field, WS_EX_CLIENTEDGE, "EDIT", textBoxStyle,
-                       z.c_str(), x, y, width, height);
-}
-
-HWND createButton(int number, int x, int y, int width, int height, std::string_view text) {
-  TerminatedCopy z(text);
-  return createControl(number, ControlKind::button, 0, "BUTTON", buttonStyle, z.c_str(), x, y,
-                       width, height);
-}
-
-HWND createCheckBox(int number, int x, int y, int width, int height, std::string_view text) {
-  TerminatedCopy z(text);
-  return createControl(number, ControlKind::checkBox, 0, "BUTTON", checkBoxStyle, z.c_str(), x, y,
-                       width, height);
-}
-
-HWND createDropDown(int number, int x, int y, int width, int height) {
-  return createControl(number, ControlKind::dropDown, WS_EX_CLIENTEDGE, "COMBOBOX", dropDownStyle,
-                       nullptr, x, y, width, height);
+  HWND handle = CreateWindowExA(
+      row.clientEdge ? WS_EX_CLIENTEDGE : 0, windowClasses + row.windowClass,
+      design == ControlDesign::dropDown ? nullptr : z.c_str(), row.style, x, y, width, height,
+      controlParent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(number)), ownInstance(),
+      nullptr);
+  slot->handle = handle;
+  slot->kind = handle ? row.kind : ControlKind::none;
+  if (handle) SendMessageA(handle, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont), TRUE);
+  return handle;
 }
 
 void removeControl(int number) {
@@ -488,15 +477,14 @@ Text chooseFolder(std::string_view title, std::string_view initialFolder) {
   using BrowseFunction = LPITEMIDLIST(WINAPI*)(LPBROWSEINFOA);
   using PathFunction = BOOL(WINAPI*)(LPCITEMIDLIST, LPSTR);
   Text result;
-  HMODULE shell = loadSystemLibrary(shellLibrary);
-  if (!shell) return result;
-  TerminatedCopy selection(WindowRules::requesterSelection(initialFolder));
-  TerminatedCopy caption(title);
+  // SHELL32 is loaded (from the system folder) before the program's first window.
   auto browse = reinterpret_cast<BrowseFunction>(
-      reinterpret_cast<void*>(GetProcAddress(shell, browseFunction)));
-  auto pathOf =
-      reinterpret_cast<PathFunction>(reinterpret_cast<void*>(GetProcAddress(shell, pathFunction)));
+      reinterpret_cast<void*>(loadedFunction(shellLibrary, browseFunction)));
+  auto pathOf = reinterpret_cast<PathFunction>(
+      reinterpret_cast<void*>(loadedFunction(shellLibrary, shellPathFunction)));
   if (browse && pathOf) {
+    TerminatedCopy selection(WindowRules::requesterSelection(initialFolder));
+    TerminatedCopy caption(title);
     BROWSEINFOA info = {};
     info.hwndOwner = requesterOwner();
     info.pidlRoot = nullptr;
@@ -512,7 +500,6 @@ Text chooseFolder(std::string_view title, std::string_view initialFolder) {
       CoTaskMemFree(item);
     }
   }
-  FreeLibrary(shell);
   return result;
 }
 

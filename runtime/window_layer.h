@@ -50,15 +50,30 @@ int waitEvent();
 int eventControlNumber();
 
 // Controls; x, y, width and height are pixels inside the parent's client area. Creating over a
-// number that still holds a control destroys the old one first.
-HWND createLabel(int number, int x, int y, int width, int height, std::string_view text);
-HWND createField(int number, int x, int y, int width, int height, std::string_view text);
-// A read-only field of several lines (CR LF between them) with a vertical scroll bar.
-HWND createTextBox(int number, int x, int y, int width, int height, std::string_view text);
-HWND createButton(int number, int x, int y, int width, int height, std::string_view text);
-HWND createCheckBox(int number, int x, int y, int width, int height, std::string_view text);
-// height is the creation height, covering the opened list.
-HWND createDropDown(int number, int x, int y, int width, int height);
+// number that still holds a control destroys the old one first. A text box is a read-only field
+// of several lines (CR LF between them) with a vertical scroll bar; a drop-down list takes no text
+// and its height is the creation height, covering the opened list.
+enum class ControlDesign : int { label, field, textBox, button, checkBox, dropDown };
+HWND createControl(ControlDesign design, int number, int x, int y, int width, int height,
+                   std::string_view text);
+inline HWND createLabel(int number, int x, int y, int width, int height, std::string_view text) {
+  return createControl(ControlDesign::label, number, x, y, width, height, text);
+}
+inline HWND createField(int number, int x, int y, int width, int height, std::string_view text) {
+  return createControl(ControlDesign::field, number, x, y, width, height, text);
+}
+inline HWND createTextBox(int number, int x, int y, int width, int height, std::string_view text) {
+  return createControl(ControlDesign::textBox, number, x, y, width, height, text);
+}
+inline HWND createButton(int number, int x, int y, int width, int height, std::string_view text) {
+  return createControl(ControlDesign::button, number, x, y, width, height, text);
+}
+inline HWND createCheckBox(int number, int x, int y, int width, int height, std::string_view text) {
+  return createControl(ControlDesign::checkBox, number, x, y, width, height, text);
+}
+inline HWND createDropDown(int number, int x, int y, int width, int height) {
+  return createControl(ControlDesign::dropDown, number, x, y, width, height, {});
+}
 void removeControl(int number);
 HWND controlHandle(int number);
 // Field text (at most 31999 bytes); empty for other kinds and empty slots.

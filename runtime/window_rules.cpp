@@ -1,5 +1,7 @@
 #include "runtime/window_rules.h"
 
+#include "runtime/preference_scan.h"
+
 namespace WindowRules {
 
 std::uint32_t windowStyle(std::uint32_t flags) {
@@ -44,14 +46,7 @@ std::string_view requesterSelection(std::string_view initialFolder) {
 bool sameFolder(std::string_view a, std::string_view b) {
   if (!a.empty() && a.back() == '\\') a.remove_suffix(1);
   if (!b.empty() && b.back() == '\\') b.remove_suffix(1);
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
+  return PreferenceScan::sameName(a, b);  // ASCII case ignored, as there
 }
 
 bool chosenFolderText(Text& out, std::string_view path) {
@@ -68,3 +63,13 @@ std::string_view defaultWorkingFolder(std::string_view file) {
 }
 
 }  // namespace WindowRules
+
+bool growZeroed(void*& items, std::size_t& count, std::size_t wanted, std::size_t itemBytes) {
+  if (wanted <= count || wanted > static_cast<std::size_t>(-1) / itemBytes) return false;
+  auto* grown = static_cast<unsigned char*>(std::realloc(items, wanted * itemBytes));
+  if (!grown) return false;
+  std::memset(grown + count * itemBytes, 0, (wanted - count) * itemBytes);
+  items = grown;
+  count = wanted;
+  return true;
+}

@@ -54,6 +54,11 @@ std::string_view defaultWorkingFolder(std::string_view file);
 
 }  // namespace WindowRules
 
+// Grows a table of count items of itemBytes each to wanted items, the new ones zero-filled; false
+// (the table as it was) when wanted is not above count, the bytes would overflow or memory runs
+// out. One copy for every table of numbered slots in the program.
+bool growZeroed(void*& items, std::size_t& count, std::size_t wanted, std::size_t itemBytes);
+
 // Slots of numbered things (window, control, library): a growable array of T, value-initialised,
 // addressed by number. T must be trivially copyable.
 template <typename T>
@@ -87,11 +92,9 @@ T* SlotTable<T>::growTo(int number) {
   if (wanted > size_) {
     std::size_t grown = size_ ? size_ : 8;
     while (grown < wanted) grown *= 2;
-    void* more = std::realloc(items_, grown * sizeof(T));
-    if (!more) return nullptr;
-    items_ = static_cast<T*>(more);
-    std::memset(static_cast<void*>(items_ + size_), 0, (grown - size_) * sizeof(T));
-    size_ = grown;
+    void* items = items_;
+    if (!growZeroed(items, size_, grown, sizeof(T))) return nullptr;
+    items_ = static_cast<T*>(items);
   }
   return items_ + number;
 }

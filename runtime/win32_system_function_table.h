@@ -1,0 +1,51 @@
+// The entries of the table of system functions bound at run time (runtime/system_functions.h),
+// shared by the files that list them.
+//
+// An entry: the word through which the compiled calls jump (the "__imp_" pointer an import table
+// would hold), then the library's number as one byte and the function's name, zero-terminated; the
+// next entry begins at the next multiple of four bytes. The names lie inside the entries, so they
+// take no pointer and no relocation. Each entry lies in a section of its own, so that the linker
+// drops the ones nobody calls.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+template <std::size_t NameBytes>
+struct SystemFunction {
+  FARPROC address;
+  char name[NameBytes];
+};
+
+#define LW_LIBRARY_user32 "\x01"
+#define LW_LIBRARY_gdi32 "\x02"
+#define LW_LIBRARY_advapi32 "\x03"
+#define LW_LIBRARY_shell32 "\x04"
+#define LW_LIBRARY_ole32 "\x05"
+#define LW_LIBRARY_kernel32 "\x06"
+
+// SYSTEM_FUNCTION(library, name, "@bytes of arguments" for stdcall functions)
+#define SYSTEM_FUNCTION(library, function, decoration)                      \
+  extern "C" {                                                              \
+  __attribute__((section(".data$lwsys1" #function), aligned(4)))            \
+  SystemFunction<sizeof(LW_LIBRARY_##library #function)>                    \
+      systemFunction_##function __asm__("__imp__" #function decoration) = { \
+          nullptr, LW_LIBRARY_##library #function};                         \
+  }
+
+// SYSTEM_FUNCTION_CALLED(library, name, "@bytes"): the same with the jump through the entry that
+// an import library would give, for a direct call (runtime/win32_direct_calls.h), in a section of
+// its own as well. Every KERNEL32 function of the table needs it: the program links KERNEL32's
+// import library, which would otherwise bring its own entry for a function called directly.
+#define SYSTEM_FUNCTION_CALLED(library, function, decoration) \
+  SYSTEM_FUNCTION(library, function, decoration)              \
+  __asm__(".section .text$lwcall" #function                   \
+          ",\"x\"\n"                                          \
+          ".globl _" #function decoration                     \
+          "\n"                                                \
+          "_" #function decoration                            \
+          ":\n"                                               \
+          "\tjmp *__imp__" #function decoration               \
+          "\n"                                                \
+          "\t.text\n");
