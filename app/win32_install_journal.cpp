@@ -330,10 +330,8 @@ bool markJournalDone(const Text& journalPath, Text& failure) {
     return false;
   }
   // "DONE" and its line end in one write: a line cut short does not end a journal.
-  char line[sizeof doneLine + 1];
-  std::memcpy(line, doneLine, sizeof doneLine - 1);
-  line[sizeof doneLine - 1] = '\r';
-  line[sizeof doneLine] = '\n';
+  static constexpr char line[] = {'D', 'O', 'N', 'E', '\r', '\n'};
+  static_assert(std::string_view(line, sizeof line - 2) == doneLine);
   DWORD done = 0;
   SetLastError(0);
   bool ok = SetFilePointer(h, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
