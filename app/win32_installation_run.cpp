@@ -232,7 +232,8 @@ __attribute__((noinline)) bool planRecords(Plan& plan, PackReader& reader) {
   return false;
 }
 
-bool planPack(Plan& plan, const InstallPayload& payload) {
+// Not inlined into installPlanned, where it and stageFiles would take more room.
+__attribute__((noinline)) bool planPack(Plan& plan, const InstallPayload& payload) {
   MemorySource memory{payload.packBytes, payload.packLength, 0};
   PackFile::openSource(memoryByteSource(memory));
   bool ok = planRecords(plan, PackFile::reader());
@@ -612,7 +613,8 @@ void completeRecord(Plan& plan) {
     std::memcpy(const_cast<std::uint8_t*>(p.data), record.c_str(), p.size);
 }
 
-bool stageFiles(Plan& plan) {
+// Not inlined into installPlanned (see planPack).
+__attribute__((noinline)) bool stageFiles(Plan& plan) {
   Flushes f;
   f.plan = &plan;
   // The handles and their items in one block, the items after the handles.
