@@ -14,22 +14,24 @@ void cutClosingBackslash(Text& out, std::string_view folder) {
 void composeEntry(Entry& entry, std::string_view versionText, std::string_view publisher,
                   std::string_view lwFolder, std::string_view uninstallerName,
                   std::uint64_t installedBytes) {
+  Text* t = entry.texts;
   // An empty version text leaves "LibWeave" without the blank.
-  entry.displayName.assign(versionText.empty() ? std::string_view(displayNamePrefix, 8)
-                                               : std::string_view(displayNamePrefix));
-  entry.displayName.append(versionText);
-  entry.displayVersion.assign(versionText);
-  entry.publisher.assign(publisher);
-  cutClosingBackslash(entry.installLocation, lwFolder);
-  Text program(lwFolder);
-  program.append(uninstallerName);
-  entry.uninstallString.assign("\"");
-  entry.uninstallString.append(program.view());
-  entry.uninstallString.append('"');
-  entry.quietUninstallString.assign(entry.uninstallString.view());
-  entry.quietUninstallString.append(quietOption);
-  entry.displayIcon.assign(program.view());
-  entry.displayIcon.append(iconIndex);
+  t[displayNameValue].assign(versionText.empty() ? std::string_view(displayNamePrefix, 8)
+                                                 : std::string_view(displayNamePrefix));
+  t[displayNameValue].append(versionText);
+  t[displayVersionValue].assign(versionText);
+  t[publisherValue].assign(publisher);
+  cutClosingBackslash(t[installLocationValue], lwFolder);
+  Text& quoted = t[uninstallStringValue];
+  quoted.assign("\"");
+  quoted.append(lwFolder);
+  quoted.append(uninstallerName);
+  // The icon is the uninstaller's path, the quotes left out.
+  t[displayIconValue].assign(quoted.view().substr(1));
+  t[displayIconValue].append(iconIndex);
+  quoted.append('"');
+  t[quietUninstallStringValue].assign(quoted.view());
+  t[quietUninstallStringValue].append(quietOption);
   std::uint64_t kib = installedBytes / 1024 + (installedBytes % 1024 != 0);
   entry.estimatedSize = kib > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(kib);
 }

@@ -33,15 +33,29 @@ inline constexpr const char displayNamePrefix[] = "LibWeave ";
 inline constexpr const char quietOption[] = " /AUTOINSTA";
 inline constexpr const char iconIndex[] = ",0";
 
+// The text values in the order they are written (one array: one loop writes and frees them).
+enum TextValue : std::uint8_t {
+  displayNameValue,
+  displayVersionValue,
+  publisherValue,  // empty: the value is not written
+  installLocationValue,
+  uninstallStringValue,
+  quietUninstallStringValue,
+  displayIconValue,
+  textValueCount
+};
+
 struct Entry {
-  Text displayName;
-  Text displayVersion;
-  Text publisher;  // empty: the value is not written
-  Text installLocation;
-  Text uninstallString;
-  Text quietUninstallString;
-  Text displayIcon;
+  Text texts[textValueCount];
   std::uint32_t estimatedSize = 0;  // KiB
+
+  const Text& displayName() const { return texts[displayNameValue]; }
+  const Text& displayVersion() const { return texts[displayVersionValue]; }
+  const Text& publisher() const { return texts[publisherValue]; }
+  const Text& installLocation() const { return texts[installLocationValue]; }
+  const Text& uninstallString() const { return texts[uninstallStringValue]; }
+  const Text& quietUninstallString() const { return texts[quietUninstallStringValue]; }
+  const Text& displayIcon() const { return texts[displayIconValue]; }
 };
 
 void composeEntry(Entry& entry, std::string_view versionText, std::string_view publisher,

@@ -13,14 +13,19 @@ using namespace InstallJournal;
 
 namespace {
 
+// Deletes a file, a read-only one as well: its attributes cleared first.
+__attribute__((noinline)) bool dropFile(const Text& path) {
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return DeleteFileA(path.c_str()) != 0;
+}
+
 // Deletes a file known to be there (a backup): without asking first, since every question about
 // a name costs the system a walk of its folder; a read-only one is made writable on refusal.
 bool deleteKnown(const Text& path) {
   if (DeleteFileA(path.c_str())) return true;
   DWORD code = GetLastError();
   if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
-  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  return DeleteFileA(path.c_str()) != 0;
+  return dropFile(path);
 }
 
 bool exists(const Text& path) {
@@ -29,9 +34,7 @@ bool exists(const Text& path) {
 
 // A file that is gone counts as removed; a read-only one (APILIST.TXT) is made writable first.
 bool removeFile(const Text& path) {
-  if (!exists(path)) return true;
-  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  return DeleteFileA(path.c_str()) != 0;
+  return !exists(path) || dropFile(path);
 }
 
 // The steps in journal order, so that a rollback can walk them backwards.
@@ -112,8 +115,7 @@ bool moveToBackup(const Text& path, const Text& backup, Text& failure) {
   bool moved = MoveFileA(path.c_str(), backup.c_str()) != 0;
   if (!moved && GetLastError() == ERROR_ALREADY_EXISTS) {
     // A backup of an earlier run that could not be removed: it is not needed any more.
-    SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(backup.c_str());
+    dropFile(backup);
     SetLastError(0);
     moved = MoveFileA(path.c_str(), backup.c_str()) != 0;
   }
@@ -135,8 +137,7 @@ bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup
   SetLastError(0);
   bool linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
   if (!linked && GetLastError() == ERROR_ALREADY_EXISTS) {
-    SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(backup.c_str());
+    dropFile(backup);
     linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
   }
   if (!linked) return false;
@@ -329,10 +330,8 @@ bool markJournalDone(const Text& journalPath, Text& failure) {
     return false;
   }
   // "DONE" and its line end in one write: a line cut short does not end a journal.
-  char line[sizeof doneLine + 1];
-  std::memcpy(line, doneLine, sizeof doneLine - 1);
-  line[sizeof doneLine - 1] = '\r';
-  line[sizeof doneLine] = '\n';
+  static constexpr char line[] = {'D', 'O', 'N', 'E', '\r', '\n'};
+  static_assert(std::string_view(line, sizeof line - 2) == doneLine);
   DWORD done = 0;
   SetLastError(0);
   bool ok = SetFilePointer(h, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&

@@ -133,7 +133,7 @@ bool planFolder(Plan& plan, std::string_view folder) {
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
     if (sameFileName(plan.folders[i].view(), folder)) return true;
   if (folder.size() > folderLimit) {
-    describeFailure(failureText, msg::pathTooLongAction, folder, "");
+    describeFailure(failureText, msg::pathTooLongAction, folder, {});
     return false;
   }
   return plan.folders.append(folder) || outOfMemory();
@@ -201,7 +201,7 @@ __attribute__((noinline)) bool planRecords(Plan& plan, PackReader& reader) {
     PackRecord record = walker.next();
     if (record.kind == PackRecordKind::end) break;
     if (!isSafePackPath(record.path)) {
-      describeFailure(failureText, msg::badNameAction, record.path, "");
+      describeFailure(failureText, msg::badNameAction, record.path, {});
       return false;
     }
     Text path = inLwFolder(record.path);
@@ -232,7 +232,8 @@ __attribute__((noinline)) bool planRecords(Plan& plan, PackReader& reader) {
   return false;
 }
 
-bool planPack(Plan& plan, const InstallPayload& payload) {
+// Not inlined into installPlanned, where it and stageFiles would take more room.
+__attribute__((noinline)) bool planPack(Plan& plan, const InstallPayload& payload) {
   MemorySource memory{payload.packBytes, payload.packLength, 0};
   PackFile::openSource(memoryByteSource(memory));
   bool ok = planRecords(plan, PackFile::reader());
@@ -269,7 +270,7 @@ bool planHelperLibraries(Plan& plan) {
       return false;
     markFolderOfLast(plan);
   }
-  if (sizeOfFile(helper) != -2 || !examineFolder(0, helper, "")) return true;
+  if (sizeOfFile(helper) != -2 || !examineFolder(0, helper, {})) return true;
   for (int kind; (kind = nextFolderEntry()) != 0;) {
     Text name = folderEntryName();
     if (kind != 1 || name.empty()) continue;
@@ -400,7 +401,7 @@ bool checkTargets(Plan& plan) {
     if (p.kind == 0) continue;
     const Text& target = plan.targets[i];
     if (target.size() + sizeof stagedSuffix - 1 > pathLimit) {
-      describeFailure(failureText, msg::pathTooLongAction, target, "");
+      describeFailure(failureText, msg::pathTooLongAction, target, {});
       return false;
     }
     if (p.inNewFolder) continue;  // created
@@ -612,16 +613,15 @@ void completeRecord(Plan& plan) {
     std::memcpy(const_cast<std::uint8_t*>(p.data), record.c_str(), p.size);
 }
 
-bool stageFiles(Plan& plan) {
+// Not inlined into installPlanned (see planPack).
+__attribute__((noinline)) bool stageFiles(Plan& plan) {
   Flushes f;
   f.plan = &plan;
-  f.handles = static_cast<void**>(std::malloc((plan.count + 1) * sizeof(void*)));
-  f.items = static_cast<std::size_t*>(std::malloc((plan.count + 1) * sizeof(std::size_t)));
-  if (!f.handles || !f.items) {
-    std::free(f.handles);
-    std::free(f.items);
-    return outOfMemory();
-  }
+  // The handles and their items in one block, the items after the handles.
+  f.handles =
+      static_cast<void**>(std::malloc((plan.count + 1) * (sizeof(void*) + sizeof(std::size_t))));
+  if (!f.handles) return outOfMemory();
+  f.items = reinterpret_cast<std::size_t*>(f.handles + plan.count + 1);
   f.ready = CreateSemaphoreA(nullptr, 0, static_cast<LONG>(plan.count + 1), nullptr);
   DWORD id = 0;
   HANDLE thread = f.ready ? CreateThread(nullptr, 0, flushInOrder, &f, 0, &id) : nullptr;
@@ -677,7 +677,6 @@ bool stageFiles(Plan& plan) {
   }
   if (f.ready) CloseHandle(f.ready);
   std::free(f.handles);
-  std::free(f.items);
   if (written && f.failed) failureText.assign(f.failure.view());
   return written && !f.failed;
 }
@@ -778,7 +777,7 @@ const char* perform(const std::uint8_t* seal, const std::uint8_t* payloadStart,
 
   // A run cut off earlier in this folder is rolled back or finished first.
   if (!recoverInterruptedRun(installer.lwFolder)) {
-    describeFailure(failureText, msg::recoveryAction, installer.lwFolder, "");
+    describeFailure(failureText, msg::recoveryAction, installer.lwFolder, {});
     return failureText.c_str();
   }
 

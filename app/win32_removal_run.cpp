@@ -167,7 +167,7 @@ void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome, std::str
   Text& failure = outcome.message;
   // A run or removal cut off earlier is finished or undone first: the record then tells the truth.
   if (!recoverInterruptedRun(lwFolder)) {
-    InstallationRun::describeFailure(failure, msg::recoveryAction, lwFolder, "");
+    InstallationRun::describeFailure(failure, msg::recoveryAction, lwFolder, {});
     return;
   }
   Text recordPath(lwFolder), record;

@@ -51,21 +51,16 @@ bool writeEntry(const Entry& entry, Text& failure) {
   static constexpr char names[] =
       "DisplayName\0DisplayVersion\0Publisher\0InstallLocation\0UninstallString\0"
       "QuietUninstallString\0DisplayIcon\0EstimatedSize\0NoModify\0NoRepair";
-  static constexpr Text Entry::*texts[] = {&Entry::displayName,     &Entry::displayVersion,
-                                           &Entry::publisher,       &Entry::installLocation,
-                                           &Entry::uninstallString, &Entry::quietUninstallString,
-                                           &Entry::displayIcon};
-  constexpr std::size_t textCount = sizeof texts / sizeof texts[0];
   bool ok = true;
   const char* name = names;
-  for (std::size_t i = 0; ok && i < textCount + 3; ++i, name += std::strlen(name) + 1) {
-    if (i >= textCount)
-      ok = setNumber(key, name, i == textCount ? entry.estimatedSize : 1, status);
-    else if (texts[i] != &Entry::publisher || !entry.publisher.empty())
-      ok = setText(key, name, entry.*texts[i], status);
+  for (std::size_t i = 0; ok && i < textValueCount + 3; ++i, name += std::strlen(name) + 1) {
+    if (i >= textValueCount)
+      ok = setNumber(key, name, i == textValueCount ? entry.estimatedSize : 1, status);
+    else if (i != publisherValue || !entry.publisher().empty())
+      ok = setText(key, name, entry.texts[i], status);
   }
   // A Publisher of an earlier build that now has none does not stay behind.
-  if (ok && entry.publisher.empty()) RegDeleteValueA(key, "Publisher");
+  if (ok && entry.publisher().empty()) RegDeleteValueA(key, "Publisher");
   RegCloseKey(key);
   if (!ok) describe(failure, "Unable to write", status);
   return ok;
@@ -74,9 +69,6 @@ bool writeEntry(const Entry& entry, Text& failure) {
 void addAfterInstall(std::string_view uninstallerName, const char16_t* publisher,
                      std::string_view record) {
   if (uninstallerName.empty()) return;
-  Text program(installer.lwFolder);
-  program.append(uninstallerName);
-  if (fileSizeOf(program) < 0) return;
   int units = 0;
   while (publisher[units]) ++units;
   static char ansi[512];  // kept out of the frame: its other places stay near at hand
@@ -87,6 +79,9 @@ void addAfterInstall(std::string_view uninstallerName, const char16_t* publisher
   composeEntry(entry, installer.versionText,
                std::string_view(ansi, length > 0 ? static_cast<std::size_t>(length) : 0),
                installer.lwFolder, uninstallerName, recordedBytes(record));
+  // The uninstaller's path is the icon's, without its index.
+  std::string_view program = entry.displayIcon().view();
+  if (fileSizeOf(program.substr(0, program.size() - (sizeof iconIndex - 1))) < 0) return;
   Text failure;
   if (writeEntry(entry, failure))
     RunLog::line("step: Add/Remove Programs entry written:", keyPath);
@@ -106,7 +101,7 @@ void removeEntry(std::string_view lwFolder) {
   composeEntry(mine, {}, {}, lwFolder, {}, 0);
   std::string_view theirs(location, size && location[size - 1] == 0 ? size - 1 : size);
   if (status != ERROR_SUCCESS || type != REG_SZ ||
-      !InstallationRun::sameFileName(theirs, mine.installLocation.view()))
+      !InstallationRun::sameFileName(theirs, mine.installLocation().view()))
     return;
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyPath);
 }

@@ -13,25 +13,25 @@ TEST(UninstallEntry, ValuesOfAnInstallation) {
   UninstallEntry::Entry e;
   UninstallEntry::composeEntry(e, "2.5 pages", "Weave & S\xF6hne",
                                "C:\\Program Files\\PB\\LibWeave\\", "Uninstall.exe", 150'000);
-  EXPECT_EQ(e.displayName, "LibWeave 2.5 pages");
-  EXPECT_EQ(e.displayVersion, "2.5 pages");
-  EXPECT_EQ(e.publisher, "Weave & S\xF6hne");
-  EXPECT_EQ(e.installLocation, "C:\\Program Files\\PB\\LibWeave");
-  EXPECT_EQ(e.uninstallString, "\"C:\\Program Files\\PB\\LibWeave\\Uninstall.exe\"");
-  EXPECT_EQ(e.quietUninstallString,
+  EXPECT_EQ(e.displayName(), "LibWeave 2.5 pages");
+  EXPECT_EQ(e.displayVersion(), "2.5 pages");
+  EXPECT_EQ(e.publisher(), "Weave & S\xF6hne");
+  EXPECT_EQ(e.installLocation(), "C:\\Program Files\\PB\\LibWeave");
+  EXPECT_EQ(e.uninstallString(), "\"C:\\Program Files\\PB\\LibWeave\\Uninstall.exe\"");
+  EXPECT_EQ(e.quietUninstallString(),
             "\"C:\\Program Files\\PB\\LibWeave\\Uninstall.exe\" /AUTOINSTA");
-  EXPECT_EQ(e.displayIcon, "C:\\Program Files\\PB\\LibWeave\\Uninstall.exe,0");
+  EXPECT_EQ(e.displayIcon(), "C:\\Program Files\\PB\\LibWeave\\Uninstall.exe,0");
   EXPECT_EQ(e.estimatedSize, 147u);  // 146.48 KiB, rounded up
 }
 
 TEST(UninstallEntry, EmptyVersionAndPublisher) {
   UninstallEntry::Entry e;
   UninstallEntry::composeEntry(e, "", "", "D:\\LW\\", "Remove LibWeave.exe", 0);
-  EXPECT_EQ(e.displayName, "LibWeave");
-  EXPECT_EQ(e.displayVersion, "");
-  EXPECT_TRUE(e.publisher.empty());
-  EXPECT_EQ(e.installLocation, "D:\\LW");
-  EXPECT_EQ(e.uninstallString, "\"D:\\LW\\Remove LibWeave.exe\"");
+  EXPECT_EQ(e.displayName(), "LibWeave");
+  EXPECT_EQ(e.displayVersion(), "");
+  EXPECT_TRUE(e.publisher().empty());
+  EXPECT_EQ(e.installLocation(), "D:\\LW");
+  EXPECT_EQ(e.uninstallString(), "\"D:\\LW\\Remove LibWeave.exe\"");
   EXPECT_EQ(e.estimatedSize, 0u);
 }
 
