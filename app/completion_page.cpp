@@ -3,13 +3,14 @@
 namespace CompletionPage {
 
 namespace {
-std::int32_t cut(std::int64_t v) {
+// Sums and products cut to 32 bits are the 32-bit wrapping ones, so they are done in 32 bits.
+std::int32_t wrap(std::uint32_t v) {
   return static_cast<std::int32_t>(v);
 }
 
-// Floor division by 2, also for negative widths.
-std::int64_t halfDown(std::int64_t v) {
-  return v >= 0 ? v / 2 : -((-v + 1) / 2);
+// Floor division by 2 (the shift rounds down, also for negative widths), cut to 32 bits.
+std::int32_t halfDown(std::int64_t v) {
+  return static_cast<std::int32_t>(v >> 1);
 }
 
 constexpr std::int32_t margin = 4;
@@ -40,21 +41,20 @@ void removeEvery(Text& out, std::string_view from, std::string_view what) {
 
 ControlRect controlRect(int number, std::int32_t windowWidth, std::int32_t buttonWidth,
                         std::int32_t languageWidth, std::size_t languageCount) {
-  const std::int64_t w = windowWidth;
-  const std::int64_t b = buttonWidth;
+  const std::uint32_t w = static_cast<std::uint32_t>(windowWidth);
+  const std::uint32_t b = static_cast<std::uint32_t>(buttonWidth);
   switch (number) {
-    case doneLabel: return {margin, doneTop, cut(w - 2 * margin), rowHeight};
-    case restartLabel: return {margin, restartTop, cut(w - 2 * margin), rowHeight};
-    case readmeBox: return {margin, readmeTop, cut(w - b - 2 * margin), rowHeight};
-    case managerBox: return {margin, managerTop, cut(w - b - 2 * margin), rowHeight};
-    case finishButton: return {cut(w - b - margin), bottomRowTop, buttonWidth, bottomRowHeight};
+    case doneLabel: return {margin, doneTop, wrap(w - 2 * margin), rowHeight};
+    case restartLabel: return {margin, restartTop, wrap(w - 2 * margin), rowHeight};
+    case readmeBox: return {margin, readmeTop, wrap(w - b - 2 * margin), rowHeight};
+    case managerBox: return {margin, managerTop, wrap(w - b - 2 * margin), rowHeight};
+    case finishButton: return {wrap(w - b - margin), bottomRowTop, buttonWidth, bottomRowHeight};
     case languageLabel: return {margin, bottomRowTop, languageWidth, rowHeight};
-    case languageList: {
+    case languageList:
       // A list count beyond what a 32-bit height can say is cut like every other value.
-      std::uint64_t rows = static_cast<std::uint64_t>(languageCount) + 1;
-      return {cut(std::int64_t{languageWidth} + 2 * margin), bottomRowTop,
-              cut(halfDown(w - b - 3 * margin)), cut(static_cast<std::int64_t>(rows * 24))};
-    }
+      return {wrap(static_cast<std::uint32_t>(languageWidth) + 2 * margin), bottomRowTop,
+              halfDown(std::int64_t{windowWidth} - buttonWidth - 3 * margin),
+              wrap((static_cast<std::uint32_t>(languageCount) + 1) * 24)};
     default: return {};
   }
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+const char Text::noBuffer_[1] = {};
+
 Text::Text(std::string_view s) {
   assign(s);
 }
@@ -18,7 +20,7 @@ Text::Text(const Text& other) {
 
 Text::Text(Text&& other) noexcept
     : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
-  other.data_ = nullptr;
+  other.data_ = const_cast<char*>(noBuffer_);
   other.size_ = other.capacity_ = 0;
 }
 
@@ -29,30 +31,30 @@ Text& Text::operator=(const Text& other) {
 
 Text& Text::operator=(Text&& other) noexcept {
   if (this != &other) {
-    std::free(data_);
+    if (capacity_) std::free(data_);
     data_ = other.data_;
     size_ = other.size_;
     capacity_ = other.capacity_;
-    other.data_ = nullptr;
+    other.data_ = const_cast<char*>(noBuffer_);
     other.size_ = other.capacity_ = 0;
   }
   return *this;
 }
 
 Text::~Text() {
-  std::free(data_);
+  if (capacity_) std::free(data_);
 }
 
 bool Text::reserve(std::size_t n) {
-  if (n <= capacity_ && data_) return true;
+  if (n <= capacity_ && capacity_) return true;
   if (n + 1 < n) return false;
   std::size_t grown = capacity_ + capacity_ / 2;
   std::size_t want = n > grown ? n : grown;
   if (want < 15) want = 15;
   if (want + 1 < want) want = n;
-  char* p = static_cast<char*>(std::realloc(data_, want + 1));
+  char* p = static_cast<char*>(std::realloc(capacity_ ? data_ : nullptr, want + 1));
   if (!p) return false;
-  if (!data_) p[0] = '\0';
+  if (!capacity_) p[0] = '\0';
   data_ = p;
   capacity_ = want;
   return true;
@@ -64,7 +66,7 @@ bool Text::assign(std::string_view s) {
     return true;
   }
   // The source may lie inside this text: remember where, the buffer may move.
-  bool inside = data_ && s.data() >= data_ && s.data() < data_ + capacity_ + 1;
+  bool inside = capacity_ && s.data() >= data_ && s.data() < data_ + capacity_ + 1;
   std::size_t offset = inside ? static_cast<std::size_t>(s.data() - data_) : 0;
   if (!reserve(s.size())) return false;
   std::memmove(data_, inside ? data_ + offset : s.data(), s.size());
@@ -75,7 +77,7 @@ bool Text::assign(std::string_view s) {
 
 bool Text::append(std::string_view s) {
   if (s.empty()) return true;
-  bool inside = data_ && s.data() >= data_ && s.data() < data_ + capacity_ + 1;
+  bool inside = capacity_ && s.data() >= data_ && s.data() < data_ + capacity_ + 1;
   std::size_t offset = inside ? static_cast<std::size_t>(s.data() - data_) : 0;
   if (size_ + s.size() < size_ || !reserve(size_ + s.size())) return false;
   std::memmove(data_ + size_, inside ? data_ + offset : s.data(), s.size());

@@ -5,7 +5,9 @@
 // ordered list of Texts that grows and is cut only at its end (the help-language list, the mutex
 // names). Neither throws: when memory runs out an assign or append leaves the text as it was and
 // returns false, so a failure shows up as a shorter text, never as a write past a buffer. c_str()
-// is never null. Both are portable and used by the host tests as well.
+// is never null: a text without a buffer of its own points at one shared, read-only terminator
+// (so no reader has to test for a missing buffer), and data() gives writable room only after
+// reserve(). Both are portable and used by the host tests as well.
 #pragma once
 
 #include <cstddef>
@@ -31,11 +33,11 @@ class Text {
   }
   ~Text();
 
-  const char* c_str() const { return data_ ? data_ : ""; }
+  const char* c_str() const { return data_; }
   char* data() { return data_; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  std::string_view view() const { return {c_str(), size_}; }
+  std::string_view view() const { return {data_, size_}; }
   operator std::string_view() const { return view(); }  // NOLINT
   char operator[](std::size_t i) const { return data_[i]; }
   char back() const { return size_ ? data_[size_ - 1] : '\0'; }
@@ -57,15 +59,17 @@ class Text {
   void clear() { truncate(0); }
   // Removes every occurrence of ch (used for the double quotes of folder options).
   void removeAll(char ch);
-  // Makes room for n bytes plus the terminator; false when memory runs out.
+  // Makes room for n bytes plus the terminator in a buffer of the text's own; false when memory
+  // runs out.
   bool reserve(std::size_t n);
 
   friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
 
  private:
-  char* data_ = nullptr;
+  static const char noBuffer_[1];  // the terminator of every text without a buffer; never written
+  char* data_ = const_cast<char*>(noBuffer_);
   std::size_t size_ = 0;
-  std::size_t capacity_ = 0;  // bytes usable for text, the terminator not counted
+  std::size_t capacity_ = 0;  // bytes usable for text, the terminator not counted; 0: no buffer
 };
 
 class TextList {

@@ -10,14 +10,10 @@
 namespace {
 
 constexpr int libraryCount = 6;
-// The libraries' file names one after the other, in the order of their numbers; KERNEL32, the
-// last, is loaded already and only looked up.
-constexpr char libraryNames[] =
-    "USER32.DLL\0GDI32.DLL\0ADVAPI32.DLL\0SHELL32.DLL\0OLE32.DLL\0KERNEL32.DLL";
 constexpr int kernelNumber = 5;
 
 const char* libraryName(int library) {
-  const char* name = libraryNames;
+  const char* name = systemLibraryNames;
   while (library--) name += std::strlen(name) + 1;
   return name;
 }

@@ -60,6 +60,27 @@ TEST(CompletionPageLayout, ListWidthRoundsDownAlsoBelowZero) {
   EXPECT_EQ(CompletionPage::controlRect(5, 10, 2, 0, 0).width, -2);  // -4 / 2
 }
 
+TEST(CompletionPageLayout, ExtremeInputsGiveTheWideResultsCutTo32Bits) {
+  struct Case {
+    int number;
+    std::int32_t w, b, l;
+    std::size_t n;
+    ControlRect expected;
+  };
+  const Case cases[] = {
+      {0, INT32_MIN, 0, 0, 0, {4, 28, 2147483640, 24}},
+      {3, INT32_MIN, INT32_MAX, 0, 0, {-3, 112, INT32_MAX, 32}},
+      // The list's width halves the exact 33-bit difference, not the one cut to 32 bits.
+      {5, INT32_MAX, INT32_MIN, INT32_MAX, 0, {-2147483641, 112, 2147483641, 24}},
+      {5, INT32_MIN, INT32_MAX, 0, 0xFFFFFFFFu, {8, 112, 2147483642, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    ControlRect got = CompletionPage::controlRect(c.number, c.w, c.b, c.l, c.n);
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
 TEST(CompletionPageItems, HelpFilesAreOfferedByTheirLanguage) {
   struct Case {
     std::string element;

@@ -85,6 +85,30 @@ TEST(Text, CopiesAndMovesAreIndependent) {
   EXPECT_EQ(a, "onetwo");
 }
 
+TEST(Text, EmptyTextsGetWritableRoomOnlyFromReserve) {
+  // Texts without a buffer share one terminator: reserve must give each its own room, even for
+  // no bytes, and a moved-from text must neither free nor write the shared one.
+  Text a, b;
+  ASSERT_TRUE(a.reserve(0));
+  a.data()[0] = 'x';
+  EXPECT_STREQ(b.c_str(), "");
+  Text c("abc");
+  Text d(static_cast<Text&&>(c));
+  EXPECT_STREQ(c.c_str(), "");
+  EXPECT_TRUE(c.append("z"));
+  EXPECT_EQ(c, "z");
+  Text e;
+  e = static_cast<Text&&>(d);
+  d = static_cast<Text&&>(b);
+  EXPECT_STREQ(d.c_str(), "");
+  EXPECT_EQ(e, "abc");
+  b.clear();
+  b.truncate(0);
+  EXPECT_TRUE(b.endsWith(""));
+  EXPECT_EQ(b.back(), '\0');
+  EXPECT_STREQ(b.c_str(), "");
+}
+
 TEST(TextList, AppendsInOrderWithDuplicatesAcrossGrowth) {
   TextList list;
   for (int i = 0; i < 40; ++i) {
