@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string key(head.substr(mid));
 
   std::string_view text = PreferenceScan::textOf(bytes);
-  auto lines = preference_model::linesOf(bytes);
+  // A text that starts with the UTF-8 byte-order mark is read from behind it.
+  std::string_view unmarked = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? bytes.substr(3) : bytes;
+  auto lines = preference_model::linesOf(unmarked);
   for (int pass = 0; pass < 2; ++pass) {
     std::size_t cursor = pass == 0 ? 0 : PreferenceScan::findGroup(text, group);
     std::optional<std::size_t> first =
