@@ -14,6 +14,12 @@
 #include <cstdint>
 #include <string_view>
 
+// The text of a constant array, its length counted by the compiler instead of at run time.
+template <std::size_t N>
+consteval std::string_view fixedText(const char (&text)[N]) {
+  return {text, N - 1};
+}
+
 class Text {
  public:
   Text() = default;
