@@ -17,22 +17,22 @@ void build() {
   const std::int32_t b = installer.buttonWidth;
   const std::size_t n = installer.helpLanguages.size();
   ControlRect r = controlRect(doneLabel, w, b, 0, n);
-  createLabel(doneLabel, r.x, r.y, r.width, r.height, doneText);
+  createLabel(doneLabel, r.x, r.y, r.width, r.height, fixedText(doneText));
   r = controlRect(readmeBox, w, b, 0, n);
-  createCheckBox(readmeBox, r.x, r.y, r.width, r.height, readmeText);
+  createCheckBox(readmeBox, r.x, r.y, r.width, r.height, fixedText(readmeText));
   setControlState(readmeBox, installer.viewReadme);  // 0 or 1
   r = controlRect(managerBox, w, b, 0, n);
-  createCheckBox(managerBox, r.x, r.y, r.width, r.height, managerText);
+  createCheckBox(managerBox, r.x, r.y, r.width, r.height, fixedText(managerText));
   setControlState(managerBox, installer.launchManager);
   r = controlRect(finishButton, w, b, 0, n);
-  createButton(finishButton, r.x, r.y, r.width, r.height, finishText);
+  createButton(finishButton, r.x, r.y, r.width, r.height, fixedText(finishText));
 
   // Measured like buttonWidth: the window's own device context and default font.
   beginTextMeasure();
-  std::int32_t languageWidth = textWidth(languageText);
+  std::int32_t languageWidth = textWidth(fixedText(languageText));
   endTextMeasure();
   r = controlRect(languageLabel, w, b, languageWidth, n);
-  createLabel(languageLabel, r.x, r.y, r.width, r.height, languageText);
+  createLabel(languageLabel, r.x, r.y, r.width, r.height, fixedText(languageText));
   r = controlRect(languageList, w, b, languageWidth, n);
   createDropDown(languageList, r.x, r.y, r.width, r.height);
 
@@ -45,7 +45,7 @@ void build() {
 
   if (pureBasicIsRunning()) {
     r = controlRect(restartLabel, w, b, 0, n);
-    createLabel(restartLabel, r.x, r.y, r.width, r.height, restartText);
+    createLabel(restartLabel, r.x, r.y, r.width, r.height, fixedText(restartText));
   }
 }
 
@@ -68,7 +68,7 @@ bool pureBasicIsRunning() {
 
 void run() {
   // The log says what the page would say, for unattended runs too.
-  if (pureBasicIsRunning()) RunLog::line("note:", restartText);
+  if (pureBasicIsRunning()) RunLog::line("note:", fixedText(restartText));
   if (!installer.autoInstall) {
     build();
     waitForFinish();

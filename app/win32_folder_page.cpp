@@ -41,16 +41,16 @@ void createAt(ControlDesign design, int number, std::string_view text) {
 // Widths in the window's own device context with its default font, not the controls' font.
 void measureButtonWidth() {
   beginTextMeasure();
-  std::int32_t install = textWidth(installText);
-  std::int32_t cancel = textWidth(cancelText);
-  std::int32_t browse = textWidth(browseText);
+  std::int32_t install = textWidth(fixedText(installText));
+  std::int32_t cancel = textWidth(fixedText(cancelText));
+  std::int32_t browse = textWidth(fixedText(browseText));
   endTextMeasure();
   installer.buttonWidth = buttonWidthFor(install, cancel, browse);
 }
 
 // Optional: systems without shlwapi.dll or without the function keep plain fields.
 void offerAutoCompletion() {
-  if (!openLibrary(autoCompleteSlot, autoCompleteLibrary)) return;
+  if (!openLibrary(autoCompleteSlot, fixedText(autoCompleteLibrary))) return;
   FARPROC found = libraryFunction(autoCompleteSlot, autoCompleteFunction);
   if (found) {
     auto autoComplete = reinterpret_cast<AutoCompleteFunction>(reinterpret_cast<void*>(found));
@@ -61,8 +61,8 @@ void offerAutoCompletion() {
 }
 
 void createInstallAndCancel() {
-  createAt(ControlDesign::button, installButton, installText);
-  createAt(ControlDesign::button, cancelButton, cancelText);
+  createAt(ControlDesign::button, installButton, fixedText(installText));
+  createAt(ControlDesign::button, cancelButton, fixedText(cancelText));
 }
 
 // A cancelled requester takes the field's text as it stands, typed text included; only a chosen
@@ -109,12 +109,12 @@ void build() {
     endProgram();
   if (!setControlParent(windowHandle())) endProgram();
   measureButtonWidth();
-  createAt(ControlDesign::label, pbLabel, pbLabelText);
+  createAt(ControlDesign::label, pbLabel, fixedText(pbLabelText));
   createAt(ControlDesign::field, pbField, installer.pbFolder);
-  createAt(ControlDesign::button, pbBrowse, browseText);
-  createAt(ControlDesign::label, lwLabel, lwLabelText);
+  createAt(ControlDesign::button, pbBrowse, fixedText(browseText));
+  createAt(ControlDesign::label, lwLabel, fixedText(lwLabelText));
   createAt(ControlDesign::field, lwField, installer.lwFolder);
-  createAt(ControlDesign::button, lwBrowse, browseText);
+  createAt(ControlDesign::button, lwBrowse, fixedText(browseText));
   offerAutoCompletion();
   createInstallAndCancel();
 }

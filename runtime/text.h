@@ -14,6 +14,17 @@
 #include <cstdint>
 #include <string_view>
 
+// The text of a constant array, its length counted by the compiler instead of at run time. Only
+// for an array that holds exactly one zero-terminated text: for any other (a zero inside, room
+// left over, no terminator) the call does not compile.
+void fixedTextNeedsOneText();  // never defined: a call is no constant expression
+template <std::size_t N>
+consteval std::string_view fixedText(const char (&text)[N]) {
+  std::string_view whole(text, N - 1);
+  if (text[N - 1] != '\0' || whole.find('\0') != std::string_view::npos) fixedTextNeedsOneText();
+  return whole;
+}
+
 class Text {
  public:
   Text() = default;

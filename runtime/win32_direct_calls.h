@@ -2,10 +2,11 @@
 //
 // The system headers declare every function as imported: each call then reads the function's
 // address from the import table, and that address in the code is one more entry of the
-// relocation table, which a program with ASLR carries. Called directly, a call goes to the import
-// library's one jump through the table. That pays for a function called from three places or
-// more; the others stay as the headers declare them. Included ahead of every installer source
-// file (cmake/Warnings.cmake); nothing else changes.
+// relocation table, which a program with ASLR carries. Called directly, a call goes to one jump
+// through the table. That pays for a function called from three places or more; the others stay
+// as the headers declare them, and so does GetProcAddress, one of the few functions really
+// imported, whose jump from the import library is padded to eight bytes. Included ahead of every
+// installer source file (cmake/Warnings.cmake); nothing else changes.
 #pragma once
 
 #ifdef _WIN32
@@ -21,7 +22,6 @@ HANDLE WINAPI GetProcessHeap();
 LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
 WINBOOL WINAPI HeapFree(HANDLE heap, DWORD flags, LPVOID memory);
 HMODULE WINAPI GetModuleHandleA(LPCSTR name);
-FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
 HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                           DWORD disposition, DWORD attributes, HANDLE pattern);
 WINBOOL WINAPI MoveFileA(LPCSTR from, LPCSTR to);
@@ -29,8 +29,6 @@ WINBOOL WINAPI DeleteFileA(LPCSTR name);
 WINBOOL WINAPI RemoveDirectoryA(LPCSTR name);
 DWORD WINAPI GetFileAttributesA(LPCSTR name);
 WINBOOL WINAPI SetFileAttributesA(LPCSTR name, DWORD attributes);
-WINBOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD done,
-                        LPOVERLAPPED overlapped);
 WINBOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD done,
                          LPOVERLAPPED overlapped);
 DWORD WINAPI GetFileSize(HANDLE file, LPDWORD high);

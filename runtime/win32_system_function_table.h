@@ -36,12 +36,14 @@ struct SystemFunction {
 
 // SYSTEM_FUNCTION_CALLED(library, name, "@bytes"): the same with the jump through the entry that
 // an import library would give, for a direct call (runtime/win32_direct_calls.h), in a section of
-// its own as well. Every KERNEL32 function of the table needs it: the program links KERNEL32's
-// import library, which would otherwise bring its own entry for a function called directly.
+// its own as well, aligned to one byte (the "0" of its flags), so that the six-byte jumps lie
+// back to back instead of padded to four. Every KERNEL32 function of the table needs it: the
+// program links KERNEL32's import library, which would otherwise bring its own entry for a function
+// called directly.
 #define SYSTEM_FUNCTION_CALLED(library, function, decoration) \
   SYSTEM_FUNCTION(library, function, decoration)              \
   __asm__(".section .text$lwcall" #function                   \
-          ",\"x\"\n"                                          \
+          ",\"x0\"\n"                                         \
           ".globl _" #function decoration                     \
           "\n"                                                \
           "_" #function decoration                            \
