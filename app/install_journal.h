@@ -110,6 +110,10 @@ bool replaceWholeFile(const Text& path, std::string_view content, std::uint32_t 
 // an absolute one needs nothing (every change of folder costs the system a walk of its path).
 void enterFolderFor(std::string_view path);
 void enterFolderFor(const Text& path);  // the same, for the texts the run holds
+// A file opened as the run opens them (attributes normal, no security), the last error cleared
+// first so that a failure's code is its own; null when it cannot be.
+void* openFile(const Text& path, std::uint32_t access, std::uint32_t share,
+               std::uint32_t disposition);
 // The system's text of an error code (empty when it has none).
 void systemErrorText(Text& out, std::uint32_t code);
 // describeFailure (app/installation_run.h) with the system's text of code.

@@ -176,6 +176,14 @@ void enterFolderFor(const Text& path) {
   enterFolderFor(path.view());
 }
 
+void* openFile(const Text& path, std::uint32_t access, std::uint32_t share,
+               std::uint32_t disposition) {
+  SetLastError(0);
+  HANDLE h =
+      CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return h == INVALID_HANDLE_VALUE ? nullptr : h;
+}
+
 void systemErrorText(Text& out, std::uint32_t code) {
   out.clear();
   if (code == 0) return;
@@ -216,10 +224,8 @@ void describeLastFailure(Text& out, const char* action, const Text& path) {
 bool readWholeFile(const Text& path, Text& out, std::uint32_t& error) {
   out.clear();
   enterFolderFor(path);
-  SetLastError(0);
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
+  HANDLE h = openFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  if (!h) {
     error = lastErrorOr(ERROR_FILE_NOT_FOUND);
     return false;
   }
@@ -240,10 +246,8 @@ bool readWholeFile(const Text& path, Text& out, std::uint32_t& error) {
 void* openAndWrite(const Text& path, std::string_view shown, const void* data, std::uint32_t size,
                    Text& failure) {
   enterFolderFor(path);
-  SetLastError(0);
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
+  HANDLE h = openFile(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
+  if (!h) {
     describeLastFailure(failure, msg::createFileAction, shown);
     return nullptr;
   }
@@ -322,10 +326,8 @@ bool placeJournal(const Text& journalPath, std::string_view journal, Text& failu
 
 bool markJournalDone(const Text& journalPath, Text& failure) {
   enterFolderFor(journalPath);
-  SetLastError(0);
-  HANDLE h = CreateFileA(journalPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
+  HANDLE h = openFile(journalPath, GENERIC_WRITE, 0, OPEN_EXISTING);
+  if (!h) {
     describeLastFailure(failure, msg::writeFileAction, journalPath);
     return false;
   }

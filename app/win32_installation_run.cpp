@@ -415,10 +415,8 @@ bool checkTargets(Plan& plan) {
       fail(msg::replaceFileAction, target, ERROR_ACCESS_DENIED);
       return false;
     }
-    SetLastError(0);
-    HANDLE h = CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    HANDLE h = openFile(target, GENERIC_READ, 0, OPEN_EXISTING);
+    if (!h) {
       describeLastFailure(failureText, msg::replaceFileAction, target);
       return false;
     }
@@ -644,13 +642,8 @@ __attribute__((noinline)) bool stageFiles(Plan& plan) {
       if (!CopyFileA(source.c_str(), staged.c_str(), FALSE)) {
         describeLastFailure(failureText, msg::copyFileAction, source);
       } else {
-        SetLastError(0);
-        HANDLE h = CreateFileA(staged.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-          describeLastFailure(failureText, msg::writeFileAction, target);
-        else
-          handle = h;
+        handle = openFile(staged, GENERIC_WRITE, 0, OPEN_EXISTING);
+        if (!handle) describeLastFailure(failureText, msg::writeFileAction, target);
       }
     }
     written = handle != nullptr;
