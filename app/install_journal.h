@@ -97,10 +97,11 @@ bool writeWholeFileAs(const Text& path, std::string_view shown, const void* data
                       std::uint32_t size, std::uint32_t attributes, Text& failure);
 // writeWholeFileAs in two halves, so that many files can be written before they are flushed: a
 // flush then mostly finds the data on its way to the disk already, and costs little. openAndWrite
-// gives the open handle (null on failure, the failure text set); flushAndClose flushes, closes
-// and sets the attributes; closeUnflushed lets go of a handle after a failure elsewhere.
+// gives the open handle (null on failure, the failure text set), with append the data written at
+// the end of a file that is there; flushAndClose flushes, closes and sets the attributes;
+// closeUnflushed lets go of a handle after a failure elsewhere.
 void* openAndWrite(const Text& path, std::string_view shown, const void* data, std::uint32_t size,
-                   Text& failure);
+                   Text& failure, bool append = false);
 bool flushAndClose(void* handle, const Text& path, std::string_view shown, std::uint32_t attributes,
                    Text& failure);
 void closeUnflushed(void* handle);

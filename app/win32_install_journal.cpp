@@ -207,7 +207,7 @@ void describeSystemFailure(Text& out, const char* action, std::string_view path,
   InstallationRun::describeFailure(out, action, path, system);
 }
 
-std::uint32_t lastErrorOr(std::uint32_t fallback) {
+__attribute__((noinline)) std::uint32_t lastErrorOr(std::uint32_t fallback) {
   DWORD code = GetLastError();
   return code ? code : fallback;
 }
@@ -244,16 +244,17 @@ bool readWholeFile(const Text& path, Text& out, std::uint32_t& error) {
 }
 
 void* openAndWrite(const Text& path, std::string_view shown, const void* data, std::uint32_t size,
-                   Text& failure) {
+                   Text& failure, bool append) {
   enterFolderFor(path);
-  HANDLE h = openFile(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
+  HANDLE h = openFile(path, GENERIC_WRITE, 0, append ? OPEN_EXISTING : CREATE_ALWAYS);
   if (!h) {
-    describeLastFailure(failure, msg::createFileAction, shown);
+    describeLastFailure(failure, append ? msg::writeFileAction : msg::createFileAction, shown);
     return nullptr;
   }
   DWORD done = 0;
   SetLastError(0);
-  if (size && (!WriteFile(h, data, size, &done, nullptr) || done != size)) {
+  if ((append && SetFilePointer(h, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER) ||
+      (size && (!WriteFile(h, data, size, &done, nullptr) || done != size))) {
     DWORD code = lastErrorOr(ERROR_DISK_FULL);
     CloseHandle(h);
     describeSystemFailure(failure, msg::writeFileAction, shown, code);
@@ -325,27 +326,11 @@ bool placeJournal(const Text& journalPath, std::string_view journal, Text& failu
 }
 
 bool markJournalDone(const Text& journalPath, Text& failure) {
-  enterFolderFor(journalPath);
-  HANDLE h = openFile(journalPath, GENERIC_WRITE, 0, OPEN_EXISTING);
-  if (!h) {
-    describeLastFailure(failure, msg::writeFileAction, journalPath);
-    return false;
-  }
   // "DONE" and its line end in one write: a line cut short does not end a journal.
   static constexpr char line[] = {'D', 'O', 'N', 'E', '\r', '\n'};
   static_assert(std::string_view(line, sizeof line - 2) == doneLine);
-  DWORD done = 0;
-  SetLastError(0);
-  bool ok = SetFilePointer(h, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
-            WriteFile(h, line, sizeof line, &done, nullptr) && done == sizeof line &&
-            FlushFileBuffers(h);
-  DWORD code = ok ? 0 : lastErrorOr(ERROR_DISK_FULL);
-  if (!CloseHandle(h) && ok) {
-    ok = false;
-    code = lastErrorOr(ERROR_WRITE_FAULT);
-  }
-  if (!ok) describeSystemFailure(failure, msg::writeFileAction, journalPath, code);
-  return ok;
+  void* h = openAndWrite(journalPath, journalPath, line, sizeof line, failure, true);
+  return h && flushAndClose(h, journalPath, journalPath, 0, failure);
 }
 
 bool recoverInterruptedRun(std::string_view lwFolder) {
