@@ -77,8 +77,9 @@ struct JournalContent {
   bool done = false;
   std::size_t steps = 0;
 };
-// Checks the whole text; false for anything but a journal of this form.
-bool readJournal(std::string_view journal, JournalContent& content);
+// Checks the whole text; false for anything but a journal of this form. With steps given (room
+// for as many as a first call counted), each step is put there in journal order.
+bool readJournal(std::string_view journal, JournalContent& content, JournalStep* steps = nullptr);
 // The steps one by one from pos (start at 0); false after the last one.
 bool nextStep(std::string_view journal, std::size_t& pos, JournalStep& step);
 

@@ -42,13 +42,14 @@ struct Steps {
   JournalStep* items = nullptr;
   std::size_t count = 0;
   ~Steps() { std::free(items); }
+  // The journal read a second time, into room for the steps the first reading counted.
   bool load(std::string_view journal, std::size_t n) {
     if (n == 0) return true;
     items = static_cast<JournalStep*>(std::malloc(n * sizeof(JournalStep)));
     if (!items) return false;
-    std::size_t pos = 0;
-    JournalStep step;
-    while (count < n && nextStep(journal, pos, step)) items[count++] = step;
+    JournalContent again;
+    readJournal(journal, again, items);
+    count = n;
     return true;
   }
 };

@@ -174,6 +174,15 @@ TEST(InstallJournal, ComposedJournalsReadBack) {
   journal.append("DONE\r\n");
   ASSERT_TRUE(readJournal(journal, content));
   EXPECT_TRUE(content.done);
+  // Read into room for the steps counted: the same steps in the same order.
+  JournalStep read[5];
+  ASSERT_TRUE(readJournal(journal, content, read));
+  EXPECT_EQ(content.steps, 4u);
+  steps.clear();
+  for (std::size_t i = 0; i < content.steps; ++i)
+    steps += std::string(1, read[i].kind) + "=" + std::string(read[i].path) + ";";
+  EXPECT_EQ(steps,
+            "D=C:\\LW\\;N=C:\\LW\\a b.txt;R=C:\\PB\\Tools.prefs;X=C:\\LW\\LibWeave Manager.exe;");
 
   const std::string head = "LibWeave installation journal 1\r\n";
   struct Case {
