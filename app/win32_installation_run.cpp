@@ -492,10 +492,9 @@ bool measure(std::string_view folder, Volume& v, std::uint32_t& cluster) {
   return known;
 }
 
-bool checkFreeSpace(const Plan& plan, std::uint32_t journalBytes) {
+bool checkFreeSpace(const Plan& plan, const Text& journalPath, std::uint32_t journalBytes) {
   static Volume volumes[8];  // kept out of the frame: its other places stay near at hand
   std::size_t n = 0;
-  const Text journalPath = inLwFolder(fileName);
   std::string_view lastParent;
   Volume* current = nullptr;
   std::uint32_t cluster = defaultCluster;
@@ -708,7 +707,7 @@ __attribute__((noinline)) bool installPlanned(Plan& plan, const InstallPayload& 
     appendStep(journal, folderStep, plan.folders[i]);
   for (std::size_t i = 0; i < plan.count; ++i)
     if (plan.items[i].kind) appendStep(journal, plan.items[i].kind, plan.targets[i]);
-  if (!checkFreeSpace(plan, journal.size() + 8)) return false;
+  if (!checkFreeSpace(plan, journalPath, journal.size() + 8)) return false;
   Text files;
   files.appendNumber(static_cast<std::int64_t>(plan.count));
   RunLog::line("step: everything checked; writing the journal, then staging and placing files:",
