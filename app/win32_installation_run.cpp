@@ -183,7 +183,7 @@ bool planDecodedFile(Plan& plan, const Text& target, std::uint32_t size) {
 }
 
 // A stored entry is the file's bytes as they lie in the installer's read-only data: they are
-// written from there, without a copy. A helper library's copy borrows its file's bytes likewise.
+// written from there, without a copy (as a helper library's copy borrows its file's bytes).
 bool planPayloadFile(Plan& plan, const Text& target, const std::uint8_t* data, std::uint32_t size) {
   Planned* p = plan.add(target);
   if (!p) return outOfMemory();
@@ -245,12 +245,19 @@ bool startsWithFolder(std::string_view path, std::string_view folder) {
   return path.size() > folder.size() && sameFileName(path.substr(0, folder.size()), folder);
 }
 
-// The place of a helper library's copy in PureBasic's folders, its folder planned.
-bool planHelperCopy(Plan& plan, std::string_view name, Text& copy) {
-  copy.assign(installer.pbFolder);
+// A helper library's copy in PureBasic's folders, its folder planned; null on failure.
+Planned* planHelperCopy(Plan& plan, std::string_view name) {
+  Text copy(installer.pbFolder);
   copy.append(helperTargetFolder(name));
   copy.append(name);
-  return planParentOf(plan, copy);
+  if (!planParentOf(plan, copy)) return nullptr;
+  Planned* p = plan.add(copy);
+  if (!p) {
+    outOfMemory();
+    return nullptr;
+  }
+  p->inNewFolder = plan.lastParentNew;
+  return p;
 }
 
 // The helper libraries go to PureBasic's folders (made when missing): those of the pack from
@@ -264,11 +271,12 @@ bool planHelperLibraries(Plan& plan) {
     if (!startsWithFolder(target, helper)) continue;
     std::string_view name = target.substr(helper.size());
     if (name.find('\\') != std::string_view::npos) continue;  // a subfolder is not copied
-    Text copy;
-    if (!planHelperCopy(plan, name, copy) ||
-        !planPayloadFile(plan, copy, plan.items[i].data, plan.items[i].size))
-      return false;
-    markFolderOfLast(plan);
+    Planned* p = planHelperCopy(plan, name);
+    if (!p) return false;
+    // The pack's bytes, borrowed.
+    p->data = plan.items[i].data;
+    p->borrowed = true;
+    p->size = plan.items[i].size;
   }
   if (sizeOfFile(helper) != -2 || !examineFolder(0, helper, {})) return true;
   for (int kind; (kind = nextFolderEntry()) != 0;) {
@@ -280,10 +288,9 @@ bool planHelperLibraries(Plan& plan) {
     for (std::size_t i = 0; i < packFiles && !inPack; ++i)
       inPack = sameFileName(plan.targets[i], source);
     if (inPack) continue;
-    Text copy;
-    if (!planHelperCopy(plan, name, copy)) return false;
-    Planned* p = plan.add(copy);
-    if (!p || !plan.copySources.append(source)) return outOfMemory();
+    Planned* p = planHelperCopy(plan, name);
+    if (!p) return false;
+    if (!plan.copySources.append(source)) return outOfMemory();
     p->source = static_cast<std::uint32_t>(plan.copySources.size());
     std::int64_t size = sizeOfFile(source);
     p->size = size > 0 ? static_cast<std::uint32_t>(size) : 0;
