@@ -55,6 +55,11 @@ void fail(const char* action, const Text& path, DWORD code) {
   describeSystemFailure(failureText, action, path, code);
 }
 
+bool outOfMemory() {
+  fail(msg::writeFileAction, installer.lwFolder, ERROR_NOT_ENOUGH_MEMORY);
+  return false;
+}
+
 // One file the run puts in place. Its content is in memory (a decoded entry or a settings file,
 // owned; a stored entry, borrowed from the payload), or, for a helper library the pack does not
 // hold, the file at copySources[source - 1].
@@ -103,26 +108,29 @@ struct Plan {
     std::free(items);
   }
 
+  // A file to write, new until checkTargets finds it there; null when out of memory (the failure
+  // set).
   Planned* add(const Text& target) {
     if (count == capacity) {
       std::size_t want = capacity ? capacity * 2 : 64;
       auto* grown = static_cast<Planned*>(std::realloc(items, want * sizeof(Planned)));
-      if (!grown) return nullptr;
+      if (!grown) {
+        outOfMemory();
+        return nullptr;
+      }
       items = grown;
       capacity = want;
     }
-    if (!targets.append(target)) return nullptr;
+    if (!targets.append(target)) {
+      outOfMemory();
+      return nullptr;
+    }
     Planned& p = items[count++];
     p = Planned{};
     p.kind = createdStep;
     return &p;
   }
 };
-
-bool outOfMemory() {
-  fail(msg::writeFileAction, installer.lwFolder, ERROR_NOT_ENOUGH_MEMORY);
-  return false;
-}
 
 // A folder path ends with its backslash. The folder and its missing parents are planned, each
 // once; fileSizeOf tells a folder that is there.
@@ -156,40 +164,22 @@ bool planParentOf(Plan& plan, const Text& target) {
   return true;
 }
 
-// The file just added lies in the folder planParentOf asked last.
-void markFolderOfLast(Plan& plan) {
-  plan.items[plan.count - 1].inNewFolder = plan.lastParentNew;
+// A file whose folder is planned with it (made when missing).
+Planned* planInFolder(Plan& plan, const Text& target) {
+  if (!planParentOf(plan, target)) return nullptr;
+  Planned* p = plan.add(target);
+  if (p) p->inNewFolder = plan.lastParentNew;
+  return p;
 }
 
 // A file the run composed (a settings file, the record): its text copied into the plan.
-bool planMemoryFile(Plan& plan, const Text& target, std::string_view content) {
-  Planned* p = plan.add(target);
-  if (!p) return outOfMemory();
+bool holdCopy(Planned* p, std::string_view content) {
+  if (!p) return false;
   auto* copy = static_cast<std::uint8_t*>(std::malloc(content.size()));
   if (!copy) return outOfMemory();
   std::memcpy(copy, content.data(), content.size());
   p->data = copy;
   p->size = static_cast<std::uint32_t>(content.size());
-  return true;
-}
-
-// A decoded entry's bytes are taken over from the pack reader as they are, without a copy.
-bool planDecodedFile(Plan& plan, const Text& target, std::uint32_t size) {
-  Planned* p = plan.add(target);
-  if (!p) return outOfMemory();
-  p->data = PackFile::reader().takeLastEntry();
-  p->size = size;
-  return p->data || outOfMemory();
-}
-
-// A stored entry is the file's bytes as they lie in the installer's read-only data: they are
-// written from there, without a copy (as a helper library's copy borrows its file's bytes).
-bool planPayloadFile(Plan& plan, const Text& target, const std::uint8_t* data, std::uint32_t size) {
-  Planned* p = plan.add(target);
-  if (!p) return outOfMemory();
-  p->data = data;
-  p->borrowed = true;
-  p->size = size;
   return true;
 }
 
@@ -210,13 +200,19 @@ __attribute__((noinline)) bool planRecords(Plan& plan, PackReader& reader) {
       if (!planFolder(plan, path)) return false;
       continue;
     }
-    // A stored entry's bytes are where the payload has them (the reader's view of it).
-    bool planned =
-        planParentOf(plan, path) &&
-        (reader.lastEntry().compressed ? planDecodedFile(plan, path, record.size)
-                                       : planPayloadFile(plan, path, record.data, record.size));
-    if (!planned) return false;
-    markFolderOfLast(plan);
+    Planned* p = planInFolder(plan, path);
+    if (!p) return false;
+    p->size = record.size;
+    if (reader.lastEntry().compressed) {
+      // A decoded entry's bytes are taken over from the pack reader as they are, without a copy.
+      p->data = reader.takeLastEntry();
+      if (!p->data) return outOfMemory();
+    } else {
+      // A stored entry's bytes are written from where they lie in the installer's read-only data
+      // (the reader's view of the payload), without a copy.
+      p->data = record.data;
+      p->borrowed = true;
+    }
     // Offered as a language as the pack lists it, before it is written.
     if (isHelpFile(record.path)) {
       installer.helpLanguages.append(record.path);
@@ -250,14 +246,7 @@ Planned* planHelperCopy(Plan& plan, std::string_view name) {
   Text copy(installer.pbFolder);
   copy.append(helperTargetFolder(name));
   copy.append(name);
-  if (!planParentOf(plan, copy)) return nullptr;
-  Planned* p = plan.add(copy);
-  if (!p) {
-    outOfMemory();
-    return nullptr;
-  }
-  p->inNewFolder = plan.lastParentNew;
-  return p;
+  return planInFolder(plan, copy);
 }
 
 // The helper libraries go to PureBasic's folders (made when missing): those of the pack from
@@ -273,7 +262,7 @@ bool planHelperLibraries(Plan& plan) {
     if (name.find('\\') != std::string_view::npos) continue;  // a subfolder is not copied
     Planned* p = planHelperCopy(plan, name);
     if (!p) return false;
-    // The pack's bytes, borrowed.
+    // The pack's bytes, borrowed as a stored entry's are.
     p->data = plan.items[i].data;
     p->borrowed = true;
     p->size = plan.items[i].size;
@@ -303,15 +292,15 @@ bool planSettingsFiles(Plan& plan) {
   Text content;
   ToolsFileChange tools = toolsFileContent(content, failureText);
   if (tools == ToolsFileChange::failed) return false;
-  if (tools == ToolsFileChange::changed && !planMemoryFile(plan, toolsFilePath(), content))
+  if (tools == ToolsFileChange::changed && !holdCopy(plan.add(toolsFilePath()), content))
     return false;
   Text path;
   settingsFilePath(path);
   settingsFileContent(content);
-  if (!planMemoryFile(plan, path, content)) return false;
+  if (!holdCopy(plan.add(path), content)) return false;
   apiListPath(path);
   apiListContent(content);
-  if (!planMemoryFile(plan, path, content)) return false;
+  if (!holdCopy(plan.add(path), content)) return false;
   Planned& list = plan.items[plan.count - 1];
   list.attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
   return true;
@@ -395,9 +384,7 @@ bool planRecord(Plan& plan) {
   plan.recordItem = plan.count;
   Text record;
   recordText(plan, record);
-  if (!planParentOf(plan, path) || !planMemoryFile(plan, path, record)) return false;
-  markFolderOfLast(plan);
-  return true;
+  return holdCopy(planInFolder(plan, path), record);
 }
 
 // Each file to be replaced must be free to take: not read-only (unless the run made it so) and
@@ -439,7 +426,7 @@ bool planOldManager(Plan& plan) {
   for (std::size_t i = 0; i < plan.count; ++i)
     if (plan.items[i].kind && sameFileName(plan.targets[i], old)) return true;
   Planned* p = plan.add(old);
-  if (!p) return outOfMemory();
+  if (!p) return false;
   p->kind = removedStep;
   return true;
 }
