@@ -133,9 +133,11 @@ struct Plan {
 };
 
 // A folder path ends with its backslash. The folder and its missing parents are planned, each
-// once; fileSizeOf tells a folder that is there.
-bool planFolder(Plan& plan, std::string_view folder) {
+// once; fileSizeOf tells a folder that is there. created, when given, is set when the run creates
+// the folder (planned now or before).
+bool planFolder(Plan& plan, std::string_view folder, bool* created = nullptr) {
   if (folder.empty() || fileSizeOf(folder) == -2) return true;
+  if (created) *created = true;
   std::size_t cut = folder.substr(0, folder.size() - 1).rfind('\\');
   if (cut != std::string_view::npos && !planFolder(plan, folder.substr(0, cut + 1))) return false;
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
@@ -153,11 +155,8 @@ bool planParentOf(Plan& plan, const Text& target) {
   if (cut == std::string_view::npos) return true;
   std::string_view parent = path.substr(0, cut + 1);
   if (plan.lastParent.view() != parent) {
-    std::size_t planned = plan.folders.size();
-    if (!planFolder(plan, parent)) return false;
-    bool isNew = plan.folders.size() > planned;
-    for (std::size_t i = 0; i < planned && !isNew; ++i)
-      isNew = sameFileName(plan.folders[i].view(), parent);
+    bool isNew = false;
+    if (!planFolder(plan, parent, &isNew)) return false;
     plan.lastParent.assign(parent);
     plan.lastParentNew = isNew;
   }
