@@ -357,8 +357,7 @@ bool planRecord(Plan& plan) {
   Text path = inLwFolder(InstallRecord::fileName);
   Text tools = toolsFilePath();
   std::uint32_t error = 0;
-  if (sizeOfFile(path) < 0 || !readWholeFile(path, plan.olderRecord, error))
-    plan.olderRecord.clear();
+  readWholeFile(path, plan.olderRecord, error);  // empty when there is none (or none to read)
   Text& head = plan.recordHead;
   startRecord(head);
   appendText(head, versionLine, installer.versionText);
