@@ -124,30 +124,23 @@ bool moveToBackup(const Text& path, const Text& backup, Text& failure) {
   return moved;
 }
 
-// The hard link and the replacing rename; false when that way is not open here. failed: the
-// replacing step itself failed (failure says why).
-bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup, bool& failed,
-                      Text& failure) {
+// The old file given its backup name as a second name (a hard link), so that the staged one can
+// replace it in one step; false when that way is not open here. replace is then the call that
+// does it.
+bool linkBackup(const Text& target, const Text& backup, MoveFileExCall& replace) {
   // Looked up each time: a lookup in the loaded KERNEL32 costs far less than the rename.
   auto link = reinterpret_cast<CreateHardLinkCall>(
       reinterpret_cast<void*>(kernelFunction("CreateHardLinkA")));
-  auto move =
+  replace =
       reinterpret_cast<MoveFileExCall>(reinterpret_cast<void*>(kernelFunction("MoveFileExA")));
-  failed = false;
-  if (!link || !move) return false;
+  if (!link || !replace) return false;
   SetLastError(0);
   bool linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
   if (!linked && GetLastError() == ERROR_ALREADY_EXISTS) {
     dropFile(backup);
     linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
   }
-  if (!linked) return false;
-  SetLastError(0);
-  if (!move(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    describeLastFailure(failure, msg::moveFileAction, target);
-    failed = true;
-  }
-  return true;
+  return linked;
 }
 }  // namespace
 
@@ -156,13 +149,14 @@ bool commitStep(char kind, const Text& target, bool oneStep, Text& failure) {
   stagedName(staged, target);
   backupName(backup, target);
   enterFolderFor(target);
-  bool failed = false;
-  if (kind == replacedStep && oneStep && replaceInOneStep(staged, target, backup, failed, failure))
-    return !failed;
-  if (kind != createdStep && !moveToBackup(target, backup, failure)) return false;
+  MoveFileExCall replace = nullptr;
+  bool linked = kind == replacedStep && oneStep && linkBackup(target, backup, replace);
+  if (!linked && kind != createdStep && !moveToBackup(target, backup, failure)) return false;
   if (kind == removedStep) return true;
   SetLastError(0);
-  if (MoveFileA(staged.c_str(), target.c_str())) return true;
+  if (linked ? replace(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)
+             : MoveFileA(staged.c_str(), target.c_str()))
+    return true;
   describeLastFailure(failure, msg::moveFileAction, target);
   return false;
 }
