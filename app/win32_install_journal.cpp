@@ -191,8 +191,7 @@ void systemErrorText(Text& out, std::uint32_t code) {
     out.append('.');
     return;
   }
-  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) --n;
-  out.assign(std::string_view(text, n));
+  out.assign(InstallationRun::withoutLineEnds(std::string_view(text, n)));
 }
 
 void describeSystemFailure(Text& out, const char* action, std::string_view path,

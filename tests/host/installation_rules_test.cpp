@@ -138,6 +138,20 @@ TEST(InstallationRun, FailureTexts) {
   EXPECT_EQ(out.view(), "Path too long: C:\\x. Installation failed.");
 }
 
+TEST(InstallationRun, SystemTextsLoseTheirLineEnds) {
+  struct Case {
+    std::string_view given, wanted;
+  };
+  const Case cases[] = {
+      {"Access is denied.\r\n", "Access is denied."},
+      {"Two\r\nlines \r\n\n", "Two\r\nlines"},  // only the end
+      {" \r\n", ""},
+      {"", ""},
+      {"\tkept\t", "\tkept\t"},  // a tab is no line end
+  };
+  for (const Case& c : cases) EXPECT_EQ(InstallationRun::withoutLineEnds(c.given), c.wanted);
+}
+
 TEST(InstallationRun, OnlyWrittenHelpFilesAreKept) {
   TextList languages, written;
   for (const char* s : {"", "..\\Tools.prefs", "Help\\De.chm", "x.chm", "HELP\\DE.CHM", "En.chm"})
