@@ -19,9 +19,10 @@ __attribute__((noinline)) bool dropFile(const Text& path) {
   return DeleteFileA(path.c_str()) != 0;
 }
 
-// Deletes a file known to be there (a backup): without asking first, since every question about
-// a name costs the system a walk of its folder; a read-only one is made writable on refusal.
-bool deleteKnown(const Text& path) {
+// Deletes a file; one that is not there counts as removed. Without asking first, since every
+// question about a name costs the system a walk of its folder; a read-only one (a backup of
+// APILIST.TXT) is made writable on refusal.
+bool removeFile(const Text& path) {
   if (DeleteFileA(path.c_str())) return true;
   DWORD code = GetLastError();
   if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
@@ -30,11 +31,6 @@ bool deleteKnown(const Text& path) {
 
 bool exists(const Text& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// A file that is gone counts as removed; a read-only one (APILIST.TXT) is made writable first.
-bool removeFile(const Text& path) {
-  return !exists(path) || dropFile(path);
 }
 
 // The steps in journal order, so that a rollback can walk them backwards.
@@ -71,7 +67,7 @@ bool finish(const Steps& steps, const Text& journalPath) {
     const JournalStep& s = steps.items[i];
     if (s.kind != replacedStep && s.kind != removedStep) continue;
     backupName(name, s.path);
-    deleteKnown(name);
+    removeFile(name);
   }
   // The folders a removal empties go once their files have, deepest first as listed; the one
   // that holds the journal goes after it.
