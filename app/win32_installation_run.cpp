@@ -62,10 +62,10 @@ bool outOfMemory() {
 
 // One file the run puts in place. Its content is in memory (a decoded entry or a settings file,
 // owned; a stored entry, borrowed from the payload), or, for a helper library the pack does not
-// hold, the file at copySources[source - 1].
+// hold, the file of its name in the helper folder.
 struct Planned {
   const std::uint8_t* data;  // owned (std::free) unless borrowed
-  std::uint32_t source;      // 0, or 1 + the place of the file it is copied from
+  bool copied;               // copied from the helper folder
   bool borrowed;             // a stored entry's bytes in the payload itself, never freed
   std::uint32_t size;
   std::uint32_t crc;  // of a file the record lists, taken once the file is staged
@@ -80,7 +80,6 @@ struct Planned {
 // Everything the run will write, known and checked before the first byte is.
 struct Plan {
   TextList targets;
-  TextList copySources;  // the helper libraries copied from the helper folder
   Planned* items = nullptr;
   std::size_t count = 0;
   std::size_t capacity = 0;
@@ -278,8 +277,7 @@ bool planHelperLibraries(Plan& plan) {
     if (inPack) continue;
     Planned* p = planHelperCopy(plan, name);
     if (!p) return false;
-    if (!plan.copySources.append(source)) return outOfMemory();
-    p->source = static_cast<std::uint32_t>(plan.copySources.size());
+    p->copied = true;
     std::int64_t size = sizeOfFile(source);
     p->size = size > 0 ? static_cast<std::uint32_t>(size) : 0;
   }
@@ -376,7 +374,7 @@ bool planRecord(Plan& plan) {
     if (sameFileName(target, path)) p.kind = 0;  // the pack's own file of that name gives way
     // A file of the pack with a settings file's name gave way to it (dropRepeatedTargets); the
     // tools file, planned only when it changes, is never listed.
-    p.listed = !(p.kind == 0 || p.kind == removedStep || p.source || i >= plan.settingsFrom ||
+    p.listed = !(p.kind == 0 || p.kind == removedStep || p.copied || i >= plan.settingsFrom ||
                  sameFileName(target, tools));
   }
   plan.recordItem = plan.count;
@@ -624,12 +622,13 @@ __attribute__((noinline)) bool stageFiles(Plan& plan) {
     const Text& target = plan.targets[i];
     stagedName(staged, target);
     void* handle = nullptr;
-    if (!p.source) {
+    if (!p.copied) {
       handle = openAndWrite(staged, target, p.data, p.size, failureText);
     } else {
+      Text source = inLwFolder(helperFolder);
+      source.append(target.view().substr(target.view().rfind('\\') + 1));
       enterFolderFor(staged);
       SetLastError(0);
-      const Text& source = plan.copySources[p.source - 1];
       if (!CopyFileA(source.c_str(), staged.c_str(), FALSE)) {
         describeLastFailure(failureText, msg::copyFileAction, source);
       } else {
