@@ -92,10 +92,11 @@ struct Plan {
   // and a file in a folder the run creates is new without asking the system.
   Text lastParent;
   bool lastParentNew = false;
-  // The installation record, the last file planned: its text up to the file lines, and the
-  // older installation's record whose left-overs it carries.
+  // The installation record, the last file planned: the length of its text up to the file lines
+  // (which its planned text keeps), and the older installation's record whose left-overs it
+  // carries.
   std::size_t recordItem = 0;
-  Text recordHead;
+  std::size_t recordHeadSize = 0;
   Text olderRecord;
 
   Plan() = default;
@@ -336,9 +337,10 @@ bool dropRepeatedTargets(Plan& plan) {
 // folders and the tools file it created and the files that this version no longer has. Written with
 // the run's other files, so it is in place exactly when the installation is. The CRCs are taken
 // while the disk flushes the staged files; the text is planned first with the same length.
-void recordText(const Plan& plan, Text& record) {
+// appendRecordFiles appends to the record's head its file lines, the older record's left-overs and
+// the closing check.
+void appendRecordFiles(const Plan& plan, Text& record) {
   using namespace InstallRecord;
-  record.assign(plan.recordHead.view());
   for (std::size_t i = 0; i < plan.recordItem; ++i) {
     const Planned& p = plan.items[i];
     if (!p.listed) continue;
@@ -356,7 +358,7 @@ bool planRecord(Plan& plan) {
   Text tools = toolsFilePath();
   std::uint32_t error = 0;
   readWholeFile(path, plan.olderRecord, error);  // empty when there is none (or none to read)
-  Text& head = plan.recordHead;
+  Text head;
   startRecord(head);
   appendText(head, versionLine, installer.versionText);
   appendText(head, pbFolderLine, installer.pbFolder);
@@ -378,9 +380,9 @@ bool planRecord(Plan& plan) {
                  sameFileName(target, tools));
   }
   plan.recordItem = plan.count;
-  Text record;
-  recordText(plan, record);
-  return holdCopy(planInFolder(plan, path), record);
+  plan.recordHeadSize = head.size();
+  appendRecordFiles(plan, head);
+  return holdCopy(planInFolder(plan, path), head);
 }
 
 // Each file to be replaced must be free to take: not read-only (unless the run made it so) and
@@ -593,9 +595,9 @@ DWORD WINAPI flushInOrder(void* context) {
 // The record's text once every CRC it lists is known: the length planned, every CRC being eight
 // digits.
 void completeRecord(Plan& plan) {
-  Text record;
-  recordText(plan, record);
   Planned& p = plan.items[plan.recordItem];
+  Text record(std::string_view(reinterpret_cast<const char*>(p.data), plan.recordHeadSize));
+  appendRecordFiles(plan, record);
   if (record.size() == p.size)
     std::memcpy(const_cast<std::uint8_t*>(p.data), record.c_str(), p.size);
 }
