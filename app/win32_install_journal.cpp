@@ -170,8 +170,8 @@ void enterFolderFor(const Text& path) {
 void* openFile(const Text& path, std::uint32_t access, std::uint32_t share,
                std::uint32_t disposition) {
   SetLastError(0);
-  HANDLE h =
-      CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
   return h == INVALID_HANDLE_VALUE ? nullptr : h;
 }
 
