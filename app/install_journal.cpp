@@ -53,7 +53,7 @@ void appendStep(Text& journal, char kind, std::string_view path) {
   appendKindLine(journal, kind, path);
 }
 
-bool readJournal(std::string_view journal, JournalContent& content) {
+bool readJournal(std::string_view journal, JournalContent& content, JournalStep* steps) {
   content = JournalContent{};
   std::size_t pos = 0;
   std::string_view line;
@@ -65,6 +65,7 @@ bool readJournal(std::string_view journal, JournalContent& content) {
       continue;
     }
     if (line.size() < 3 || !isStepKind(line[0]) || line[1] != ' ') return false;
+    if (steps) steps[content.steps] = JournalStep{line[0], line.substr(2)};
     ++content.steps;
   }
   return true;

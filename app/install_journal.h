@@ -77,8 +77,9 @@ struct JournalContent {
   bool done = false;
   std::size_t steps = 0;
 };
-// Checks the whole text; false for anything but a journal of this form.
-bool readJournal(std::string_view journal, JournalContent& content);
+// Checks the whole text; false for anything but a journal of this form. With steps given (room
+// for as many as a first call counted), each step is put there in journal order.
+bool readJournal(std::string_view journal, JournalContent& content, JournalStep* steps = nullptr);
 // The steps one by one from pos (start at 0); false after the last one.
 bool nextStep(std::string_view journal, std::size_t& pos, JournalStep& step);
 
@@ -97,10 +98,11 @@ bool writeWholeFileAs(const Text& path, std::string_view shown, const void* data
                       std::uint32_t size, std::uint32_t attributes, Text& failure);
 // writeWholeFileAs in two halves, so that many files can be written before they are flushed: a
 // flush then mostly finds the data on its way to the disk already, and costs little. openAndWrite
-// gives the open handle (null on failure, the failure text set); flushAndClose flushes, closes
-// and sets the attributes; closeUnflushed lets go of a handle after a failure elsewhere.
+// gives the open handle (null on failure, the failure text set), with append the data written at
+// the end of a file that is there; flushAndClose flushes, closes and sets the attributes;
+// closeUnflushed lets go of a handle after a failure elsewhere.
 void* openAndWrite(const Text& path, std::string_view shown, const void* data, std::uint32_t size,
-                   Text& failure);
+                   Text& failure, bool append = false);
 bool flushAndClose(void* handle, const Text& path, std::string_view shown, std::uint32_t attributes,
                    Text& failure);
 void closeUnflushed(void* handle);
@@ -110,6 +112,10 @@ bool replaceWholeFile(const Text& path, std::string_view content, std::uint32_t 
 // an absolute one needs nothing (every change of folder costs the system a walk of its path).
 void enterFolderFor(std::string_view path);
 void enterFolderFor(const Text& path);  // the same, for the texts the run holds
+// A file opened as the run opens them (attributes normal, no security), the last error cleared
+// first so that a failure's code is its own; null when it cannot be.
+void* openFile(const Text& path, std::uint32_t access, std::uint32_t share,
+               std::uint32_t disposition);
 // The system's text of an error code (empty when it has none).
 void systemErrorText(Text& out, std::uint32_t code);
 // describeFailure (app/installation_run.h) with the system's text of code.

@@ -85,11 +85,15 @@ void endFolderText(Text& folder) {
   if (!folder.empty() && folder.back() != '\\') folder.append('\\');
 }
 
+std::string_view withoutLineEnds(std::string_view text) {
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+    text.remove_suffix(1);
+  return text;
+}
+
 void describeFailure(Text& out, std::string_view action, std::string_view path,
                      std::string_view systemText) {
-  while (!systemText.empty() &&
-         (systemText.back() == '\r' || systemText.back() == '\n' || systemText.back() == ' '))
-    systemText.remove_suffix(1);
+  systemText = withoutLineEnds(systemText);
   out.assign(action);
   out.append(' ');
   out.append(path);

@@ -75,6 +75,8 @@ void describeFailure(Text& out, std::string_view action, std::string_view path,
 // The same for a fixed action (the messages of app/messages.h): the caller passes one word.
 void describeFailure(Text& out, const char* action, std::string_view path,
                      std::string_view systemText);
+// A text without the line ends and blanks at its end (as the system's texts carry them).
+std::string_view withoutLineEnds(std::string_view text);
 // ASCII letters compared without case, as Windows compares file names of the pack's own texts.
 bool sameFileName(std::string_view a, std::string_view b);
 bool sameFileName(const Text& a, const Text& b);  // the same, for the texts the run holds

@@ -19,9 +19,10 @@ __attribute__((noinline)) bool dropFile(const Text& path) {
   return DeleteFileA(path.c_str()) != 0;
 }
 
-// Deletes a file known to be there (a backup): without asking first, since every question about
-// a name costs the system a walk of its folder; a read-only one is made writable on refusal.
-bool deleteKnown(const Text& path) {
+// Deletes a file; one that is not there counts as removed. Without asking first, since every
+// question about a name costs the system a walk of its folder; a read-only one (a backup of
+// APILIST.TXT) is made writable on refusal.
+bool removeFile(const Text& path) {
   if (DeleteFileA(path.c_str())) return true;
   DWORD code = GetLastError();
   if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
@@ -32,23 +33,19 @@ bool exists(const Text& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// A file that is gone counts as removed; a read-only one (APILIST.TXT) is made writable first.
-bool removeFile(const Text& path) {
-  return !exists(path) || dropFile(path);
-}
-
 // The steps in journal order, so that a rollback can walk them backwards.
 struct Steps {
   JournalStep* items = nullptr;
   std::size_t count = 0;
   ~Steps() { std::free(items); }
+  // The journal read a second time, into room for the steps the first reading counted.
   bool load(std::string_view journal, std::size_t n) {
     if (n == 0) return true;
     items = static_cast<JournalStep*>(std::malloc(n * sizeof(JournalStep)));
     if (!items) return false;
-    std::size_t pos = 0;
-    JournalStep step;
-    while (count < n && nextStep(journal, pos, step)) items[count++] = step;
+    JournalContent again;
+    readJournal(journal, again, items);
+    count = n;
     return true;
   }
 };
@@ -70,7 +67,7 @@ bool finish(const Steps& steps, const Text& journalPath) {
     const JournalStep& s = steps.items[i];
     if (s.kind != replacedStep && s.kind != removedStep) continue;
     backupName(name, s.path);
-    deleteKnown(name);
+    removeFile(name);
   }
   // The folders a removal empties go once their files have, deepest first as listed; the one
   // that holds the journal goes after it.
@@ -123,30 +120,23 @@ bool moveToBackup(const Text& path, const Text& backup, Text& failure) {
   return moved;
 }
 
-// The hard link and the replacing rename; false when that way is not open here. failed: the
-// replacing step itself failed (failure says why).
-bool replaceInOneStep(const Text& staged, const Text& target, const Text& backup, bool& failed,
-                      Text& failure) {
+// The old file given its backup name as a second name (a hard link), so that the staged one can
+// replace it in one step; false when that way is not open here. replace is then the call that
+// does it.
+bool linkBackup(const Text& target, const Text& backup, MoveFileExCall& replace) {
   // Looked up each time: a lookup in the loaded KERNEL32 costs far less than the rename.
   auto link = reinterpret_cast<CreateHardLinkCall>(
       reinterpret_cast<void*>(kernelFunction("CreateHardLinkA")));
-  auto move =
+  replace =
       reinterpret_cast<MoveFileExCall>(reinterpret_cast<void*>(kernelFunction("MoveFileExA")));
-  failed = false;
-  if (!link || !move) return false;
+  if (!link || !replace) return false;
   SetLastError(0);
   bool linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
   if (!linked && GetLastError() == ERROR_ALREADY_EXISTS) {
     dropFile(backup);
     linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
   }
-  if (!linked) return false;
-  SetLastError(0);
-  if (!move(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    describeLastFailure(failure, msg::moveFileAction, target);
-    failed = true;
-  }
-  return true;
+  return linked;
 }
 }  // namespace
 
@@ -155,13 +145,14 @@ bool commitStep(char kind, const Text& target, bool oneStep, Text& failure) {
   stagedName(staged, target);
   backupName(backup, target);
   enterFolderFor(target);
-  bool failed = false;
-  if (kind == replacedStep && oneStep && replaceInOneStep(staged, target, backup, failed, failure))
-    return !failed;
-  if (kind != createdStep && !moveToBackup(target, backup, failure)) return false;
+  MoveFileExCall replace = nullptr;
+  bool linked = kind == replacedStep && oneStep && linkBackup(target, backup, replace);
+  if (!linked && kind != createdStep && !moveToBackup(target, backup, failure)) return false;
   if (kind == removedStep) return true;
   SetLastError(0);
-  if (MoveFileA(staged.c_str(), target.c_str())) return true;
+  if (linked ? replace(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)
+             : MoveFileA(staged.c_str(), target.c_str()))
+    return true;
   describeLastFailure(failure, msg::moveFileAction, target);
   return false;
 }
@@ -176,6 +167,14 @@ void enterFolderFor(const Text& path) {
   enterFolderFor(path.view());
 }
 
+void* openFile(const Text& path, std::uint32_t access, std::uint32_t share,
+               std::uint32_t disposition) {
+  SetLastError(0);
+  HANDLE h = CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  return h == INVALID_HANDLE_VALUE ? nullptr : h;
+}
+
 void systemErrorText(Text& out, std::uint32_t code) {
   out.clear();
   if (code == 0) return;
@@ -188,8 +187,7 @@ void systemErrorText(Text& out, std::uint32_t code) {
     out.append('.');
     return;
   }
-  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) --n;
-  out.assign(std::string_view(text, n));
+  out.assign(InstallationRun::withoutLineEnds(std::string_view(text, n)));
 }
 
 void describeSystemFailure(Text& out, const char* action, std::string_view path,
@@ -199,7 +197,7 @@ void describeSystemFailure(Text& out, const char* action, std::string_view path,
   InstallationRun::describeFailure(out, action, path, system);
 }
 
-std::uint32_t lastErrorOr(std::uint32_t fallback) {
+__attribute__((noinline)) std::uint32_t lastErrorOr(std::uint32_t fallback) {
   DWORD code = GetLastError();
   return code ? code : fallback;
 }
@@ -216,10 +214,8 @@ void describeLastFailure(Text& out, const char* action, const Text& path) {
 bool readWholeFile(const Text& path, Text& out, std::uint32_t& error) {
   out.clear();
   enterFolderFor(path);
-  SetLastError(0);
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
+  HANDLE h = openFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  if (!h) {
     error = lastErrorOr(ERROR_FILE_NOT_FOUND);
     return false;
   }
@@ -238,18 +234,17 @@ bool readWholeFile(const Text& path, Text& out, std::uint32_t& error) {
 }
 
 void* openAndWrite(const Text& path, std::string_view shown, const void* data, std::uint32_t size,
-                   Text& failure) {
+                   Text& failure, bool append) {
   enterFolderFor(path);
-  SetLastError(0);
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    describeLastFailure(failure, msg::createFileAction, shown);
+  HANDLE h = openFile(path, GENERIC_WRITE, 0, append ? OPEN_EXISTING : CREATE_ALWAYS);
+  if (!h) {
+    describeLastFailure(failure, append ? msg::writeFileAction : msg::createFileAction, shown);
     return nullptr;
   }
   DWORD done = 0;
   SetLastError(0);
-  if (size && (!WriteFile(h, data, size, &done, nullptr) || done != size)) {
+  if ((append && SetFilePointer(h, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER) ||
+      (size && (!WriteFile(h, data, size, &done, nullptr) || done != size))) {
     DWORD code = lastErrorOr(ERROR_DISK_FULL);
     CloseHandle(h);
     describeSystemFailure(failure, msg::writeFileAction, shown, code);
@@ -321,29 +316,11 @@ bool placeJournal(const Text& journalPath, std::string_view journal, Text& failu
 }
 
 bool markJournalDone(const Text& journalPath, Text& failure) {
-  enterFolderFor(journalPath);
-  SetLastError(0);
-  HANDLE h = CreateFileA(journalPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    describeLastFailure(failure, msg::writeFileAction, journalPath);
-    return false;
-  }
   // "DONE" and its line end in one write: a line cut short does not end a journal.
   static constexpr char line[] = {'D', 'O', 'N', 'E', '\r', '\n'};
   static_assert(std::string_view(line, sizeof line - 2) == doneLine);
-  DWORD done = 0;
-  SetLastError(0);
-  bool ok = SetFilePointer(h, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
-            WriteFile(h, line, sizeof line, &done, nullptr) && done == sizeof line &&
-            FlushFileBuffers(h);
-  DWORD code = ok ? 0 : lastErrorOr(ERROR_DISK_FULL);
-  if (!CloseHandle(h) && ok) {
-    ok = false;
-    code = lastErrorOr(ERROR_WRITE_FAULT);
-  }
-  if (!ok) describeSystemFailure(failure, msg::writeFileAction, journalPath, code);
-  return ok;
+  void* h = openAndWrite(journalPath, journalPath, line, sizeof line, failure, true);
+  return h && flushAndClose(h, journalPath, journalPath, 0, failure);
 }
 
 bool recoverInterruptedRun(std::string_view lwFolder) {

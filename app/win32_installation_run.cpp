@@ -55,12 +55,17 @@ void fail(const char* action, const Text& path, DWORD code) {
   describeSystemFailure(failureText, action, path, code);
 }
 
+bool outOfMemory() {
+  fail(msg::writeFileAction, installer.lwFolder, ERROR_NOT_ENOUGH_MEMORY);
+  return false;
+}
+
 // One file the run puts in place. Its content is in memory (a decoded entry or a settings file,
 // owned; a stored entry, borrowed from the payload), or, for a helper library the pack does not
-// hold, the file at copySources[source - 1].
+// hold, the file of its name in the helper folder.
 struct Planned {
   const std::uint8_t* data;  // owned (std::free) unless borrowed
-  std::uint32_t source;      // 0, or 1 + the place of the file it is copied from
+  bool copied;               // copied from the helper folder
   bool borrowed;             // a stored entry's bytes in the payload itself, never freed
   std::uint32_t size;
   std::uint32_t crc;  // of a file the record lists, taken once the file is staged
@@ -75,7 +80,6 @@ struct Planned {
 // Everything the run will write, known and checked before the first byte is.
 struct Plan {
   TextList targets;
-  TextList copySources;  // the helper libraries copied from the helper folder
   Planned* items = nullptr;
   std::size_t count = 0;
   std::size_t capacity = 0;
@@ -88,10 +92,11 @@ struct Plan {
   // and a file in a folder the run creates is new without asking the system.
   Text lastParent;
   bool lastParentNew = false;
-  // The installation record, the last file planned: its text up to the file lines, and the
-  // older installation's record whose left-overs it carries.
+  // The installation record, the last file planned: the length of its text up to the file lines
+  // (which its planned text keeps), and the older installation's record whose left-overs it
+  // carries.
   std::size_t recordItem = 0;
-  Text recordHead;
+  std::size_t recordHeadSize = 0;
   Text olderRecord;
 
   Plan() = default;
@@ -103,15 +108,23 @@ struct Plan {
     std::free(items);
   }
 
+  // A file to write, new until checkTargets finds it there; null when out of memory (the failure
+  // set).
   Planned* add(const Text& target) {
     if (count == capacity) {
       std::size_t want = capacity ? capacity * 2 : 64;
       auto* grown = static_cast<Planned*>(std::realloc(items, want * sizeof(Planned)));
-      if (!grown) return nullptr;
+      if (!grown) {
+        outOfMemory();
+        return nullptr;
+      }
       items = grown;
       capacity = want;
     }
-    if (!targets.append(target)) return nullptr;
+    if (!targets.append(target)) {
+      outOfMemory();
+      return nullptr;
+    }
     Planned& p = items[count++];
     p = Planned{};
     p.kind = createdStep;
@@ -119,15 +132,12 @@ struct Plan {
   }
 };
 
-bool outOfMemory() {
-  fail(msg::writeFileAction, installer.lwFolder, ERROR_NOT_ENOUGH_MEMORY);
-  return false;
-}
-
 // A folder path ends with its backslash. The folder and its missing parents are planned, each
-// once; fileSizeOf tells a folder that is there.
-bool planFolder(Plan& plan, std::string_view folder) {
+// once; fileSizeOf tells a folder that is there. created, when given, is set when the run creates
+// the folder (planned now or before).
+bool planFolder(Plan& plan, std::string_view folder, bool* created = nullptr) {
   if (folder.empty() || fileSizeOf(folder) == -2) return true;
+  if (created) *created = true;
   std::size_t cut = folder.substr(0, folder.size() - 1).rfind('\\');
   if (cut != std::string_view::npos && !planFolder(plan, folder.substr(0, cut + 1))) return false;
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
@@ -145,51 +155,30 @@ bool planParentOf(Plan& plan, const Text& target) {
   if (cut == std::string_view::npos) return true;
   std::string_view parent = path.substr(0, cut + 1);
   if (plan.lastParent.view() != parent) {
-    std::size_t planned = plan.folders.size();
-    if (!planFolder(plan, parent)) return false;
-    bool isNew = plan.folders.size() > planned;
-    for (std::size_t i = 0; i < planned && !isNew; ++i)
-      isNew = sameFileName(plan.folders[i].view(), parent);
+    bool isNew = false;
+    if (!planFolder(plan, parent, &isNew)) return false;
     plan.lastParent.assign(parent);
     plan.lastParentNew = isNew;
   }
   return true;
 }
 
-// The file just added lies in the folder planParentOf asked last.
-void markFolderOfLast(Plan& plan) {
-  plan.items[plan.count - 1].inNewFolder = plan.lastParentNew;
+// A file whose folder is planned with it (made when missing).
+Planned* planInFolder(Plan& plan, const Text& target) {
+  if (!planParentOf(plan, target)) return nullptr;
+  Planned* p = plan.add(target);
+  if (p) p->inNewFolder = plan.lastParentNew;
+  return p;
 }
 
 // A file the run composed (a settings file, the record): its text copied into the plan.
-bool planMemoryFile(Plan& plan, const Text& target, std::string_view content) {
-  Planned* p = plan.add(target);
-  if (!p) return outOfMemory();
+bool holdCopy(Planned* p, std::string_view content) {
+  if (!p) return false;
   auto* copy = static_cast<std::uint8_t*>(std::malloc(content.size()));
   if (!copy) return outOfMemory();
   std::memcpy(copy, content.data(), content.size());
   p->data = copy;
   p->size = static_cast<std::uint32_t>(content.size());
-  return true;
-}
-
-// A decoded entry's bytes are taken over from the pack reader as they are, without a copy.
-bool planDecodedFile(Plan& plan, const Text& target, std::uint32_t size) {
-  Planned* p = plan.add(target);
-  if (!p) return outOfMemory();
-  p->data = PackFile::reader().takeLastEntry();
-  p->size = size;
-  return p->data || outOfMemory();
-}
-
-// A stored entry is the file's bytes as they lie in the installer's read-only data: they are
-// written from there, without a copy. A helper library's copy borrows its file's bytes likewise.
-bool planPayloadFile(Plan& plan, const Text& target, const std::uint8_t* data, std::uint32_t size) {
-  Planned* p = plan.add(target);
-  if (!p) return outOfMemory();
-  p->data = data;
-  p->borrowed = true;
-  p->size = size;
   return true;
 }
 
@@ -210,13 +199,19 @@ __attribute__((noinline)) bool planRecords(Plan& plan, PackReader& reader) {
       if (!planFolder(plan, path)) return false;
       continue;
     }
-    // A stored entry's bytes are where the payload has them (the reader's view of it).
-    bool planned =
-        planParentOf(plan, path) &&
-        (reader.lastEntry().compressed ? planDecodedFile(plan, path, record.size)
-                                       : planPayloadFile(plan, path, record.data, record.size));
-    if (!planned) return false;
-    markFolderOfLast(plan);
+    Planned* p = planInFolder(plan, path);
+    if (!p) return false;
+    p->size = record.size;
+    if (reader.lastEntry().compressed) {
+      // A decoded entry's bytes are taken over from the pack reader as they are, without a copy.
+      p->data = reader.takeLastEntry();
+      if (!p->data) return outOfMemory();
+    } else {
+      // A stored entry's bytes are written from where they lie in the installer's read-only data
+      // (the reader's view of the payload), without a copy.
+      p->data = record.data;
+      p->borrowed = true;
+    }
     // Offered as a language as the pack lists it, before it is written.
     if (isHelpFile(record.path)) {
       installer.helpLanguages.append(record.path);
@@ -245,12 +240,12 @@ bool startsWithFolder(std::string_view path, std::string_view folder) {
   return path.size() > folder.size() && sameFileName(path.substr(0, folder.size()), folder);
 }
 
-// The place of a helper library's copy in PureBasic's folders, its folder planned.
-bool planHelperCopy(Plan& plan, std::string_view name, Text& copy) {
-  copy.assign(installer.pbFolder);
+// A helper library's copy in PureBasic's folders, its folder planned; null on failure.
+Planned* planHelperCopy(Plan& plan, std::string_view name) {
+  Text copy(installer.pbFolder);
   copy.append(helperTargetFolder(name));
   copy.append(name);
-  return planParentOf(plan, copy);
+  return planInFolder(plan, copy);
 }
 
 // The helper libraries go to PureBasic's folders (made when missing): those of the pack from
@@ -264,11 +259,12 @@ bool planHelperLibraries(Plan& plan) {
     if (!startsWithFolder(target, helper)) continue;
     std::string_view name = target.substr(helper.size());
     if (name.find('\\') != std::string_view::npos) continue;  // a subfolder is not copied
-    Text copy;
-    if (!planHelperCopy(plan, name, copy) ||
-        !planPayloadFile(plan, copy, plan.items[i].data, plan.items[i].size))
-      return false;
-    markFolderOfLast(plan);
+    Planned* p = planHelperCopy(plan, name);
+    if (!p) return false;
+    // The pack's bytes, borrowed as a stored entry's are.
+    p->data = plan.items[i].data;
+    p->borrowed = true;
+    p->size = plan.items[i].size;
   }
   if (sizeOfFile(helper) != -2 || !examineFolder(0, helper, {})) return true;
   for (int kind; (kind = nextFolderEntry()) != 0;) {
@@ -280,11 +276,9 @@ bool planHelperLibraries(Plan& plan) {
     for (std::size_t i = 0; i < packFiles && !inPack; ++i)
       inPack = sameFileName(plan.targets[i], source);
     if (inPack) continue;
-    Text copy;
-    if (!planHelperCopy(plan, name, copy)) return false;
-    Planned* p = plan.add(copy);
-    if (!p || !plan.copySources.append(source)) return outOfMemory();
-    p->source = static_cast<std::uint32_t>(plan.copySources.size());
+    Planned* p = planHelperCopy(plan, name);
+    if (!p) return false;
+    p->copied = true;
     std::int64_t size = sizeOfFile(source);
     p->size = size > 0 ? static_cast<std::uint32_t>(size) : 0;
   }
@@ -296,15 +290,15 @@ bool planSettingsFiles(Plan& plan) {
   Text content;
   ToolsFileChange tools = toolsFileContent(content, failureText);
   if (tools == ToolsFileChange::failed) return false;
-  if (tools == ToolsFileChange::changed && !planMemoryFile(plan, toolsFilePath(), content))
+  if (tools == ToolsFileChange::changed && !holdCopy(plan.add(toolsFilePath()), content))
     return false;
   Text path;
   settingsFilePath(path);
   settingsFileContent(content);
-  if (!planMemoryFile(plan, path, content)) return false;
+  if (!holdCopy(plan.add(path), content)) return false;
   apiListPath(path);
   apiListContent(content);
-  if (!planMemoryFile(plan, path, content)) return false;
+  if (!holdCopy(plan.add(path), content)) return false;
   Planned& list = plan.items[plan.count - 1];
   list.attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
   return true;
@@ -343,9 +337,10 @@ bool dropRepeatedTargets(Plan& plan) {
 // folders and the tools file it created and the files that this version no longer has. Written with
 // the run's other files, so it is in place exactly when the installation is. The CRCs are taken
 // while the disk flushes the staged files; the text is planned first with the same length.
-void recordText(const Plan& plan, Text& record) {
+// appendRecordFiles appends to the record's head its file lines, the older record's left-overs and
+// the closing check.
+void appendRecordFiles(const Plan& plan, Text& record) {
   using namespace InstallRecord;
-  record.assign(plan.recordHead.view());
   for (std::size_t i = 0; i < plan.recordItem; ++i) {
     const Planned& p = plan.items[i];
     if (!p.listed) continue;
@@ -362,9 +357,8 @@ bool planRecord(Plan& plan) {
   Text path = inLwFolder(InstallRecord::fileName);
   Text tools = toolsFilePath();
   std::uint32_t error = 0;
-  if (sizeOfFile(path) < 0 || !readWholeFile(path, plan.olderRecord, error))
-    plan.olderRecord.clear();
-  Text& head = plan.recordHead;
+  readWholeFile(path, plan.olderRecord, error);  // empty when there is none (or none to read)
+  Text head;
   startRecord(head);
   appendText(head, versionLine, installer.versionText);
   appendText(head, pbFolderLine, installer.pbFolder);
@@ -382,15 +376,13 @@ bool planRecord(Plan& plan) {
     if (sameFileName(target, path)) p.kind = 0;  // the pack's own file of that name gives way
     // A file of the pack with a settings file's name gave way to it (dropRepeatedTargets); the
     // tools file, planned only when it changes, is never listed.
-    p.listed = !(p.kind == 0 || p.kind == removedStep || p.source || i >= plan.settingsFrom ||
+    p.listed = !(p.kind == 0 || p.kind == removedStep || p.copied || i >= plan.settingsFrom ||
                  sameFileName(target, tools));
   }
   plan.recordItem = plan.count;
-  Text record;
-  recordText(plan, record);
-  if (!planParentOf(plan, path) || !planMemoryFile(plan, path, record)) return false;
-  markFolderOfLast(plan);
-  return true;
+  plan.recordHeadSize = head.size();
+  appendRecordFiles(plan, head);
+  return holdCopy(planInFolder(plan, path), head);
 }
 
 // Each file to be replaced must be free to take: not read-only (unless the run made it so) and
@@ -415,10 +407,8 @@ bool checkTargets(Plan& plan) {
       fail(msg::replaceFileAction, target, ERROR_ACCESS_DENIED);
       return false;
     }
-    SetLastError(0);
-    HANDLE h = CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    HANDLE h = openFile(target, GENERIC_READ, 0, OPEN_EXISTING);
+    if (!h) {
       describeLastFailure(failureText, msg::replaceFileAction, target);
       return false;
     }
@@ -434,7 +424,7 @@ bool planOldManager(Plan& plan) {
   for (std::size_t i = 0; i < plan.count; ++i)
     if (plan.items[i].kind && sameFileName(plan.targets[i], old)) return true;
   Planned* p = plan.add(old);
-  if (!p) return outOfMemory();
+  if (!p) return false;
   p->kind = removedStep;
   return true;
 }
@@ -494,10 +484,9 @@ bool measure(std::string_view folder, Volume& v, std::uint32_t& cluster) {
   return known;
 }
 
-bool checkFreeSpace(const Plan& plan, std::uint32_t journalBytes) {
+bool checkFreeSpace(const Plan& plan, const Text& journalPath, std::uint32_t journalBytes) {
   static Volume volumes[8];  // kept out of the frame: its other places stay near at hand
   std::size_t n = 0;
-  const Text journalPath = inLwFolder(fileName);
   std::string_view lastParent;
   Volume* current = nullptr;
   std::uint32_t cluster = defaultCluster;
@@ -606,9 +595,9 @@ DWORD WINAPI flushInOrder(void* context) {
 // The record's text once every CRC it lists is known: the length planned, every CRC being eight
 // digits.
 void completeRecord(Plan& plan) {
-  Text record;
-  recordText(plan, record);
   Planned& p = plan.items[plan.recordItem];
+  Text record(std::string_view(reinterpret_cast<const char*>(p.data), plan.recordHeadSize));
+  appendRecordFiles(plan, record);
   if (record.size() == p.size)
     std::memcpy(const_cast<std::uint8_t*>(p.data), record.c_str(), p.size);
 }
@@ -635,22 +624,18 @@ __attribute__((noinline)) bool stageFiles(Plan& plan) {
     const Text& target = plan.targets[i];
     stagedName(staged, target);
     void* handle = nullptr;
-    if (!p.source) {
+    if (!p.copied) {
       handle = openAndWrite(staged, target, p.data, p.size, failureText);
     } else {
+      Text source = inLwFolder(helperFolder);
+      source.append(target.view().substr(target.view().rfind('\\') + 1));
       enterFolderFor(staged);
       SetLastError(0);
-      const Text& source = plan.copySources[p.source - 1];
       if (!CopyFileA(source.c_str(), staged.c_str(), FALSE)) {
         describeLastFailure(failureText, msg::copyFileAction, source);
       } else {
-        SetLastError(0);
-        HANDLE h = CreateFileA(staged.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-          describeLastFailure(failureText, msg::writeFileAction, target);
-        else
-          handle = h;
+        handle = openFile(staged, GENERIC_WRITE, 0, OPEN_EXISTING);
+        if (!handle) describeLastFailure(failureText, msg::writeFileAction, target);
       }
     }
     written = handle != nullptr;
@@ -715,7 +700,7 @@ __attribute__((noinline)) bool installPlanned(Plan& plan, const InstallPayload& 
     appendStep(journal, folderStep, plan.folders[i]);
   for (std::size_t i = 0; i < plan.count; ++i)
     if (plan.items[i].kind) appendStep(journal, plan.items[i].kind, plan.targets[i]);
-  if (!checkFreeSpace(plan, journal.size() + 8)) return false;
+  if (!checkFreeSpace(plan, journalPath, journal.size() + 8)) return false;
   Text files;
   files.appendNumber(static_cast<std::int64_t>(plan.count));
   RunLog::line("step: everything checked; writing the journal, then staging and placing files:",

@@ -138,6 +138,20 @@ TEST(InstallationRun, FailureTexts) {
   EXPECT_EQ(out.view(), "Path too long: C:\\x. Installation failed.");
 }
 
+TEST(InstallationRun, SystemTextsLoseTheirLineEnds) {
+  struct Case {
+    std::string_view given, wanted;
+  };
+  const Case cases[] = {
+      {"Access is denied.\r\n", "Access is denied."},
+      {"Two\r\nlines \r\n\n", "Two\r\nlines"},  // only the end
+      {" \r\n", ""},
+      {"", ""},
+      {"\tkept\t", "\tkept\t"},  // a tab is no line end
+  };
+  for (const Case& c : cases) EXPECT_EQ(InstallationRun::withoutLineEnds(c.given), c.wanted);
+}
+
 TEST(InstallationRun, OnlyWrittenHelpFilesAreKept) {
   TextList languages, written;
   for (const char* s : {"", "..\\Tools.prefs", "Help\\De.chm", "x.chm", "HELP\\DE.CHM", "En.chm"})
@@ -174,6 +188,15 @@ TEST(InstallJournal, ComposedJournalsReadBack) {
   journal.append("DONE\r\n");
   ASSERT_TRUE(readJournal(journal, content));
   EXPECT_TRUE(content.done);
+  // Read into room for the steps counted: the same steps in the same order.
+  JournalStep read[5];
+  ASSERT_TRUE(readJournal(journal, content, read));
+  EXPECT_EQ(content.steps, 4u);
+  steps.clear();
+  for (std::size_t i = 0; i < content.steps; ++i)
+    steps += std::string(1, read[i].kind) + "=" + std::string(read[i].path) + ";";
+  EXPECT_EQ(steps,
+            "D=C:\\LW\\;N=C:\\LW\\a b.txt;R=C:\\PB\\Tools.prefs;X=C:\\LW\\LibWeave Manager.exe;");
 
   const std::string head = "LibWeave installation journal 1\r\n";
   struct Case {
