@@ -53,6 +53,7 @@
 
 namespace FolderSearch {
 
+// In the order of the system's predefined keys from HKEY_CLASSES_ROOT on.
 enum class Hive { classesRoot, currentUser, localMachine };
 struct AssociationKey {
   Hive hive;

@@ -223,11 +223,17 @@ bool hasText(ControlKind kind) {
   return kind != ControlKind::none && kind != ControlKind::dropDown;
 }
 
+using PathFunction = BOOL(WINAPI*)(LPCITEMIDLIST, LPSTR);
+PathFunction shellPathOf() {
+  return reinterpret_cast<PathFunction>(
+      reinterpret_cast<void*>(loadedFunction(shellLibrary, shellPathFunction)));
+}
+
 // The requester opens on the initial folder. Some shells (Wine's among them) can drop a
 // selection asked for while they still fill their tree and stop on a folder above it; the first
 // few selections that are not the one asked for are answered by asking again, until it holds.
 struct RequesterStart {
-  BOOL(WINAPI* pathOf)(LPCITEMIDLIST, LPSTR) = nullptr;
+  PathFunction pathOf = nullptr;
   int retries = 0;
   bool reached = false;
 };
@@ -475,13 +481,11 @@ void endTextMeasure() {
 
 Text chooseFolder(std::string_view title, std::string_view initialFolder) {
   using BrowseFunction = LPITEMIDLIST(WINAPI*)(LPBROWSEINFOA);
-  using PathFunction = BOOL(WINAPI*)(LPCITEMIDLIST, LPSTR);
   Text result;
   // SHELL32 is loaded (from the system folder) before the program's first window.
   auto browse = reinterpret_cast<BrowseFunction>(
       reinterpret_cast<void*>(loadedFunction(shellLibrary, browseFunction)));
-  auto pathOf = reinterpret_cast<PathFunction>(
-      reinterpret_cast<void*>(loadedFunction(shellLibrary, shellPathFunction)));
+  PathFunction pathOf = shellPathOf();
   if (browse && pathOf) {
     TerminatedCopy selection(WindowRules::requesterSelection(initialFolder));
     TerminatedCopy caption(title);
@@ -493,13 +497,17 @@ Text chooseFolder(std::string_view title, std::string_view initialFolder) {
     info.lpfn = browseCallback;
     info.lParam = reinterpret_cast<LPARAM>(selection.c_str());
     requesterStart.pathOf = pathOf;
-    LPITEMIDLIST item = browse(&info);
-    if (item) {
-      char path[MAX_PATH + 1] = {};
-      if (pathOf(item, path)) WindowRules::chosenFolderText(result, path);
-      CoTaskMemFree(item);
-    }
+    if (LPITEMIDLIST item = browse(&info)) result = itemFolder(item);
   }
+  return result;
+}
+
+Text itemFolder(LPITEMIDLIST item) {
+  Text result;
+  char path[MAX_PATH + 1] = {};
+  PathFunction pathOf = shellPathOf();
+  if (pathOf && pathOf(item, path)) WindowRules::chosenFolderText(result, path);
+  CoTaskMemFree(item);
   return result;
 }
 
