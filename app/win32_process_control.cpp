@@ -2,6 +2,8 @@
 // After windows.h, whose types it uses.
 #include <tlhelp32.h>
 
+#include <cstring>
+
 #include "app/installer_state.h"
 #include "app/os_version.h"
 #include "app/process_control.h"
@@ -33,10 +35,9 @@ bool lookUpThree(const char* library, const char* names, FARPROC (&found)[3]) {
   if (!openLibrary(librarySlot, library)) return false;
   bool all = true;
   for (FARPROC& function : found) {
-    std::string_view name(names);
-    function = libraryFunction(librarySlot, name);
+    function = libraryFunction(librarySlot, names);
     all = all && function;
-    names += name.size() + 1;
+    names += std::strlen(names) + 1;
   }
   return all;
 }

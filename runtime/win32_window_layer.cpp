@@ -546,11 +546,10 @@ HMODULE openLibrary(int number, std::string_view fileName) {
   return slot->module;
 }
 
-FARPROC libraryFunction(int number, std::string_view name) {
+FARPROC libraryFunction(int number, const char* name) {
   LibrarySlot* slot = libraries.existing(number);
-  if (!slot || !slot->module || name.empty()) return nullptr;
-  TerminatedCopy z(name);
-  return GetProcAddress(slot->module, z.c_str());
+  if (!slot || !slot->module || !name[0]) return nullptr;
+  return GetProcAddress(slot->module, name);
 }
 
 void closeLibrary(int number) {

@@ -108,5 +108,6 @@ HANDLE startProgram(std::string_view file, std::string_view parameters,
 // Library slots. openLibrary loads a bare file name from the system folder only, never through the
 // DLL search (runtime/system_library.h); a name that holds a path is loaded as given.
 HMODULE openLibrary(int number, std::string_view fileName);
-FARPROC libraryFunction(int number, std::string_view name);
+// The function of that name (zero-terminated) in the slot's library.
+FARPROC libraryFunction(int number, const char* name);
 void closeLibrary(int number);
