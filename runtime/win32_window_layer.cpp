@@ -262,10 +262,8 @@ int CALLBACK browseCallback(HWND dialog, UINT message, LPARAM item, LPARAM data)
 
 }  // namespace
 
+// Called once: the tables are empty static objects until then.
 void startWindowLayer() {
-  windows.release();
-  controls.release();
-  libraries.release();
   LOGBRUSH brush = {};
   brush.lbStyle = BS_SOLID;
   brush.lbColor = GetSysColor(COLOR_BTNFACE);
