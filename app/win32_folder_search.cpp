@@ -89,16 +89,14 @@ void readAssociations(FolderSearch::Associations& out) {
   }
 }
 
-Text findPureBasicFolder() {
-  FolderSearch::Associations found;
-  readAssociations(found);
-  return FolderSearch::pureBasicFolder(found, lookups);
-}
+namespace {
+// The associations as the last search read them; every search reads them again.
+FolderSearch::Associations associations;
+}  // namespace
 
 Text toolsFilePath(std::string_view pbFolder) {
-  FolderSearch::Associations found;
-  readAssociations(found);
-  return FolderSearch::toolsFileFor(pbFolder, found, lookups);
+  readAssociations(associations);
+  return FolderSearch::toolsFileFor(pbFolder, associations, lookups);
 }
 
 FolderSearch::PreviousInstall findPreviousInstallFolder(std::string_view toolsFile) {
@@ -122,7 +120,6 @@ FolderSearch::PreviousInstall findPreviousInstallFolder(std::string_view toolsFi
 }
 
 void completeInstallerFolders() {
-  FolderSearch::Associations found;
-  readAssociations(found);
-  FolderSearch::complete(installer.pbFolder, installer.lwFolder, found, lookups);
+  readAssociations(associations);
+  FolderSearch::complete(installer.pbFolder, installer.lwFolder, associations, lookups);
 }

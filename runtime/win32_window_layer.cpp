@@ -83,9 +83,9 @@ struct LibrarySlot {
   HMODULE module;
 };
 
-SlotTable<WindowSlot> windows(largestNumber);
-SlotTable<ControlSlot> controls(largestNumber);
-SlotTable<LibrarySlot> libraries(largestNumber);
+SlotTable<WindowSlot, largestNumber> windows;
+SlotTable<ControlSlot, largestNumber> controls;
+SlotTable<LibrarySlot, largestNumber> libraries;
 
 HWND currentWindow = nullptr;
 HWND controlParent = nullptr;

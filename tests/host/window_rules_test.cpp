@@ -167,7 +167,7 @@ TEST(WindowRules, SlotTableGrowsAndRefuses) {
     int value;
     void* handle;
   };
-  SlotTable<Slot> table(0xFFFF);
+  SlotTable<Slot, 0xFFFF> table;
   EXPECT_EQ(table.existing(0), nullptr);
   EXPECT_EQ(table.growTo(-1), nullptr);
   EXPECT_EQ(table.growTo(0x10000), nullptr);
