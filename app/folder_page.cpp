@@ -35,23 +35,28 @@ std::int32_t buttonWidthFor(std::int32_t installWidth, std::int32_t cancelWidth,
 }
 
 ControlRect controlRect(int number, std::int32_t windowWidth, std::int32_t buttonWidth) {
+  if (number < pbLabel || number > cancelButton) return {};
   const auto w = static_cast<std::uint32_t>(windowWidth);
   const auto b = static_cast<std::uint32_t>(buttonWidth);
-  const std::int32_t fullWidth = wrapTo32(w - 2 * margin);
-  const std::int32_t fieldWidth = wrapTo32(w - b - 3 * margin);
+  // The page's columns: a whole row, a field beside its button, the right and the left button.
+  enum : unsigned char { wholeRow, field, rightButton, leftButton };
   const std::int32_t rightButtonX = wrapTo32(w - b - margin);
-  switch (number) {
-    case pbLabel: return {margin, pbLabelTop, fullWidth, rowHeight};
-    case pbField: return {margin, pbRowTop, fieldWidth, rowHeight};
-    case pbBrowse: return {rightButtonX, pbRowTop, buttonWidth, rowHeight};
-    case lwLabel: return {margin, lwLabelTop, fullWidth, rowHeight};
-    case lwField: return {margin, lwRowTop, fieldWidth, rowHeight};
-    case lwBrowse: return {rightButtonX, lwRowTop, buttonWidth, rowHeight};
-    case installButton:
-      return {wrapTo32(w - 2 * b - 2 * margin), bottomRowTop, buttonWidth, bottomRowHeight};
-    case cancelButton: return {rightButtonX, bottomRowTop, buttonWidth, bottomRowHeight};
-    default: return {};
-  }
+  const std::int32_t lefts[] = {margin, margin, rightButtonX, wrapTo32(w - 2 * b - 2 * margin)};
+  const std::int32_t widths[] = {wrapTo32(w - 2 * margin), wrapTo32(w - b - 3 * margin),
+                                 buttonWidth, buttonWidth};
+  struct Place {
+    unsigned char column;
+    unsigned char top;
+    unsigned char height;
+  };
+  static constexpr Place places[] = {
+      {wholeRow, pbLabelTop, rowHeight},          {field, pbRowTop, rowHeight},
+      {rightButton, pbRowTop, rowHeight},         {wholeRow, lwLabelTop, rowHeight},
+      {field, lwRowTop, rowHeight},               {rightButton, lwRowTop, rowHeight},
+      {leftButton, bottomRowTop, bottomRowHeight}, {rightButton, bottomRowTop, bottomRowHeight},
+  };
+  const Place& p = places[number];
+  return {lefts[p.column], p.top, widths[p.column], p.height};
 }
 
 void takeChosenPbFolder(Text& pbFolder, Text& lwFolder, std::string_view chosen) {
