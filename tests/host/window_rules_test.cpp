@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -50,6 +51,8 @@ TEST(WindowRules, CentredOrigin) {
       {-51, 101, 41, false, -21},   // odd sizes round down
       {0, 0, 0, false, 0},          // nothing to centre on
       {0, 0, 100, false, 0},        // a window on no screen
+      {0, -3, -5, false, 1},        // negative sizes: halves rounded down too (-2 + 3)
+      {0, INT_MIN, INT_MIN, false, 0},  // the most negative size halves without overflow
   };
   for (const Case& c : cases) {
     EXPECT_EQ(centredOrigin(c.start, c.size, c.outer, c.clamp), c.origin)
