@@ -30,7 +30,7 @@ void endWithBackslash(Text& folder) {
 
 std::int32_t buttonWidthFor(std::int32_t installWidth, std::int32_t cancelWidth,
                             std::int32_t browseWidth) {
-  std::int32_t widest = std::max({installWidth, cancelWidth, browseWidth});
+  std::int32_t widest = std::max(std::max(installWidth, cancelWidth), browseWidth);
   return wrapTo32(static_cast<std::uint32_t>(widest) + 4);
 }
 
