@@ -50,10 +50,14 @@ ControlRect controlRect(int number, std::int32_t windowWidth, std::int32_t butto
     unsigned char height;
   };
   static constexpr Place places[] = {
-      {wholeRow, pbLabelTop, rowHeight},          {field, pbRowTop, rowHeight},
-      {rightButton, pbRowTop, rowHeight},         {wholeRow, lwLabelTop, rowHeight},
-      {field, lwRowTop, rowHeight},               {rightButton, lwRowTop, rowHeight},
-      {leftButton, bottomRowTop, bottomRowHeight}, {rightButton, bottomRowTop, bottomRowHeight},
+      {wholeRow, pbLabelTop, rowHeight},
+      {field, pbRowTop, rowHeight},
+      {rightButton, pbRowTop, rowHeight},
+      {wholeRow, lwLabelTop, rowHeight},
+      {field, lwRowTop, rowHeight},
+      {rightButton, lwRowTop, rowHeight},
+      {leftButton, bottomRowTop, bottomRowHeight},
+      {rightButton, bottomRowTop, bottomRowHeight},
   };
   const Place& p = places[number];
   return {lefts[p.column], p.top, widths[p.column], p.height};
