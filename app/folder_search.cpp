@@ -104,7 +104,7 @@ Text toolsFileFor(std::string_view pbFolder, const Associations& found,
     if (!a.toolsFile.empty() && PreferenceScan::sameName(a.folder, pbFolder)) return a.toolsFile;
   Text beside = joined(pbFolder, toolsFile);
   if (lookups.fileExists(beside)) return beside;
-  Text appData = lookups.appDataFolder();
+  std::string_view appData = lookups.appDataFolder();
   if (!appData.empty()) {
     Text editorFolder = joined(appData, appDataSubfolder);
     if (lookups.folderExists(editorFolder)) return joined(editorFolder, toolsFile);

@@ -113,7 +113,8 @@ PreviousInstall findToolFolder(Reader& prefs) {
 struct FolderLookups {
   bool (*folderExists)(std::string_view path);
   bool (*fileExists)(std::string_view path);
-  Text (*appDataFolder)();  // the user's application data with its backslash, or empty
+  // The user's application data with its backslash, or empty; the text stays valid.
+  std::string_view (*appDataFolder)();
   PreviousInstall (*previousInstall)(std::string_view toolsFile);
 };
 

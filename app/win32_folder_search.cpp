@@ -63,7 +63,7 @@ Text askAppDataFolder() {
 Text appDataAnswer;
 bool appDataAsked = false;
 
-Text appDataFolder() {
+std::string_view appDataFolder() {
   if (!appDataAsked) {
     appDataAnswer = askAppDataFolder();
     appDataAsked = true;

@@ -144,7 +144,6 @@ void claimInstanceMutex(std::span<const std::string_view> otherNames, std::strin
   SetLastError(0);
   ownMutex = CreateMutexA(&inheritable, TRUE, names[names.size() - 1].c_str());
   DWORD error = GetLastError();
-  names.clear();
   if (error == ERROR_ALREADY_EXISTS || !ownMutex)
     endProgram(installer.autoInstall != 0 ? secondInstanceExitCode : 0);
 }

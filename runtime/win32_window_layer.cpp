@@ -19,7 +19,6 @@ constexpr WORD focusForward = 1212;
 constexpr WORD focusBackward = 1213;
 constexpr int controlTextBytes = 32000;
 constexpr UINT shellExecuteInfoSize = 60;  // the structure of every 32-bit shell
-constexpr char classPrefix[] = "WindowClass_";
 constexpr char templateClass[] = "TemplateClass";
 constexpr char controlsLibrary[] = "COMCTL32.DLL";
 constexpr char initControlsFunction[] = "InitCommonControls";
@@ -111,7 +110,7 @@ struct TerminatedCopy {
 };
 
 void className(char (&out)[32], int number) {
-  wsprintfA(out, "%s%ld", classPrefix, static_cast<long>(number));
+  wsprintfA(out, "WindowClass_%ld", static_cast<long>(number));
 }
 
 const WindowSlot* layerWindow(HWND handle) {
