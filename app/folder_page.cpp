@@ -1,7 +1,6 @@
 #include "app/folder_page.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace FolderPage {
 
@@ -63,21 +62,19 @@ ControlRect controlRect(int number, std::int32_t windowWidth, std::int32_t butto
   return {lefts[p.column], p.top, widths[p.column], p.height};
 }
 
+// Text's assign takes a text from inside itself, so chosen may lie in either folder: each folder
+// is formed from it before anything it may lie in changes.
 void takeChosenPbFolder(Text& pbFolder, Text& lwFolder, std::string_view chosen) {
-  // chosen may point into either folder text, so the new texts are built aside first.
-  Text pb(chosen);
-  endWithBackslash(pb);
-  Text lw(pb.view());
-  lw.append(installSubfolder);
-  pbFolder = std::move(pb);
-  lwFolder = std::move(lw);
+  pbFolder.assign(chosen);
+  endWithBackslash(pbFolder);
+  lwFolder.assign(pbFolder.view());
+  lwFolder.append(installSubfolder);
 }
 
 void takeChosenLwFolder(Text& lwFolder, std::string_view chosen) {
-  Text lw(chosen);
-  endWithBackslash(lw);
-  if (!lw.endsWith(installFolderTail)) lw.append(installSubfolder);
-  lwFolder = std::move(lw);
+  lwFolder.assign(chosen);
+  endWithBackslash(lwFolder);
+  if (!lwFolder.endsWith(installFolderTail)) lwFolder.append(installSubfolder);
 }
 
 }  // namespace FolderPage
