@@ -123,7 +123,7 @@ void complete(Text& pbFolder, Text& lwFolder, const Associations& found,
       if (previous.found) lwFolder = previous.folder;
     }
   }
-  if (lwFolder.empty()) lwFolder = joined(pbFolder, defaultSubfolder);
+  if (lwFolder.empty() && lwFolder.assign(pbFolder)) lwFolder.append(defaultSubfolder);
   lwFolder.removeAll('"');
 }
 
