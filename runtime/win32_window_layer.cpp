@@ -247,7 +247,7 @@ int CALLBACK browseCallback(HWND dialog, UINT message, LPARAM item, LPARAM data)
     SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, data);
   } else if (message == BFFM_SELCHANGED && !requesterStart.reached && requesterStart.pathOf &&
              wanted[0]) {
-    char path[MAX_PATH + 1] = {};
+    char path[MAX_PATH + 1];  // written by the shell on success, read only then
     if (requesterStart.pathOf(reinterpret_cast<LPCITEMIDLIST>(item), path) &&
         WindowRules::sameFolder(path, wanted)) {
       requesterStart.reached = true;
@@ -501,7 +501,7 @@ Text chooseFolder(std::string_view title, std::string_view initialFolder) {
 
 Text itemFolder(LPITEMIDLIST item) {
   Text result;
-  char path[MAX_PATH + 1] = {};
+  char path[MAX_PATH + 1];  // written by the shell on success, read only then
   PathFunction pathOf = shellPathOf();
   if (pathOf && pathOf(item, path)) WindowRules::chosenFolderText(result, path);
   CoTaskMemFree(item);
