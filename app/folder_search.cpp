@@ -88,14 +88,14 @@ void readAssociation(Association& out, std::string_view valueBytes) {
   }
 }
 
-Text pureBasicFolder(const Associations& found, const FolderLookups& lookups) {
+std::string_view pureBasicFolder(const Associations& found, const FolderLookups& lookups) {
   const Association* named = nullptr;
   for (const Association& a : found.entry) {
     if (a.folder.empty()) continue;
     if (lookups.folderExists(a.folder)) return a.folder;
     if (!named) named = &a;
   }
-  return named ? named->folder : Text();
+  return named ? named->folder.view() : std::string_view();
 }
 
 Text toolsFileFor(std::string_view pbFolder, const Associations& found,
@@ -114,7 +114,7 @@ Text toolsFileFor(std::string_view pbFolder, const Associations& found,
 
 void complete(Text& pbFolder, Text& lwFolder, const Associations& found,
               const FolderLookups& lookups) {
-  if (pbFolder.empty()) pbFolder = pureBasicFolder(found, lookups);
+  if (pbFolder.empty()) pbFolder.assign(pureBasicFolder(found, lookups));
   pbFolder.removeAll('"');
   if (!pbFolder.empty()) {
     Text tools = toolsFileFor(pbFolder, found, lookups);

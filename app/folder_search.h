@@ -118,7 +118,8 @@ struct FolderLookups {
   PreviousInstall (*previousInstall)(std::string_view toolsFile);
 };
 
-Text pureBasicFolder(const Associations& found, const FolderLookups& lookups);
+// A view into found.
+std::string_view pureBasicFolder(const Associations& found, const FolderLookups& lookups);
 Text toolsFileFor(std::string_view pbFolder, const Associations& found,
                   const FolderLookups& lookups);
 void complete(Text& pbFolder, Text& lwFolder, const Associations& found,

@@ -283,7 +283,7 @@ TEST(FolderCompletion, PureBasicFolderIsTheFirstAssociationThatExists) {
     World w;
     w.folders = c.folders;
     world = &w;
-    EXPECT_EQ(std::string(pureBasicFolder(associations(c.values), fakes).view()), c.pb);
+    EXPECT_EQ(std::string(pureBasicFolder(associations(c.values), fakes)), c.pb);
     world = nullptr;
   }
 }
