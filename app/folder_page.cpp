@@ -1,7 +1,6 @@
 #include "app/folder_page.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace FolderPage {
 
@@ -30,45 +29,52 @@ void endWithBackslash(Text& folder) {
 
 std::int32_t buttonWidthFor(std::int32_t installWidth, std::int32_t cancelWidth,
                             std::int32_t browseWidth) {
-  std::int32_t widest = std::max({installWidth, cancelWidth, browseWidth});
+  std::int32_t widest = std::max(std::max(installWidth, cancelWidth), browseWidth);
   return wrapTo32(static_cast<std::uint32_t>(widest) + 4);
 }
 
 ControlRect controlRect(int number, std::int32_t windowWidth, std::int32_t buttonWidth) {
+  if (number < pbLabel || number > cancelButton) return {};
   const auto w = static_cast<std::uint32_t>(windowWidth);
   const auto b = static_cast<std::uint32_t>(buttonWidth);
-  const std::int32_t fullWidth = wrapTo32(w - 2 * margin);
-  const std::int32_t fieldWidth = wrapTo32(w - b - 3 * margin);
+  // The page's columns: a whole row, a field beside its button, the right and the left button.
+  enum : unsigned char { wholeRow, field, rightButton, leftButton };
   const std::int32_t rightButtonX = wrapTo32(w - b - margin);
-  switch (number) {
-    case pbLabel: return {margin, pbLabelTop, fullWidth, rowHeight};
-    case pbField: return {margin, pbRowTop, fieldWidth, rowHeight};
-    case pbBrowse: return {rightButtonX, pbRowTop, buttonWidth, rowHeight};
-    case lwLabel: return {margin, lwLabelTop, fullWidth, rowHeight};
-    case lwField: return {margin, lwRowTop, fieldWidth, rowHeight};
-    case lwBrowse: return {rightButtonX, lwRowTop, buttonWidth, rowHeight};
-    case installButton:
-      return {wrapTo32(w - 2 * b - 2 * margin), bottomRowTop, buttonWidth, bottomRowHeight};
-    case cancelButton: return {rightButtonX, bottomRowTop, buttonWidth, bottomRowHeight};
-    default: return {};
-  }
+  const std::int32_t lefts[] = {margin, margin, rightButtonX, wrapTo32(w - 2 * b - 2 * margin)};
+  const std::int32_t widths[] = {wrapTo32(w - 2 * margin), wrapTo32(w - b - 3 * margin),
+                                 buttonWidth, buttonWidth};
+  struct Place {
+    unsigned char column;
+    unsigned char top;
+    unsigned char height;
+  };
+  static constexpr Place places[] = {
+      {wholeRow, pbLabelTop, rowHeight},
+      {field, pbRowTop, rowHeight},
+      {rightButton, pbRowTop, rowHeight},
+      {wholeRow, lwLabelTop, rowHeight},
+      {field, lwRowTop, rowHeight},
+      {rightButton, lwRowTop, rowHeight},
+      {leftButton, bottomRowTop, bottomRowHeight},
+      {rightButton, bottomRowTop, bottomRowHeight},
+  };
+  const Place& p = places[number];
+  return {lefts[p.column], p.top, widths[p.column], p.height};
 }
 
+// Text's assign takes a text from inside itself, so chosen may lie in either folder: each folder
+// is formed from it before anything it may lie in changes.
 void takeChosenPbFolder(Text& pbFolder, Text& lwFolder, std::string_view chosen) {
-  // chosen may point into either folder text, so the new texts are built aside first.
-  Text pb(chosen);
-  endWithBackslash(pb);
-  Text lw(pb.view());
-  lw.append(installSubfolder);
-  pbFolder = std::move(pb);
-  lwFolder = std::move(lw);
+  pbFolder.assign(chosen);
+  endWithBackslash(pbFolder);
+  lwFolder.assign(pbFolder.view());
+  lwFolder.append(installSubfolder);
 }
 
 void takeChosenLwFolder(Text& lwFolder, std::string_view chosen) {
-  Text lw(chosen);
-  endWithBackslash(lw);
-  if (!lw.endsWith(installFolderTail)) lw.append(installSubfolder);
-  lwFolder = std::move(lw);
+  lwFolder.assign(chosen);
+  endWithBackslash(lwFolder);
+  if (!lwFolder.endsWith(installFolderTail)) lwFolder.append(installSubfolder);
 }
 
 }  // namespace FolderPage

@@ -10,7 +10,8 @@
 // installation folder gets "LibWeave\" appended unless its last ten bytes are exactly
 // "\LibWeave\". Widths are plain signed numbers and the arithmetic is done wide and cut to 32
 // bits, so absurd widths give absurd rectangles, never undefined behaviour; texts are bytes of any
-// length and content. When memory runs out a folder text stays shorter (Text's rule).
+// length and content. When memory runs out a folder text keeps its old bytes or
+// stays shorter (Text's rule).
 //
 // FolderPage::run (Win32) opens window 0, builds the page, runs its event loop and hands over to
 // installationRun; after a run that failed in window mode it creates Install and Cancel again at

@@ -16,6 +16,11 @@ constexpr AssociationKey classicOrder[associationKeyCount] = {
     {Hive::classesRoot, applicationsKey},
 };
 
+// The bytes from..to of line, both inside it (no check needed, unlike substr's).
+std::string_view between(std::string_view line, std::size_t from, std::size_t to) {
+  return {line.data() + from, to - from};
+}
+
 bool isBlank(char c) {
   return c == ' ' || c == '\t';
 }
@@ -28,12 +33,12 @@ bool nextArgument(std::string_view line, std::size_t& pos, std::string_view& arg
   if (line[pos] == '"') {
     std::size_t close = line.find('"', pos + 1);
     std::size_t end = close == std::string_view::npos ? line.size() : close;
-    argument = line.substr(start + 1, end - start - 1);
+    argument = between(line, start + 1, end);
     pos = close == std::string_view::npos ? line.size() : close + 1;
     return true;
   }
   while (pos < line.size() && !isBlank(line[pos])) ++pos;
-  argument = line.substr(start, pos - start);
+  argument = between(line, start, pos);
   return true;
 }
 
@@ -58,9 +63,9 @@ bool unquotedProgram(std::string_view line, std::size_t& pos, std::string_view& 
   std::size_t end = line.find('"', pos);
   if (end == std::string_view::npos) end = line.size();
   for (std::size_t at = pos; at + 4 <= end; ++at) {
-    if (!PreferenceScan::sameName(line.substr(at, 4), ".exe")) continue;
+    if (!PreferenceScan::sameName(between(line, at, at + 4), ".exe")) continue;
     if (at + 4 < line.size() && !isBlank(line[at + 4])) continue;
-    program = line.substr(pos, at + 4 - pos);
+    program = between(line, pos, at + 4);
     pos = at + 4;
     return true;
   }
@@ -83,14 +88,14 @@ void readAssociation(Association& out, std::string_view valueBytes) {
   }
 }
 
-Text pureBasicFolder(const Associations& found, const FolderLookups& lookups) {
+std::string_view pureBasicFolder(const Associations& found, const FolderLookups& lookups) {
   const Association* named = nullptr;
   for (const Association& a : found.entry) {
     if (a.folder.empty()) continue;
     if (lookups.folderExists(a.folder)) return a.folder;
     if (!named) named = &a;
   }
-  return named ? named->folder : Text();
+  return named ? named->folder.view() : std::string_view();
 }
 
 Text toolsFileFor(std::string_view pbFolder, const Associations& found,
@@ -99,7 +104,7 @@ Text toolsFileFor(std::string_view pbFolder, const Associations& found,
     if (!a.toolsFile.empty() && PreferenceScan::sameName(a.folder, pbFolder)) return a.toolsFile;
   Text beside = joined(pbFolder, toolsFile);
   if (lookups.fileExists(beside)) return beside;
-  Text appData = lookups.appDataFolder();
+  std::string_view appData = lookups.appDataFolder();
   if (!appData.empty()) {
     Text editorFolder = joined(appData, appDataSubfolder);
     if (lookups.folderExists(editorFolder)) return joined(editorFolder, toolsFile);
@@ -109,7 +114,7 @@ Text toolsFileFor(std::string_view pbFolder, const Associations& found,
 
 void complete(Text& pbFolder, Text& lwFolder, const Associations& found,
               const FolderLookups& lookups) {
-  if (pbFolder.empty()) pbFolder = pureBasicFolder(found, lookups);
+  if (pbFolder.empty()) pbFolder.assign(pureBasicFolder(found, lookups));
   pbFolder.removeAll('"');
   if (!pbFolder.empty()) {
     Text tools = toolsFileFor(pbFolder, found, lookups);
@@ -118,7 +123,7 @@ void complete(Text& pbFolder, Text& lwFolder, const Associations& found,
       if (previous.found) lwFolder = previous.folder;
     }
   }
-  if (lwFolder.empty()) lwFolder = joined(pbFolder, defaultSubfolder);
+  if (lwFolder.empty() && lwFolder.assign(pbFolder)) lwFolder.append(defaultSubfolder);
   lwFolder.removeAll('"');
 }
 

@@ -53,6 +53,7 @@
 
 namespace FolderSearch {
 
+// In the order of the system's predefined keys from HKEY_CLASSES_ROOT on.
 enum class Hive { classesRoot, currentUser, localMachine };
 struct AssociationKey {
   Hive hive;
@@ -112,11 +113,13 @@ PreviousInstall findToolFolder(Reader& prefs) {
 struct FolderLookups {
   bool (*folderExists)(std::string_view path);
   bool (*fileExists)(std::string_view path);
-  Text (*appDataFolder)();  // the user's application data with its backslash, or empty
+  // The user's application data with its backslash, or empty; the text stays valid.
+  std::string_view (*appDataFolder)();
   PreviousInstall (*previousInstall)(std::string_view toolsFile);
 };
 
-Text pureBasicFolder(const Associations& found, const FolderLookups& lookups);
+// A view into found.
+std::string_view pureBasicFolder(const Associations& found, const FolderLookups& lookups);
 Text toolsFileFor(std::string_view pbFolder, const Associations& found,
                   const FolderLookups& lookups);
 void complete(Text& pbFolder, Text& lwFolder, const Associations& found,

@@ -10,30 +10,28 @@
 #include "runtime/preference_scan.h"
 #include "runtime/system_library.h"
 #include "runtime/utf8.h"
+#include "runtime/window_layer.h"
 #include "runtime/work_area.h"
 
 namespace {
 
+// The predefined keys are numbered from HKEY_CLASSES_ROOT on in the order of Hive.
 HKEY rootOf(FolderSearch::Hive hive) {
-  switch (hive) {
-    case FolderSearch::Hive::currentUser: return HKEY_CURRENT_USER;
-    case FolderSearch::Hive::localMachine: return HKEY_LOCAL_MACHINE;
-    default: return HKEY_CLASSES_ROOT;
-  }
+  return reinterpret_cast<HKEY>(reinterpret_cast<ULONG_PTR>(HKEY_CLASSES_ROOT) +
+                                static_cast<ULONG_PTR>(hive));
 }
 
 // The default value of a key, as many bytes as it holds (up to the work area); empty when the key
-// or its value cannot be read. Read access is all the search needs; asking for more would hide
-// PureBasic from every user who may not change the machine's file associations.
+// or its value cannot be read or is longer. Read access is all the search needs; asking for more
+// would hide PureBasic from every user who may not change the machine's file associations.
 void readDefaultValue(const FolderSearch::AssociationKey& where, Text& value) {
   value.clear();
   HKEY key = nullptr;
   if (RegOpenKeyExA(rootOf(where.hive), where.path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
     return;
-  DWORD size = 0;
+  DWORD size = workAreaSize;
   Text store;
-  if (RegQueryValueExA(key, nullptr, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS &&
-      size <= workAreaSize && store.reserve(size) &&
+  if (store.reserve(size) &&
       RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(store.data()),
                        &size) == ERROR_SUCCESS &&
       size <= workAreaSize)
@@ -53,23 +51,11 @@ bool folderExists(std::string_view path) {
 // first Windows 95 shell) or cannot say. Looked up at run time like the folder requester.
 Text askAppDataFolder() {
   using Locate = HRESULT(WINAPI*)(HWND, int, LPITEMIDLIST*);
-  using PathOf = BOOL(WINAPI*)(LPCITEMIDLIST, LPSTR);
   auto locate = reinterpret_cast<Locate>(
       reinterpret_cast<void*>(loadedFunction(shellLibrary, "SHGetSpecialFolderLocation")));
-  auto pathOf = reinterpret_cast<PathOf>(
-      reinterpret_cast<void*>(loadedFunction(shellLibrary, shellPathFunction)));
-  if (!locate || !pathOf) return {};
   LPITEMIDLIST list = nullptr;
-  if (locate(nullptr, CSIDL_APPDATA, &list) != S_OK || !list) return {};
-  char path[MAX_PATH + 1];
-  path[0] = '\0';
-  BOOL ok = pathOf(list, path);
-  CoTaskMemFree(list);
-  Text folder;
-  if (!ok || !path[0]) return folder;
-  folder.assign(path);
-  if (folder.back() != '\\') folder.append('\\');
-  return folder;
+  if (!locate || locate(nullptr, CSIDL_APPDATA, &list) != S_OK || !list) return {};
+  return itemFolder(list);
 }
 
 // The shell takes a millisecond and more for each answer, and a run asks for the tools file
@@ -77,7 +63,7 @@ Text askAppDataFolder() {
 Text appDataAnswer;
 bool appDataAsked = false;
 
-Text appDataFolder() {
+std::string_view appDataFolder() {
   if (!appDataAsked) {
     appDataAnswer = askAppDataFolder();
     appDataAsked = true;
@@ -103,16 +89,14 @@ void readAssociations(FolderSearch::Associations& out) {
   }
 }
 
-Text findPureBasicFolder() {
-  FolderSearch::Associations found;
-  readAssociations(found);
-  return FolderSearch::pureBasicFolder(found, lookups);
-}
+namespace {
+// The associations as the last search read them; every search reads them again.
+FolderSearch::Associations associations;
+}  // namespace
 
 Text toolsFilePath(std::string_view pbFolder) {
-  FolderSearch::Associations found;
-  readAssociations(found);
-  return FolderSearch::toolsFileFor(pbFolder, found, lookups);
+  readAssociations(associations);
+  return FolderSearch::toolsFileFor(pbFolder, associations, lookups);
 }
 
 FolderSearch::PreviousInstall findPreviousInstallFolder(std::string_view toolsFile) {
@@ -136,7 +120,6 @@ FolderSearch::PreviousInstall findPreviousInstallFolder(std::string_view toolsFi
 }
 
 void completeInstallerFolders() {
-  FolderSearch::Associations found;
-  readAssociations(found);
-  FolderSearch::complete(installer.pbFolder, installer.lwFolder, found, lookups);
+  readAssociations(associations);
+  FolderSearch::complete(installer.pbFolder, installer.lwFolder, associations, lookups);
 }

@@ -2,6 +2,8 @@
 // After windows.h, whose types it uses.
 #include <tlhelp32.h>
 
+#include <cstring>
+
 #include "app/installer_state.h"
 #include "app/os_version.h"
 #include "app/process_control.h"
@@ -28,15 +30,14 @@ char baseName[baseNameBufferBytes];
 HANDLE ownMutex = nullptr;
 
 // The three functions named one after the other in names, looked up in library slot 0 once it is
-// open; false when the library or any of them is missing (closeLibrary then undoes what was done).
+// open; false when the library or any of them is missing.
 bool lookUpThree(const char* library, const char* names, FARPROC (&found)[3]) {
   if (!openLibrary(librarySlot, library)) return false;
   bool all = true;
   for (FARPROC& function : found) {
-    std::string_view name(names);
-    function = libraryFunction(librarySlot, name);
+    function = libraryFunction(librarySlot, names);
     all = all && function;
-    names += name.size() + 1;
+    names += std::strlen(names) + 1;
   }
   return all;
 }
@@ -47,10 +48,12 @@ Call as(FARPROC function) {
 }
 
 // Terminates with the code the process reports for itself, the still-active code for a running
-// one, so whoever waits for the manager sees it end as if it had never finished on its own.
+// one, so whoever waits for the manager sees it end as if it had never finished on its own; the
+// handle is closed.
 void terminateWithOwnCode(HANDLE process) {
   DWORD code = 0;
   if (GetExitCodeProcess(process, &code)) TerminateProcess(process, code);
+  CloseHandle(process);
 }
 
 std::string_view textIn(const char* bytes, std::size_t limit) {
@@ -59,69 +62,64 @@ std::string_view textIn(const char* bytes, std::size_t limit) {
   return {bytes, n};
 }
 
-void terminateOnNtFamily(std::string_view name) {
-  FARPROC found[3];
-  bool all = lookUpThree(psapiLibrary, psapiFunctions, found);
+// found: psapi's EnumProcesses, EnumProcessModules and GetModuleBaseNameA.
+void terminateOnNtFamily(std::string_view name, const FARPROC (&found)[3]) {
   auto enumProcesses = as<EnumProcessesCall>(found[0]);
   auto enumModules = as<EnumProcessModulesCall>(found[1]);
   auto moduleBaseName = as<ModuleBaseNameCall>(found[2]);
   DWORD bytes = 0;
-  if (all && enumProcesses(processIds, sizeof processIds, &bytes)) {
-    DWORD count = bytes / sizeof(DWORD);
-    if (count > sizeof processIds / sizeof(DWORD)) count = sizeof processIds / sizeof(DWORD);
-    for (DWORD i = 0; i < count; ++i) {
-      HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE,
-                                   FALSE, processIds[i]);
-      if (!process) continue;
-      HMODULE first = nullptr;
-      DWORD needed = 0;
-      enumModules(process, &first, sizeof first, &needed);
-      DWORD length = moduleBaseName(process, first, baseName, sizeof baseName);
-      if (length >= sizeof baseName) length = sizeof baseName - 1;
-      bool match = processNameMatches(textIn(baseName, length), name);
-      if (match) terminateWithOwnCode(process);
-      CloseHandle(process);
-      if (match) break;
+  if (!enumProcesses(processIds, sizeof processIds, &bytes)) return;
+  DWORD count = bytes / sizeof(DWORD);
+  if (count > sizeof processIds / sizeof(DWORD)) count = sizeof processIds / sizeof(DWORD);
+  for (DWORD i = 0; i < count; ++i) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE,
+                                 FALSE, processIds[i]);
+    if (!process) continue;
+    HMODULE first = nullptr;
+    DWORD needed = 0;
+    enumModules(process, &first, sizeof first, &needed);
+    DWORD length = moduleBaseName(process, first, baseName, sizeof baseName);
+    if (length >= sizeof baseName) length = sizeof baseName - 1;
+    if (processNameMatches(textIn(baseName, length), name)) {
+      terminateWithOwnCode(process);
+      return;
     }
+    CloseHandle(process);
   }
-  closeLibrary(librarySlot);
 }
 
-void terminateOn95Family(std::string_view name) {
-  FARPROC found[3];
-  bool all = lookUpThree(toolhelpLibrary, toolhelpFunctions, found);
+// found: KERNEL32's CreateToolhelp32Snapshot, Process32First and Process32Next.
+void terminateOn95Family(std::string_view name, const FARPROC (&found)[3]) {
   auto snapshot = as<SnapshotCall>(found[0]);
   auto firstProcess = as<ProcessEntryCall>(found[1]);
   auto nextProcess = as<ProcessEntryCall>(found[2]);
-  if (all) {
-    HANDLE list = snapshot(snapshotProcesses, 0);
-    if (list && list != INVALID_HANDLE_VALUE) {
-      PROCESSENTRY32 entry = {};
-      entry.dwSize = processEntryBytes;
-      for (BOOL more = firstProcess(list, &entry); more; more = nextProcess(list, &entry)) {
-        if (!processNameMatches(textIn(entry.szExeFile, sizeof entry.szExeFile), name)) continue;
-        HANDLE process =
-            OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
-        if (process) {
-          terminateWithOwnCode(process);
-          CloseHandle(process);
-        }
-        break;
-      }
-      CloseHandle(list);
-    }
+  HANDLE list = snapshot(snapshotProcesses, 0);
+  if (!list || list == INVALID_HANDLE_VALUE) return;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = processEntryBytes;
+  for (BOOL more = firstProcess(list, &entry); more; more = nextProcess(list, &entry)) {
+    if (!processNameMatches(textIn(entry.szExeFile, sizeof entry.szExeFile), name)) continue;
+    HANDLE process =
+        OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
+    if (process) terminateWithOwnCode(process);
+    break;
   }
-  closeLibrary(librarySlot);
+  CloseHandle(list);
 }
 
 }  // namespace
 
 void terminateProcessByName(std::string_view name) {
-  if (isNtFamily()) {
-    terminateOnNtFamily(name);
-  } else {
-    terminateOn95Family(name);
+  bool ntFamily = isNtFamily();
+  FARPROC found[3];
+  if (lookUpThree(ntFamily ? psapiLibrary : toolhelpLibrary,
+                  ntFamily ? psapiFunctions : toolhelpFunctions, found)) {
+    if (ntFamily)
+      terminateOnNtFamily(name, found);
+    else
+      terminateOn95Family(name, found);
   }
+  closeLibrary(librarySlot);
 }
 
 void claimInstanceMutex(std::span<const std::string_view> otherNames, std::string_view ownName) {
@@ -146,7 +144,6 @@ void claimInstanceMutex(std::span<const std::string_view> otherNames, std::strin
   SetLastError(0);
   ownMutex = CreateMutexA(&inheritable, TRUE, names[names.size() - 1].c_str());
   DWORD error = GetLastError();
-  names.clear();
   if (error == ERROR_ALREADY_EXISTS || !ownMutex)
     endProgram(installer.autoInstall != 0 ? secondInstanceExitCode : 0);
 }

@@ -23,7 +23,6 @@ void setProgramFolderFromModule() {
 void startProgram() {
   setProgramFolderFromModule();  // the state itself is zero-filled static data
   startRuntimeServices();
-  installer.helpLanguages.clear();
   ParameterReader parameters(GetCommandLineA());
   readOptions(installer, parameters);
   terminateProcessByName(ProcessControl::managerProgram);

@@ -105,15 +105,20 @@ void resolveSystemFunctions() {
   while (at < end) {
     auto* address = reinterpret_cast<FARPROC*>(at);
     const char* name = reinterpret_cast<const char*>(at + sizeof(FARPROC));
-    int library = name[0] - 1;
-    if (library < 0 || library >= libraryCount) ExitProcess(entryPointNotFound);
-    HMODULE& module = modules[library];
-    if (!module) {
-      const char* file = libraryName(library);
-      module = library == kernelNumber ? GetModuleHandleA(file) : loadSystemLibrary(file);
+    // A library number outside the list, a library that does not load and a function it does not
+    // have all end the program the same way.
+    unsigned library = static_cast<unsigned char>(name[0]) - 1u;
+    FARPROC found = nullptr;
+    if (library < libraryCount) {
+      HMODULE& module = modules[library];
+      if (!module) {
+        const char* file = libraryName(static_cast<int>(library));
+        module = library == kernelNumber ? GetModuleHandleA(file) : loadSystemLibrary(file);
+      }
+      if (module) found = GetProcAddress(module, name + 1);
     }
-    *address = module ? GetProcAddress(module, name + 1) : nullptr;
-    if (!*address) ExitProcess(entryPointNotFound);
+    if (!found) ExitProcess(entryPointNotFound);
+    *address = found;
     std::size_t bytes = sizeof(FARPROC) + std::strlen(name) + 1;
     at += (bytes + 3) & ~std::size_t(3);
   }

@@ -19,7 +19,6 @@ constexpr WORD focusForward = 1212;
 constexpr WORD focusBackward = 1213;
 constexpr int controlTextBytes = 32000;
 constexpr UINT shellExecuteInfoSize = 60;  // the structure of every 32-bit shell
-constexpr char classPrefix[] = "WindowClass_";
 constexpr char templateClass[] = "TemplateClass";
 constexpr char controlsLibrary[] = "COMCTL32.DLL";
 constexpr char initControlsFunction[] = "InitCommonControls";
@@ -83,9 +82,9 @@ struct LibrarySlot {
   HMODULE module;
 };
 
-SlotTable<WindowSlot> windows(largestNumber);
-SlotTable<ControlSlot> controls(largestNumber);
-SlotTable<LibrarySlot> libraries(largestNumber);
+SlotTable<WindowSlot, largestNumber> windows;
+SlotTable<ControlSlot, largestNumber> controls;
+SlotTable<LibrarySlot, largestNumber> libraries;
 
 HWND currentWindow = nullptr;
 HWND controlParent = nullptr;
@@ -111,7 +110,7 @@ struct TerminatedCopy {
 };
 
 void className(char (&out)[32], int number) {
-  wsprintfA(out, "%s%ld", classPrefix, static_cast<long>(number));
+  wsprintfA(out, "WindowClass_%ld", static_cast<long>(number));
 }
 
 const WindowSlot* layerWindow(HWND handle) {
@@ -223,11 +222,17 @@ bool hasText(ControlKind kind) {
   return kind != ControlKind::none && kind != ControlKind::dropDown;
 }
 
+using PathFunction = BOOL(WINAPI*)(LPCITEMIDLIST, LPSTR);
+PathFunction shellPathOf() {
+  return reinterpret_cast<PathFunction>(
+      reinterpret_cast<void*>(loadedFunction(shellLibrary, shellPathFunction)));
+}
+
 // The requester opens on the initial folder. Some shells (Wine's among them) can drop a
 // selection asked for while they still fill their tree and stop on a folder above it; the first
 // few selections that are not the one asked for are answered by asking again, until it holds.
 struct RequesterStart {
-  BOOL(WINAPI* pathOf)(LPCITEMIDLIST, LPSTR) = nullptr;
+  PathFunction pathOf = nullptr;
   int retries = 0;
   bool reached = false;
 };
@@ -242,7 +247,7 @@ int CALLBACK browseCallback(HWND dialog, UINT message, LPARAM item, LPARAM data)
     SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, data);
   } else if (message == BFFM_SELCHANGED && !requesterStart.reached && requesterStart.pathOf &&
              wanted[0]) {
-    char path[MAX_PATH + 1] = {};
+    char path[MAX_PATH + 1];  // written by the shell on success, read only then
     if (requesterStart.pathOf(reinterpret_cast<LPCITEMIDLIST>(item), path) &&
         WindowRules::sameFolder(path, wanted)) {
       requesterStart.reached = true;
@@ -256,10 +261,8 @@ int CALLBACK browseCallback(HWND dialog, UINT message, LPARAM item, LPARAM data)
 
 }  // namespace
 
+// Called once: the tables are empty static objects until then.
 void startWindowLayer() {
-  windows.release();
-  controls.release();
-  libraries.release();
   LOGBRUSH brush = {};
   brush.lbStyle = BS_SOLID;
   brush.lbColor = GetSysColor(COLOR_BTNFACE);
@@ -475,13 +478,11 @@ void endTextMeasure() {
 
 Text chooseFolder(std::string_view title, std::string_view initialFolder) {
   using BrowseFunction = LPITEMIDLIST(WINAPI*)(LPBROWSEINFOA);
-  using PathFunction = BOOL(WINAPI*)(LPCITEMIDLIST, LPSTR);
   Text result;
   // SHELL32 is loaded (from the system folder) before the program's first window.
   auto browse = reinterpret_cast<BrowseFunction>(
       reinterpret_cast<void*>(loadedFunction(shellLibrary, browseFunction)));
-  auto pathOf = reinterpret_cast<PathFunction>(
-      reinterpret_cast<void*>(loadedFunction(shellLibrary, shellPathFunction)));
+  PathFunction pathOf = shellPathOf();
   if (browse && pathOf) {
     TerminatedCopy selection(WindowRules::requesterSelection(initialFolder));
     TerminatedCopy caption(title);
@@ -493,13 +494,17 @@ Text chooseFolder(std::string_view title, std::string_view initialFolder) {
     info.lpfn = browseCallback;
     info.lParam = reinterpret_cast<LPARAM>(selection.c_str());
     requesterStart.pathOf = pathOf;
-    LPITEMIDLIST item = browse(&info);
-    if (item) {
-      char path[MAX_PATH + 1] = {};
-      if (pathOf(item, path)) WindowRules::chosenFolderText(result, path);
-      CoTaskMemFree(item);
-    }
+    if (LPITEMIDLIST item = browse(&info)) result = itemFolder(item);
   }
+  return result;
+}
+
+Text itemFolder(LPITEMIDLIST item) {
+  Text result;
+  char path[MAX_PATH + 1];  // written by the shell on success, read only then
+  PathFunction pathOf = shellPathOf();
+  if (pathOf && pathOf(item, path)) WindowRules::chosenFolderText(result, path);
+  CoTaskMemFree(item);
   return result;
 }
 
@@ -538,11 +543,10 @@ HMODULE openLibrary(int number, std::string_view fileName) {
   return slot->module;
 }
 
-FARPROC libraryFunction(int number, std::string_view name) {
+FARPROC libraryFunction(int number, const char* name) {
   LibrarySlot* slot = libraries.existing(number);
-  if (!slot || !slot->module || name.empty()) return nullptr;
-  TerminatedCopy z(name);
-  return GetProcAddress(slot->module, z.c_str());
+  if (!slot || !slot->module || !name[0]) return nullptr;
+  return GetProcAddress(slot->module, name);
 }
 
 void closeLibrary(int number) {

@@ -14,6 +14,8 @@
 #pragma once
 
 #include <windows.h>
+// The shell's item lists, after windows.h.
+#include <shtypes.h>
 
 #include <cstdint>
 #include <string_view>
@@ -95,6 +97,9 @@ void endTextMeasure();
 // The shell's folder requester; the chosen folder with a trailing backslash, empty on cancel and
 // on every failure.
 Text chooseFolder(std::string_view title, std::string_view initialFolder);
+// The folder of a shell item list in the same form (empty when the shell names no path for it);
+// the list is freed.
+Text itemFolder(LPITEMIDLIST item);
 // Starts file through the shell's "Open" verb; an empty workingFolder means the file's own
 // folder. The process handle (the caller's to close), 0 on failure.
 HANDLE startProgram(std::string_view file, std::string_view parameters,
@@ -103,5 +108,6 @@ HANDLE startProgram(std::string_view file, std::string_view parameters,
 // Library slots. openLibrary loads a bare file name from the system folder only, never through the
 // DLL search (runtime/system_library.h); a name that holds a path is loaded as given.
 HMODULE openLibrary(int number, std::string_view fileName);
-FARPROC libraryFunction(int number, std::string_view name);
+// The function of that name (zero-terminated) in the slot's library.
+FARPROC libraryFunction(int number, const char* name);
 void closeLibrary(int number);

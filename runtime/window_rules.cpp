@@ -12,9 +12,9 @@ std::uint32_t windowStyle(std::uint32_t flags) {
 
 int centredOrigin(int start, int size, int outer, bool clampToZero) {
   if (outer > size) outer = size;
-  // Halves rounded down separately (floor, also for negative sizes), as the platform's own
-  // arithmetic shift would.
-  auto half = [](int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); };
+  // Halves rounded down separately (floor, also for negative sizes): the arithmetic shift, which
+  // is what >> does to a signed number (defined since C++20), the most negative one included.
+  auto half = [](int v) { return v >> 1; };
   int origin = start + half(size) - half(outer);
   return clampToZero && origin < 0 ? 0 : origin;
 }

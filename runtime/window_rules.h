@@ -60,11 +60,11 @@ std::string_view defaultWorkingFolder(std::string_view file);
 bool growZeroed(void*& items, std::size_t& count, std::size_t wanted, std::size_t itemBytes);
 
 // Slots of numbered things (window, control, library): a growable array of T, value-initialised,
-// addressed by number. T must be trivially copyable.
-template <typename T>
+// addressed by number from 0 to limit. T must be trivially copyable. An empty table is all zeros.
+template <typename T, int limit>
 class SlotTable {
  public:
-  constexpr explicit SlotTable(int limit) : limit_(limit) {}
+  constexpr SlotTable() = default;
   SlotTable(const SlotTable&) = delete;
   SlotTable& operator=(const SlotTable&) = delete;
   ~SlotTable() { release(); }
@@ -82,12 +82,11 @@ class SlotTable {
  private:
   T* items_ = nullptr;
   std::size_t size_ = 0;
-  int limit_;
 };
 
-template <typename T>
-T* SlotTable<T>::growTo(int number) {
-  if (number < 0 || number > limit_) return nullptr;
+template <typename T, int limit>
+T* SlotTable<T, limit>::growTo(int number) {
+  if (number < 0 || number > limit) return nullptr;
   std::size_t wanted = static_cast<std::size_t>(number) + 1;
   if (wanted > size_) {
     std::size_t grown = size_ ? size_ : 8;
@@ -99,8 +98,8 @@ T* SlotTable<T>::growTo(int number) {
   return items_ + number;
 }
 
-template <typename T>
-void SlotTable<T>::release() {
+template <typename T, int limit>
+void SlotTable<T, limit>::release() {
   std::free(items_);
   items_ = nullptr;
   size_ = 0;

@@ -231,8 +231,8 @@ bool fakeFolder(std::string_view path) {
 bool fakeFile(std::string_view path) {
   return contains(world->files, path);
 }
-Text fakeAppData() {
-  return Text(world->appData);
+std::string_view fakeAppData() {
+  return world->appData;
 }
 PreviousInstall fakePrevious(std::string_view toolsFile) {
   world->toolsRead.emplace_back(toolsFile);
@@ -283,7 +283,7 @@ TEST(FolderCompletion, PureBasicFolderIsTheFirstAssociationThatExists) {
     World w;
     w.folders = c.folders;
     world = &w;
-    EXPECT_EQ(std::string(pureBasicFolder(associations(c.values), fakes).view()), c.pb);
+    EXPECT_EQ(std::string(pureBasicFolder(associations(c.values), fakes)), c.pb);
     world = nullptr;
   }
 }

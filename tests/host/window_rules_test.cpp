@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -39,17 +40,19 @@ TEST(WindowRules, CentredOrigin) {
     int origin;
   };
   const Case cases[] = {
-      {0, 1024, 402, false, 311},   // 512 - 201
-      {0, 1024, 403, false, 311},   // 512 - 201: halves rounded down separately
-      {0, 1023, 403, false, 310},   // 511 - 201
-      {0, 1024, 1024, false, 0},    // as large as the screen
-      {0, 800, 1200, false, 0},     // larger than the screen: limited to it
-      {100, 300, 200, false, 150},  // inside another window
-      {-50, 100, 40, false, -20},   // above or left of the screen
-      {-50, 100, 40, true, 0},      // the same on an active window: 0
-      {-51, 101, 41, false, -21},   // odd sizes round down
-      {0, 0, 0, false, 0},          // nothing to centre on
-      {0, 0, 100, false, 0},        // a window on no screen
+      {0, 1024, 402, false, 311},       // 512 - 201
+      {0, 1024, 403, false, 311},       // 512 - 201: halves rounded down separately
+      {0, 1023, 403, false, 310},       // 511 - 201
+      {0, 1024, 1024, false, 0},        // as large as the screen
+      {0, 800, 1200, false, 0},         // larger than the screen: limited to it
+      {100, 300, 200, false, 150},      // inside another window
+      {-50, 100, 40, false, -20},       // above or left of the screen
+      {-50, 100, 40, true, 0},          // the same on an active window: 0
+      {-51, 101, 41, false, -21},       // odd sizes round down
+      {0, 0, 0, false, 0},              // nothing to centre on
+      {0, 0, 100, false, 0},            // a window on no screen
+      {0, -3, -5, false, 1},            // negative sizes: halves rounded down too (-2 + 3)
+      {0, INT_MIN, INT_MIN, false, 0},  // the most negative size halves without overflow
   };
   for (const Case& c : cases) {
     EXPECT_EQ(centredOrigin(c.start, c.size, c.outer, c.clamp), c.origin)
@@ -167,7 +170,7 @@ TEST(WindowRules, SlotTableGrowsAndRefuses) {
     int value;
     void* handle;
   };
-  SlotTable<Slot> table(0xFFFF);
+  SlotTable<Slot, 0xFFFF> table;
   EXPECT_EQ(table.existing(0), nullptr);
   EXPECT_EQ(table.growTo(-1), nullptr);
   EXPECT_EQ(table.growTo(0x10000), nullptr);
