@@ -91,12 +91,18 @@ std::size_t textStart(std::string_view file) {
   return static_cast<std::size_t>(PreferenceScan::textOf(file).data() - file.data());
 }
 
-bool hasGroup(std::string_view text, std::int32_t number) {
-  std::size_t pos = 0, at = 0;
-  for (std::int32_t n = nextToolHeader(text, pos, anyNumber, at); n != noGroup;
-       n = nextToolHeader(text, pos, anyNumber, at))
+// The first header "Tool_<number>" of text (the one the reader selects for the group): the offset
+// of its '[' in at and that of the line after it in pos; false when text has none.
+bool findHeader(std::string_view text, std::int32_t number, std::size_t& pos, std::size_t& at) {
+  pos = 0;
+  for (std::int32_t n; (n = nextToolHeader(text, pos, anyNumber, at)) != noGroup;)
     if (n == number) return true;
   return false;
+}
+
+bool hasGroup(std::string_view text, std::int32_t number) {
+  std::size_t pos = 0, at = 0;
+  return findHeader(text, number, pos, at);
 }
 
 // The count as the registration reads it: the text of "ToolCount" in "ToolsInfo", as a decimal.
@@ -113,13 +119,7 @@ std::int32_t nextToolGroup(std::string_view file, std::size_t& pos, std::int32_t
 bool numberedFromZero(std::string_view file) {
   std::string_view text = PreferenceScan::textOf(file);
   std::size_t pos = 0, at = 0;
-  bool any = false;
-  for (std::int32_t n = nextToolHeader(text, pos, anyNumber, at); n != noGroup;
-       n = nextToolHeader(text, pos, anyNumber, at)) {
-    if (n == 0) return true;
-    any = true;
-  }
-  return !any;
+  return hasGroup(text, 0) || nextToolHeader(text, pos, anyNumber, at) == noGroup;
 }
 
 std::int32_t registeredNumber(std::string_view file, std::int32_t toolCount,
@@ -212,11 +212,8 @@ bool movedIntoGap(Text& out, std::string_view file, std::int32_t count, std::int
   std::string_view text = PreferenceScan::textOf(file);
   auto base = static_cast<std::size_t>(text.data() - file.data());
   if (!hasGroup(text, 0) || hasGroup(text, count - 1)) return false;
-  // The header the reader selects for the group is its first one.
   std::size_t pos = 0, at = 0;
-  std::int32_t n = nextToolHeader(text, pos, anyNumber, at);
-  while (n != noGroup && n != number) n = nextToolHeader(text, pos, anyNumber, at);
-  if (n == noGroup) return false;
+  if (!findHeader(text, number, pos, at)) return false;
   std::size_t digitsAt = base + at + 1 + (sizeof groupPrefix - 1);
   out.assign(file.substr(0, digitsAt));
   out.appendNumber(number - 1);
@@ -299,9 +296,7 @@ bool unregistration(Text& out, std::string_view file, std::string_view command) 
   // The group's lines: its header (the first one of its name) up to the next line that begins
   // with '[', with the ";" lines before each of the two.
   std::size_t pos = 0, at = 0;
-  std::int32_t n = nextToolHeader(text, pos, anyNumber, at);
-  while (n != noGroup && n != number) n = nextToolHeader(text, pos, anyNumber, at);
-  if (n == noGroup) return false;
+  if (!findHeader(text, number, pos, at)) return false;
   std::size_t blockStart = separatorsBefore(file, base + at, base);
   std::size_t nextHeader = base + text.size();
   for (std::size_t line = pos; line < text.size();) {
@@ -343,8 +338,7 @@ bool unregistration(Text& out, std::string_view file, std::string_view command) 
     }
   };
   pos = 0;
-  for (n = nextToolHeader(text, pos, anyNumber, at); n != noGroup;
-       n = nextToolHeader(text, pos, anyNumber, at)) {
+  for (std::int32_t n; (n = nextToolHeader(text, pos, anyNumber, at)) != noGroup;) {
     std::size_t header = base + at;
     pendingBefore(header + 1);
     // Removed already, or not among the groups after ours that the count covers.
