@@ -12,8 +12,9 @@
 namespace UninstallEntry {
 
 namespace {
-bool setText(HKEY key, const char* name, const Text& value, LONG& status) {
-  status = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+// The value with the zero after it.
+bool setText(HKEY key, const char* name, std::string_view value, LONG& status) {
+  status = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.data()),
                           static_cast<DWORD>(value.size() + 1));
   return status == ERROR_SUCCESS;
 }
@@ -57,7 +58,7 @@ bool writeEntry(const Entry& entry, Text& failure) {
     if (i >= textValueCount)
       ok = setNumber(key, name, i == textValueCount ? entry.estimatedSize : 1, status);
     else if (i != publisherValue || !entry.publisher().empty())
-      ok = setText(key, name, entry.texts[i], status);
+      ok = setText(key, name, entry.value(static_cast<TextValue>(i)), status);
   }
   // A Publisher of an earlier build that now has none does not stay behind.
   if (ok && entry.publisher().empty()) RegDeleteValueA(key, "Publisher");
@@ -80,7 +81,7 @@ void addAfterInstall(std::string_view uninstallerName, const char16_t* publisher
                std::string_view(ansi, length > 0 ? static_cast<std::size_t>(length) : 0),
                installer.lwFolder, uninstallerName, recordedBytes(record));
   // The uninstaller's path is the icon's, without its index.
-  std::string_view program = entry.displayIcon().view();
+  std::string_view program = entry.displayIcon();
   if (fileSizeOf(program.substr(0, program.size() - (sizeof iconIndex - 1))) < 0) return;
   Text failure;
   if (writeEntry(entry, failure))
@@ -97,11 +98,9 @@ void removeEntry(std::string_view lwFolder) {
   LONG status = RegQueryValueExA(key, "InstallLocation", nullptr, &type,
                                  reinterpret_cast<BYTE*>(location), &size);
   RegCloseKey(key);
-  Entry mine;
-  composeEntry(mine, {}, {}, lwFolder, {}, 0);
   std::string_view theirs(location, size && location[size - 1] == 0 ? size - 1 : size);
   if (status != ERROR_SUCCESS || type != REG_SZ ||
-      !InstallationRun::sameFileName(theirs, mine.installLocation().view()))
+      !InstallationRun::sameFileName(theirs, installLocationOf(lwFolder)))
     return;
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyPath);
 }
