@@ -105,9 +105,10 @@ bool hasGroup(std::string_view text, std::int32_t number) {
   return findHeader(text, number, pos, at);
 }
 
-// The count as the registration reads it: the text of "ToolCount" in "ToolsInfo", as a decimal.
-std::int32_t registeredCount(const ScannedPreferences& prefs) {
-  return readDecimal(prefs.readText(countKey, ""));
+// The count as the registration reads it: the text of "ToolCount" in "ToolsInfo", as a decimal;
+// 0 without that group.
+std::int32_t registeredCount(ScannedPreferences& prefs) {
+  return prefs.selectGroup(infoGroup) ? readDecimal(prefs.readText(countKey, "")) : 0;
 }
 }  // namespace
 
@@ -226,11 +227,11 @@ bool movedIntoGap(Text& out, std::string_view file, std::int32_t count, std::int
 bool registration(Text& out, std::string_view file, bool exists, std::string_view lwFolder) {
   if (!exists) file = emptyFile;
   ScannedPreferences prefs(file);
-  std::int32_t toolCount = prefs.selectGroup(infoGroup) ? registeredCount(prefs) : 0;
+  std::int32_t toolCount = registeredCount(prefs);
   Text command(lwFolder);
   command.append(mainProgram);
   if (exists) {
-    std::int32_t number = registeredNumber(file, toolCount, command);
+    std::int32_t number = lowestGroupWith(prefs, file, toolCount, commandKey, command);
     if (number != noGroup) return movedIntoGap(out, file, toolCount, number);
   }
   ToolsEdit edit;
@@ -285,9 +286,9 @@ class Splicer {
 
 bool unregistration(Text& out, std::string_view file, std::string_view command) {
   ScannedPreferences prefs(file);
-  std::int32_t count = prefs.selectGroup(infoGroup) ? registeredCount(prefs) : 0;
+  std::int32_t count = registeredCount(prefs);
   if (count < 1) return false;
-  std::int32_t number = registeredNumber(file, count, command);
+  std::int32_t number = lowestGroupWith(prefs, file, count, commandKey, command);
   std::size_t digitsAt = 0;
   if (number == noGroup || !countDigitsAt(file, count, digitsAt)) return false;
 
