@@ -50,10 +50,11 @@ void apiListContent(Text& out) {
   Text folder = joined(installer.pbFolder, descriptionFolder);
   Text path;
   if (examineFolder(0, folder, "*.*")) {
-    // The walk tells folders from files; asking the system again for each costs a folder search.
+    // The walk tells folders from files ("." and ".." among the folders); asking the system
+    // again for each costs a folder search.
     for (int kind; (kind = nextFolderEntry()) != 0;) {
+      if (kind == 2) continue;
       Text name = folderEntryName();
-      if (kind == 2 || name == "." || name == "..") continue;
       path.assign(folder);
       path.append(name);
       // Opened for reading and writing, as always: a description that cannot be written is left
