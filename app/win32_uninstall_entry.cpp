@@ -70,15 +70,14 @@ bool writeEntry(const Entry& entry, Text& failure) {
 void addAfterInstall(std::string_view uninstallerName, const char16_t* publisher,
                      std::string_view record) {
   if (uninstallerName.empty()) return;
-  int units = 0;
-  while (publisher[units]) ++units;
-  static char ansi[512];  // kept out of the frame: its other places stay near at hand
-  int length = units ? WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(publisher), units,
-                                           ansi, sizeof ansi, nullptr, nullptr)
-                     : 0;
+  // Up to 512 bytes and the zero, kept out of the frame: its other places stay near at hand.
+  static char ansi[513];
+  // The text with its zero: its length is one less; 0 is a failure.
+  int length = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(publisher), -1, ansi,
+                                   sizeof ansi, nullptr, nullptr);
   Entry entry;
   composeEntry(entry, installer.versionText,
-               std::string_view(ansi, length > 0 ? static_cast<std::size_t>(length) : 0),
+               std::string_view(ansi, length > 1 ? static_cast<std::size_t>(length - 1) : 0),
                installer.lwFolder, uninstallerName, recordedBytes(record));
   // The uninstaller's path is the icon's, without its index.
   std::string_view program = entry.displayIcon();
