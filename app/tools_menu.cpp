@@ -58,9 +58,7 @@ std::int32_t nextToolHeader(std::string_view text, std::size_t& pos, std::int32_
     std::size_t lf = text.find('\n', pos);
     pos = lf == std::string_view::npos ? text.size() : lf + 1;
     if (text[lineStart] != '[') continue;
-    std::size_t stop = lineStart + 1;
-    while (stop < text.size() && text[stop] != ']' && text[stop] != '\n') ++stop;
-    std::string_view name = text.substr(lineStart + 1, stop - lineStart - 1);
+    std::string_view name = PreferenceScan::headerName(text, lineStart);
     if (name.size() <= prefix.size() ||
         !PreferenceScan::sameName(name.substr(0, prefix.size()), prefix))
       continue;

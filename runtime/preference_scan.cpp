@@ -44,16 +44,18 @@ bool sameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string_view headerName(std::string_view text, std::size_t pos) {
+  std::size_t stop = text.find_first_of("]\n", pos + 1);
+  if (stop == npos) stop = text.size();
+  return text.substr(pos + 1, stop - pos - 1);
+}
+
 std::size_t findGroup(std::string_view text, std::string_view name) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = lineEnd(text, pos);
-    if (text[pos] == '[') {
-      std::size_t stop = text.find_first_of("]\n", pos + 1);
-      if (stop == npos) stop = text.size();
-      if (stop - pos == name.size() + 1 && sameName(text.substr(pos + 1, name.size()), name))
-        return end < text.size() ? end + 1 : text.size();
-    }
+    if (text[pos] == '[' && sameName(headerName(text, pos), name))
+      return end < text.size() ? end + 1 : text.size();
     if (end == text.size()) break;
     pos = end + 1;
   }

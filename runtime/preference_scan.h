@@ -40,6 +40,8 @@ bool startsWithUtf8Mark(std::string_view bytes);
 std::string_view textOf(std::string_view bytes);
 bool sameName(std::string_view a, std::string_view b);  // equal ignoring ASCII case
 
+// The name of the group header whose '[' is at pos in text.
+std::string_view headerName(std::string_view text, std::size_t pos);
 // The cursor just past the line of the first header named name, or noCursor.
 std::size_t findGroup(std::string_view text, std::string_view name);
 // The value of key in the section that begins at cursor; false when the key is not there, the
