@@ -55,10 +55,9 @@ std::int32_t nextToolHeader(std::string_view text, std::size_t& pos, std::int32_
   constexpr std::string_view prefix = groupPrefix;
   while (pos < text.size()) {
     std::size_t lineStart = pos;
-    std::size_t lf = text.find('\n', pos);
-    pos = lf == std::string_view::npos ? text.size() : lf + 1;
-    if (text[lineStart] != '[') continue;
-    std::string_view name = PreferenceScan::headerName(text, lineStart);
+    std::string_view line = PreferenceScan::nextLine(text, pos);
+    if (!line.starts_with('[')) continue;
+    std::string_view name = PreferenceScan::headerName(line);
     if (name.size() <= prefix.size() ||
         !PreferenceScan::sameName(name.substr(0, prefix.size()), prefix))
       continue;

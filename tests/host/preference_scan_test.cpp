@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstdint>
 #include <random>
 #include <string>
@@ -115,6 +117,33 @@ TEST(PreferenceScan, ValueLookup) {
     EXPECT_EQ(lookUp(c.text, c.group, c.key), c.value)
         << "text: " << c.text << " group: " << (c.group ? c.group : "(top)") << " key: " << c.key;
   }
+}
+
+TEST(PreferenceScan, LinesAndHeaderNames) {
+  // Each line without its LF (a CR stays), the last one with or without an LF.
+  struct Case {
+    std::string_view text;
+    std::vector<std::string_view> lines;
+  };
+  const Case cases[] = {{"", {}},
+                        {"a", {"a"}},
+                        {"a\n", {"a"}},
+                        {"\n\n", {"", ""}},
+                        {"[G]\r\nk = v\r\n", {"[G]\r", "k = v\r"}},
+                        {"x\ny", {"x", "y"}}};
+  for (const Case& c : cases) {
+    std::vector<std::string_view> lines;
+    for (std::size_t pos = 0; pos < c.text.size();) {
+      lines.push_back(PreferenceScan::nextLine(c.text, pos));
+      ASSERT_LE(pos, c.text.size());
+    }
+    EXPECT_EQ(lines, c.lines) << c.text;
+  }
+  // The name runs to the first ']', else to the line's end (a CR included).
+  EXPECT_EQ(PreferenceScan::headerName("[Tool_1] rest]"), "Tool_1");
+  EXPECT_EQ(PreferenceScan::headerName("[Tool_1\r"), "Tool_1\r");
+  EXPECT_EQ(PreferenceScan::headerName("[]"), "");
+  EXPECT_EQ(PreferenceScan::headerName("["), "");
 }
 
 TEST(PreferenceScan, NoCursorFindsNothing) {
