@@ -297,13 +297,12 @@ bool unregistration(Text& out, std::string_view file, std::string_view command) 
   if (!findHeader(text, number, pos, at)) return false;
   std::size_t blockStart = separatorsBefore(file, base + at, base);
   std::size_t nextHeader = base + text.size();
-  for (std::size_t line = pos; line < text.size();) {
-    if (text[line] == '[') {
-      nextHeader = base + line;
+  for (std::size_t next = pos; next < text.size();) {
+    std::size_t lineStart = next;
+    if (PreferenceScan::nextLine(text, next).starts_with('[')) {
+      nextHeader = base + lineStart;
       break;
     }
-    std::size_t lf = text.find('\n', line);
-    line = lf == std::string_view::npos ? text.size() : lf + 1;
   }
   std::size_t blockEnd = nextHeader == base + text.size()
                              ? file.size()
