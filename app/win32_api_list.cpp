@@ -32,9 +32,11 @@ std::uint8_t* readWhole(std::uint32_t& got) {
   return bytes;
 }
 
-void counterLine(Text& out, std::uint32_t count) {
+// A part of the list: the number of its lines on a line of its own, then the lines.
+void appendPart(Text& out, std::uint32_t count, const Text& lines) {
   out.appendNumber(count);
   out.append(lineEnd);
+  out.append(lines);
 }
 }  // namespace
 
@@ -72,10 +74,8 @@ void apiListContent(Text& out) {
     }
   }
   out.clear();
-  counterLine(out, libraryCount);
-  out.append(libraryLines);
-  counterLine(out, functionCount);
-  out.append(functionLines);
+  appendPart(out, libraryCount, libraryLines);
+  appendPart(out, functionCount, functionLines);
 }
 
 void buildApiList() {
