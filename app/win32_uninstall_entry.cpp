@@ -12,19 +12,6 @@
 namespace UninstallEntry {
 
 namespace {
-// The value with the zero after it.
-bool setText(HKEY key, const char* name, std::string_view value, LONG& status) {
-  status = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.data()),
-                          static_cast<DWORD>(value.size() + 1));
-  return status == ERROR_SUCCESS;
-}
-
-bool setNumber(HKEY key, const char* name, DWORD value, LONG& status) {
-  status =
-      RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  return status == ERROR_SUCCESS;
-}
-
 void describe(Text& failure, const char* action, LONG status) {
   Text system;
   systemErrorText(system, static_cast<std::uint32_t>(status));
@@ -48,20 +35,28 @@ bool writeEntry(const Entry& entry, Text& failure) {
     return false;
   }
   // The values in the order they are written, their names one after the other (no table of
-  // addresses to relocate); an empty Publisher is left out.
+  // addresses to relocate): the texts with their zeros, then the three numbers. An empty
+  // Publisher is left out.
   static constexpr char names[] =
       "DisplayName\0DisplayVersion\0Publisher\0InstallLocation\0UninstallString\0"
       "QuietUninstallString\0DisplayIcon\0EstimatedSize\0NoModify\0NoRepair";
+  constexpr const char* publisherName = names + 27;
+  static_assert(std::string_view(publisherName) == "Publisher");
   bool ok = true;
   const char* name = names;
   for (std::size_t i = 0; ok && i < textValueCount + 3; ++i, name += std::strlen(name) + 1) {
-    if (i >= textValueCount)
-      ok = setNumber(key, name, i == textValueCount ? entry.estimatedSize : 1, status);
-    else if (i != publisherValue || !entry.publisher().empty())
-      ok = setText(key, name, entry.value(static_cast<TextValue>(i)), status);
+    DWORD number = i == textValueCount ? entry.estimatedSize : 1;
+    bool text = i < textValueCount;
+    std::string_view value = text ? entry.value(static_cast<TextValue>(i)) : std::string_view();
+    if (i == publisherValue && value.empty()) continue;
+    status = RegSetValueExA(
+        key, name, 0, text ? REG_SZ : REG_DWORD,
+        text ? reinterpret_cast<const BYTE*>(value.data()) : reinterpret_cast<const BYTE*>(&number),
+        text ? static_cast<DWORD>(value.size() + 1) : sizeof number);
+    ok = status == ERROR_SUCCESS;
   }
   // A Publisher of an earlier build that now has none does not stay behind.
-  if (ok && entry.publisher().empty()) RegDeleteValueA(key, "Publisher");
+  if (ok && entry.publisher().empty()) RegDeleteValueA(key, publisherName);
   RegCloseKey(key);
   if (!ok) describe(failure, "Unable to write", status);
   return ok;
