@@ -193,11 +193,11 @@ void applyEdit(Text& out, std::string_view file, const ToolsEdit& edit) {
   out.assign(file);
   if (!edit.apply) return;
   std::size_t p = edit.digitsOffset;
-  std::size_t digits = edit.newDigits.size();
   out.truncate(p);
   out.append(edit.newDigits);
-  // Without a shift the new digits overwrite the old ones exactly, so what follows is the same.
-  out.append(file.substr(p + (edit.shift ? edit.oldDigits : digits)));
+  // Without a shift the new digits take the old ones' place exactly; with one, the rest follows
+  // them unchanged.
+  out.append(file.substr(p + edit.oldDigits));
   if (edit.lineEndFirst) out.append(lineEnd);
   out.append(edit.entry);
 }
