@@ -105,7 +105,7 @@ bool hasGroup(std::string_view text, std::int32_t number) {
 // The count as the registration reads it: the text of "ToolCount" in "ToolsInfo", as a decimal;
 // 0 without that group.
 std::int32_t registeredCount(ScannedPreferences& prefs) {
-  return prefs.selectGroup(infoGroup) ? readDecimal(prefs.readText(countKey, "")) : 0;
+  return prefs.selectGroup(infoGroup) ? readDecimal(prefs.readValue(countKey, "")) : 0;
 }
 }  // namespace
 

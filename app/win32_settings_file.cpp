@@ -23,13 +23,13 @@ void settingsFileContent(Text& out) {
   readWholeFile(path, old, error);
   ScannedPreferences prefs(old);
   Text flag;
-  flag.appendNumber(managerFlagOf(prefs.readText(managerOnTopKey, "0")));
+  flag.appendNumber(managerFlagOf(prefs.readValue(managerOnTopKey, "0")));
   out.clear();
   PreferenceScan::appendKeyLine(out, pbFolderKey, installer.pbFolder);
   PreferenceScan::appendKeyLine(out, lwFolderKey, installer.lwFolder);
   PreferenceScan::appendKeyLine(out, libSourceKey,
-                                prefs.readText(libSourceKey, carried.libSourceFolder));
-  PreferenceScan::appendKeyLine(out, lastFileKey, prefs.readText(lastFileKey, carried.lastFile));
+                                prefs.readValue(libSourceKey, carried.libSourceFolder));
+  PreferenceScan::appendKeyLine(out, lastFileKey, prefs.readValue(lastFileKey, carried.lastFile));
   PreferenceScan::appendKeyLine(out, managerOnTopKey, flag);
   PreferenceScan::appendKeyLine(out, versionKey, installer.versionText);
 }

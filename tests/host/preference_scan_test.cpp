@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 
+#include "runtime/scanned_preferences.h"
+#include "runtime/work_area.h"
 #include "tests/host/preference_model.h"
 
 namespace {
@@ -144,6 +146,31 @@ TEST(PreferenceScan, LinesAndHeaderNames) {
   EXPECT_EQ(PreferenceScan::headerName("[Tool_1\r"), "Tool_1\r");
   EXPECT_EQ(PreferenceScan::headerName("[]"), "");
   EXPECT_EQ(PreferenceScan::headerName("["), "");
+}
+
+TEST(ScannedPreferences, ValuesAsViewsAndAsTexts) {
+  // The value, the default for a missing key, and a long value cut at the work-area limit, the
+  // same whether read as a view or as a text.
+  std::string longValue(workAreaTextLimit + 5, 'v');
+  std::string bytes = "[G]\r\nKey = value\r\nLong = " + longValue + "\r\n";
+  ScannedPreferences prefs(bytes);
+  ASSERT_TRUE(prefs.selectGroup("g"));
+  struct Case {
+    const char* key;
+    std::string_view defaultText;
+    std::string expected;
+  };
+  const Case cases[] = {{"key", "d", "value"},
+                        {"Missing", "d", "d"},
+                        {"Long", "", longValue.substr(0, workAreaTextLimit)}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(prefs.readValue(c.key, c.defaultText), c.expected) << c.key;
+    EXPECT_EQ(prefs.readText(c.key, c.defaultText).view(), c.expected) << c.key;
+  }
+  // A view of a value lies in the bytes read.
+  std::string_view value = prefs.readValue("Key", "");
+  EXPECT_GE(value.data(), bytes.data());
+  EXPECT_LT(value.data(), bytes.data() + bytes.size());
 }
 
 TEST(PreferenceScan, NoCursorFindsNothing) {
