@@ -151,15 +151,13 @@ bool countDigitsAt(std::string_view file, std::int32_t toolCount, std::size_t& d
     }
   }
   if (!found) return false;
-  Text digits;
-  digits.appendNumber(toolCount);
-  constexpr std::string_view prefix = countPrefix;
+  Text start(countPrefix);
+  start.appendNumber(toolCount);
   std::string_view rest = file.substr(pos);
-  if (rest.substr(0, prefix.size()) != prefix) return false;
-  rest.remove_prefix(prefix.size());
-  if (rest.substr(0, digits.size()) != digits.view()) return false;
-  if (rest.size() > digits.size() && isDigit(rest[digits.size()])) return false;
-  digitsAt = pos + prefix.size();
+  if (!rest.starts_with(start.view()) ||
+      (rest.size() > start.size() && isDigit(rest[start.size()])))
+    return false;
+  digitsAt = pos + countPrefix.size();
   return true;
 }
 }  // namespace
