@@ -5,8 +5,8 @@
 namespace UninstallEntry {
 
 namespace {
-// Ends the value v that the text has taken up to now.
-void endValue(Entry& entry, TextValue v) {
+// Ends the value v that the text has taken up to now; kept out of line, as every value ends so.
+__attribute__((noinline)) void endValue(Entry& entry, TextValue v) {
   entry.ends[v] = static_cast<std::uint32_t>(entry.values.size());
   entry.values.append('\0');
 }
