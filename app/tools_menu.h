@@ -85,7 +85,7 @@ std::int32_t registeredNumber(std::string_view file, std::int32_t toolCount,
 // Selects the group "Tool_<n>" of a preference reader; nonzero when it is there.
 template <class Reader>
 int selectToolGroup(Reader& prefs, std::int32_t n) {
-  Text group(groupPrefix);
+  Text group(fixedText(groupPrefix));
   group.appendNumber(n);
   return prefs.selectGroup(group);
 }
