@@ -127,7 +127,7 @@ std::int32_t registeredNumber(std::string_view file, std::int32_t toolCount,
 }
 
 void entryBlock(Text& out, std::int32_t number, std::string_view lwFolder) {
-  out.assign(entryHead);
+  out.assign(fixedText(entryHead));
   out.appendNumber(number);
   out.append(entryCommandLine);
   out.append(lwFolder);
