@@ -223,9 +223,9 @@ bool registration(Text& out, std::string_view file, bool exists, std::string_vie
   if (!exists) file = emptyFile;
   ScannedPreferences prefs(file);
   std::int32_t toolCount = registeredCount(prefs);
-  Text command(lwFolder);
-  command.append(mainProgram);
   if (exists) {
+    Text command(lwFolder);
+    command.append(mainProgram);
     std::int32_t number = lowestGroupWith(prefs, file, toolCount, commandKey, command);
     if (number != noGroup) return movedIntoGap(out, file, toolCount, number);
   }
