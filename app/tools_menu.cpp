@@ -55,12 +55,9 @@ std::int32_t nextToolHeader(std::string_view text, std::size_t& pos, std::int32_
   constexpr std::string_view prefix = groupPrefix;
   while (pos < text.size()) {
     std::size_t lineStart = pos;
-    std::size_t lf = text.find('\n', pos);
-    pos = lf == std::string_view::npos ? text.size() : lf + 1;
-    if (text[lineStart] != '[') continue;
-    std::size_t stop = lineStart + 1;
-    while (stop < text.size() && text[stop] != ']' && text[stop] != '\n') ++stop;
-    std::string_view name = text.substr(lineStart + 1, stop - lineStart - 1);
+    std::string_view line = PreferenceScan::nextLine(text, pos);
+    if (!line.starts_with('[')) continue;
+    std::string_view name = PreferenceScan::headerName(line);
     if (name.size() <= prefix.size() ||
         !PreferenceScan::sameName(name.substr(0, prefix.size()), prefix))
       continue;
@@ -91,17 +88,24 @@ std::size_t textStart(std::string_view file) {
   return static_cast<std::size_t>(PreferenceScan::textOf(file).data() - file.data());
 }
 
-bool hasGroup(std::string_view text, std::int32_t number) {
-  std::size_t pos = 0, at = 0;
-  for (std::int32_t n = nextToolHeader(text, pos, anyNumber, at); n != noGroup;
-       n = nextToolHeader(text, pos, anyNumber, at))
+// The first header "Tool_<number>" of text (the one the reader selects for the group): the offset
+// of its '[' in at and that of the line after it in pos; false when text has none.
+bool findHeader(std::string_view text, std::int32_t number, std::size_t& pos, std::size_t& at) {
+  pos = 0;
+  for (std::int32_t n; (n = nextToolHeader(text, pos, anyNumber, at)) != noGroup;)
     if (n == number) return true;
   return false;
 }
 
-// The count as the registration reads it: the text of "ToolCount" in "ToolsInfo", as a decimal.
-std::int32_t registeredCount(const ScannedPreferences& prefs) {
-  return readDecimal(prefs.readText(countKey, ""));
+bool hasGroup(std::string_view text, std::int32_t number) {
+  std::size_t pos = 0, at = 0;
+  return findHeader(text, number, pos, at);
+}
+
+// The count as the registration reads it: the text of "ToolCount" in "ToolsInfo", as a decimal;
+// 0 without that group.
+std::int32_t registeredCount(ScannedPreferences& prefs) {
+  return prefs.selectGroup(infoGroup) ? readDecimal(prefs.readValue(countKey, "")) : 0;
 }
 }  // namespace
 
@@ -113,13 +117,7 @@ std::int32_t nextToolGroup(std::string_view file, std::size_t& pos, std::int32_t
 bool numberedFromZero(std::string_view file) {
   std::string_view text = PreferenceScan::textOf(file);
   std::size_t pos = 0, at = 0;
-  bool any = false;
-  for (std::int32_t n = nextToolHeader(text, pos, anyNumber, at); n != noGroup;
-       n = nextToolHeader(text, pos, anyNumber, at)) {
-    if (n == 0) return true;
-    any = true;
-  }
-  return !any;
+  return hasGroup(text, 0) || nextToolHeader(text, pos, anyNumber, at) == noGroup;
 }
 
 std::int32_t registeredNumber(std::string_view file, std::int32_t toolCount,
@@ -129,7 +127,7 @@ std::int32_t registeredNumber(std::string_view file, std::int32_t toolCount,
 }
 
 void entryBlock(Text& out, std::int32_t number, std::string_view lwFolder) {
-  out.assign(entryHead);
+  out.assign(fixedText(entryHead));
   out.appendNumber(number);
   out.append(entryCommandLine);
   out.append(lwFolder);
@@ -153,15 +151,13 @@ bool countDigitsAt(std::string_view file, std::int32_t toolCount, std::size_t& d
     }
   }
   if (!found) return false;
-  Text digits;
-  digits.appendNumber(toolCount);
-  constexpr std::string_view prefix = countPrefix;
+  Text start(countPrefix);
+  start.appendNumber(toolCount);
   std::string_view rest = file.substr(pos);
-  if (rest.substr(0, prefix.size()) != prefix) return false;
-  rest.remove_prefix(prefix.size());
-  if (rest.substr(0, digits.size()) != digits.view()) return false;
-  if (rest.size() > digits.size() && isDigit(rest[digits.size()])) return false;
-  digitsAt = pos + prefix.size();
+  if (!rest.starts_with(start.view()) ||
+      (rest.size() > start.size() && isDigit(rest[start.size()])))
+    return false;
+  digitsAt = pos + countPrefix.size();
   return true;
 }
 }  // namespace
@@ -195,11 +191,11 @@ void applyEdit(Text& out, std::string_view file, const ToolsEdit& edit) {
   out.assign(file);
   if (!edit.apply) return;
   std::size_t p = edit.digitsOffset;
-  std::size_t digits = edit.newDigits.size();
   out.truncate(p);
   out.append(edit.newDigits);
-  // Without a shift the new digits overwrite the old ones exactly, so what follows is the same.
-  out.append(file.substr(p + (edit.shift ? edit.oldDigits : digits)));
+  // Without a shift the new digits take the old ones' place exactly; with one, the rest follows
+  // them unchanged.
+  out.append(file.substr(p + edit.oldDigits));
   if (edit.lineEndFirst) out.append(lineEnd);
   out.append(edit.entry);
 }
@@ -212,11 +208,8 @@ bool movedIntoGap(Text& out, std::string_view file, std::int32_t count, std::int
   std::string_view text = PreferenceScan::textOf(file);
   auto base = static_cast<std::size_t>(text.data() - file.data());
   if (!hasGroup(text, 0) || hasGroup(text, count - 1)) return false;
-  // The header the reader selects for the group is its first one.
   std::size_t pos = 0, at = 0;
-  std::int32_t n = nextToolHeader(text, pos, anyNumber, at);
-  while (n != noGroup && n != number) n = nextToolHeader(text, pos, anyNumber, at);
-  if (n == noGroup) return false;
+  if (!findHeader(text, number, pos, at)) return false;
   std::size_t digitsAt = base + at + 1 + (sizeof groupPrefix - 1);
   out.assign(file.substr(0, digitsAt));
   out.appendNumber(number - 1);
@@ -229,11 +222,11 @@ bool movedIntoGap(Text& out, std::string_view file, std::int32_t count, std::int
 bool registration(Text& out, std::string_view file, bool exists, std::string_view lwFolder) {
   if (!exists) file = emptyFile;
   ScannedPreferences prefs(file);
-  std::int32_t toolCount = prefs.selectGroup(infoGroup) ? registeredCount(prefs) : 0;
-  Text command(lwFolder);
-  command.append(mainProgram);
+  std::int32_t toolCount = registeredCount(prefs);
   if (exists) {
-    std::int32_t number = registeredNumber(file, toolCount, command);
+    Text command(lwFolder);
+    command.append(mainProgram);
+    std::int32_t number = lowestGroupWith(prefs, file, toolCount, commandKey, command);
     if (number != noGroup) return movedIntoGap(out, file, toolCount, number);
   }
   ToolsEdit edit;
@@ -288,9 +281,9 @@ class Splicer {
 
 bool unregistration(Text& out, std::string_view file, std::string_view command) {
   ScannedPreferences prefs(file);
-  std::int32_t count = prefs.selectGroup(infoGroup) ? registeredCount(prefs) : 0;
+  std::int32_t count = registeredCount(prefs);
   if (count < 1) return false;
-  std::int32_t number = registeredNumber(file, count, command);
+  std::int32_t number = lowestGroupWith(prefs, file, count, commandKey, command);
   std::size_t digitsAt = 0;
   if (number == noGroup || !countDigitsAt(file, count, digitsAt)) return false;
 
@@ -299,18 +292,15 @@ bool unregistration(Text& out, std::string_view file, std::string_view command) 
   // The group's lines: its header (the first one of its name) up to the next line that begins
   // with '[', with the ";" lines before each of the two.
   std::size_t pos = 0, at = 0;
-  std::int32_t n = nextToolHeader(text, pos, anyNumber, at);
-  while (n != noGroup && n != number) n = nextToolHeader(text, pos, anyNumber, at);
-  if (n == noGroup) return false;
+  if (!findHeader(text, number, pos, at)) return false;
   std::size_t blockStart = separatorsBefore(file, base + at, base);
   std::size_t nextHeader = base + text.size();
-  for (std::size_t line = pos; line < text.size();) {
-    if (text[line] == '[') {
-      nextHeader = base + line;
+  for (std::size_t next = pos; next < text.size();) {
+    std::size_t lineStart = next;
+    if (PreferenceScan::nextLine(text, next).starts_with('[')) {
+      nextHeader = base + lineStart;
       break;
     }
-    std::size_t lf = text.find('\n', line);
-    line = lf == std::string_view::npos ? text.size() : lf + 1;
   }
   std::size_t blockEnd = nextHeader == base + text.size()
                              ? file.size()
@@ -343,8 +333,7 @@ bool unregistration(Text& out, std::string_view file, std::string_view command) 
     }
   };
   pos = 0;
-  for (n = nextToolHeader(text, pos, anyNumber, at); n != noGroup;
-       n = nextToolHeader(text, pos, anyNumber, at)) {
+  for (std::int32_t n; (n = nextToolHeader(text, pos, anyNumber, at)) != noGroup;) {
     std::size_t header = base + at;
     pendingBefore(header + 1);
     // Removed already, or not among the groups after ours that the count covers.

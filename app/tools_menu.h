@@ -85,14 +85,15 @@ std::int32_t registeredNumber(std::string_view file, std::int32_t toolCount,
 // Selects the group "Tool_<n>" of a preference reader; nonzero when it is there.
 template <class Reader>
 int selectToolGroup(Reader& prefs, std::int32_t n) {
-  Text group(groupPrefix);
+  Text group(fixedText(groupPrefix));
   group.appendNumber(n);
   return prefs.selectGroup(group);
 }
 // The search behind registeredNumber, for any key and value: the lowest n of the groups
 // "Tool_<n>" (0 .. toolCount) that nextToolGroup finds in file whose key has exactly that value,
-// read through prefs (a reader of the same file); noGroup if none. Only numbers whose header the
-// file has are asked, in file order, so a count in the thousands of millions costs nothing.
+// read through prefs (a ScannedPreferences of the same file); noGroup if none. Only numbers whose
+// header the file has are asked, in file order, so a count in the thousands of millions costs
+// nothing.
 template <class Reader>
 std::int32_t lowestGroupWith(Reader& prefs, std::string_view file, std::int32_t toolCount,
                              std::string_view key, std::string_view value) {
@@ -101,7 +102,7 @@ std::int32_t lowestGroupWith(Reader& prefs, std::string_view file, std::int32_t 
   for (std::int32_t n = nextToolGroup(file, pos, toolCount); n != noGroup;
        n = nextToolGroup(file, pos, toolCount)) {
     if (best != noGroup && n >= best) continue;
-    if (selectToolGroup(prefs, n) && prefs.readText(key, {}) == value) best = n;
+    if (selectToolGroup(prefs, n) && prefs.readValue(key, {}) == value) best = n;
   }
   return best;
 }

@@ -33,7 +33,7 @@ inline constexpr const char displayNamePrefix[] = "LibWeave ";
 inline constexpr const char quietOption[] = " /AUTOINSTA";
 inline constexpr const char iconIndex[] = ",0";
 
-// The text values in the order they are written (one array: one loop writes and frees them).
+// The text values in the order they are written.
 enum TextValue : std::uint8_t {
   displayNameValue,
   displayVersionValue,
@@ -45,19 +45,28 @@ enum TextValue : std::uint8_t {
   textValueCount
 };
 
+// The text values one after the other in one text, each followed by its zero as the registry
+// takes it; ends holds the offset of each one's zero, so a zero inside a value cuts nothing.
 struct Entry {
-  Text texts[textValueCount];
+  Text values;
+  std::uint32_t ends[textValueCount] = {};
   std::uint32_t estimatedSize = 0;  // KiB
 
-  const Text& displayName() const { return texts[displayNameValue]; }
-  const Text& displayVersion() const { return texts[displayVersionValue]; }
-  const Text& publisher() const { return texts[publisherValue]; }
-  const Text& installLocation() const { return texts[installLocationValue]; }
-  const Text& uninstallString() const { return texts[uninstallStringValue]; }
-  const Text& quietUninstallString() const { return texts[quietUninstallStringValue]; }
-  const Text& displayIcon() const { return texts[displayIconValue]; }
+  std::string_view value(TextValue v) const {
+    std::uint32_t start = v == 0 ? 0 : ends[v - 1] + 1;
+    return values.view().substr(start, ends[v] - start);
+  }
+  std::string_view displayName() const { return value(displayNameValue); }
+  std::string_view displayVersion() const { return value(displayVersionValue); }
+  std::string_view publisher() const { return value(publisherValue); }
+  std::string_view installLocation() const { return value(installLocationValue); }
+  std::string_view uninstallString() const { return value(uninstallStringValue); }
+  std::string_view quietUninstallString() const { return value(quietUninstallStringValue); }
+  std::string_view displayIcon() const { return value(displayIconValue); }
 };
 
+// InstallLocation: lwFolder without its closing backslash.
+std::string_view installLocationOf(std::string_view lwFolder);
 void composeEntry(Entry& entry, std::string_view versionText, std::string_view publisher,
                   std::string_view lwFolder, std::string_view uninstallerName,
                   std::uint64_t installedBytes);

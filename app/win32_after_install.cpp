@@ -38,7 +38,7 @@ void installHelpFile() {
   if (!InstallationRun::isSafePackPath(*chosen) || fileSizeOf(source) < 0) return;
   Text target(installer.pbFolder);
   target.append(helpTarget);
-  if (fileSizeOf(target) != -1) deleteFile(target);
+  deleteFile(target);  // none there: nothing to delete
   enterProgramFolder();
   if (MoveFileA(source.c_str(), target.c_str())) recordMovedHelpFile(source, target);
 }

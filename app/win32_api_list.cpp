@@ -32,9 +32,11 @@ std::uint8_t* readWhole(std::uint32_t& got) {
   return bytes;
 }
 
-void counterLine(Text& out, std::uint32_t count) {
+// A part of the list: the number of its lines on a line of its own, then the lines.
+void appendPart(Text& out, std::uint32_t count, const Text& lines) {
   out.appendNumber(count);
   out.append(lineEnd);
+  out.append(lines);
 }
 }  // namespace
 
@@ -50,10 +52,11 @@ void apiListContent(Text& out) {
   Text folder = joined(installer.pbFolder, descriptionFolder);
   Text path;
   if (examineFolder(0, folder, "*.*")) {
-    // The walk tells folders from files; asking the system again for each costs a folder search.
+    // The walk tells folders from files ("." and ".." among the folders); asking the system
+    // again for each costs a folder search.
     for (int kind; (kind = nextFolderEntry()) != 0;) {
+      if (kind == 2) continue;
       Text name = folderEntryName();
-      if (kind == 2 || name == "." || name == "..") continue;
       path.assign(folder);
       path.append(name);
       // Opened for reading and writing, as always: a description that cannot be written is left
@@ -71,10 +74,8 @@ void apiListContent(Text& out) {
     }
   }
   out.clear();
-  counterLine(out, libraryCount);
-  out.append(libraryLines);
-  counterLine(out, functionCount);
-  out.append(functionLines);
+  appendPart(out, libraryCount, libraryLines);
+  appendPart(out, functionCount, functionLines);
 }
 
 void buildApiList() {

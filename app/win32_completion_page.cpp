@@ -12,7 +12,8 @@
 namespace CompletionPage {
 
 namespace {
-void build() {
+// editorRuns: PureBasic's editor runs, and the page says it must be restarted.
+void build(bool editorRuns) {
   const std::int32_t w = installer.windowWidth;
   const std::int32_t b = installer.buttonWidth;
   const std::size_t n = installer.helpLanguages.size();
@@ -43,7 +44,7 @@ void build() {
   }
   setControlState(languageList, 0);  // an empty list keeps nothing selected
 
-  if (pureBasicIsRunning()) {
+  if (editorRuns) {
     r = controlRect(restartLabel, w, b, 0, n);
     createLabel(restartLabel, r.x, r.y, r.width, r.height, fixedText(restartText));
   }
@@ -67,10 +68,11 @@ bool pureBasicIsRunning() {
 }
 
 void run() {
-  // The log says what the page would say, for unattended runs too.
-  if (pureBasicIsRunning()) RunLog::line("note:", fixedText(restartText));
+  // The log says what the page says, for unattended runs too.
+  bool editorRuns = pureBasicIsRunning();
+  if (editorRuns) RunLog::line("note:", fixedText(restartText));
   if (!installer.autoInstall) {
-    build();
+    build(editorRuns);
     waitForFinish();
     installer.viewReadme = getControlState(readmeBox);
     installer.launchManager = getControlState(managerBox);

@@ -16,23 +16,20 @@ void settingsFileContent(Text& out) {
   CarriedValues carried;
   setDefaults(carried, installer.lwFolder);
 
-  // The old file read whole and scanned by the preference file's own rules.
+  // The old file read whole and scanned by the preference file's own rules; a file that cannot
+  // be read comes back empty, so every value keeps its default.
   Text old;
   std::uint32_t error = 0;
-  if (readWholeFile(path, old, error)) {
-    ScannedPreferences prefs(old);
-    carried.libSourceFolder = prefs.readText(libSourceKey, carried.libSourceFolder);
-    carried.lastFile = prefs.readText(lastFileKey, "");
-    carried.managerOnTop = managerFlagOf(prefs.readText(managerOnTopKey, "0"));
-  }
-
+  readWholeFile(path, old, error);
+  ScannedPreferences prefs(old);
   Text flag;
-  flag.appendNumber(carried.managerOnTop);
+  flag.appendNumber(managerFlagOf(prefs.readValue(managerOnTopKey, "0")));
   out.clear();
   PreferenceScan::appendKeyLine(out, pbFolderKey, installer.pbFolder);
   PreferenceScan::appendKeyLine(out, lwFolderKey, installer.lwFolder);
-  PreferenceScan::appendKeyLine(out, libSourceKey, carried.libSourceFolder);
-  PreferenceScan::appendKeyLine(out, lastFileKey, carried.lastFile);
+  PreferenceScan::appendKeyLine(out, libSourceKey,
+                                prefs.readValue(libSourceKey, carried.libSourceFolder));
+  PreferenceScan::appendKeyLine(out, lastFileKey, prefs.readValue(lastFileKey, carried.lastFile));
   PreferenceScan::appendKeyLine(out, managerOnTopKey, flag);
   PreferenceScan::appendKeyLine(out, versionKey, installer.versionText);
 }

@@ -42,7 +42,7 @@ Text toolsEntryCommand() {
   Text bytes;
   std::uint32_t error = 0;
   Text path = toolsFilePath();
-  if (fileSizeOf(path) >= 0) readWholeFile(path, bytes, error);
+  readWholeFile(path, bytes, error);  // a file that cannot be read leaves bytes empty
   Text command(installer.lwFolder);
   if (PreferenceScan::startsWithUtf8Mark(bytes)) utf8FromAnsi(command, installer.lwFolder);
   command.append(ToolsMenu::mainProgram);

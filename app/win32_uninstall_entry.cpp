@@ -12,18 +12,6 @@
 namespace UninstallEntry {
 
 namespace {
-bool setText(HKEY key, const char* name, const Text& value, LONG& status) {
-  status = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                          static_cast<DWORD>(value.size() + 1));
-  return status == ERROR_SUCCESS;
-}
-
-bool setNumber(HKEY key, const char* name, DWORD value, LONG& status) {
-  status =
-      RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  return status == ERROR_SUCCESS;
-}
-
 void describe(Text& failure, const char* action, LONG status) {
   Text system;
   systemErrorText(system, static_cast<std::uint32_t>(status));
@@ -47,20 +35,28 @@ bool writeEntry(const Entry& entry, Text& failure) {
     return false;
   }
   // The values in the order they are written, their names one after the other (no table of
-  // addresses to relocate); an empty Publisher is left out.
+  // addresses to relocate): the texts with their zeros, then the three numbers. An empty
+  // Publisher is left out.
   static constexpr char names[] =
       "DisplayName\0DisplayVersion\0Publisher\0InstallLocation\0UninstallString\0"
       "QuietUninstallString\0DisplayIcon\0EstimatedSize\0NoModify\0NoRepair";
+  constexpr const char* publisherName = names + 27;
+  static_assert(std::string_view(publisherName) == "Publisher");
   bool ok = true;
   const char* name = names;
   for (std::size_t i = 0; ok && i < textValueCount + 3; ++i, name += std::strlen(name) + 1) {
-    if (i >= textValueCount)
-      ok = setNumber(key, name, i == textValueCount ? entry.estimatedSize : 1, status);
-    else if (i != publisherValue || !entry.publisher().empty())
-      ok = setText(key, name, entry.texts[i], status);
+    DWORD number = i == textValueCount ? entry.estimatedSize : 1;
+    bool text = i < textValueCount;
+    std::string_view value = text ? entry.value(static_cast<TextValue>(i)) : std::string_view();
+    if (i == publisherValue && value.empty()) continue;
+    status = RegSetValueExA(
+        key, name, 0, text ? REG_SZ : REG_DWORD,
+        text ? reinterpret_cast<const BYTE*>(value.data()) : reinterpret_cast<const BYTE*>(&number),
+        text ? static_cast<DWORD>(value.size() + 1) : sizeof number);
+    ok = status == ERROR_SUCCESS;
   }
   // A Publisher of an earlier build that now has none does not stay behind.
-  if (ok && entry.publisher().empty()) RegDeleteValueA(key, "Publisher");
+  if (ok && entry.publisher().empty()) RegDeleteValueA(key, publisherName);
   RegCloseKey(key);
   if (!ok) describe(failure, "Unable to write", status);
   return ok;
@@ -69,18 +65,17 @@ bool writeEntry(const Entry& entry, Text& failure) {
 void addAfterInstall(std::string_view uninstallerName, const char16_t* publisher,
                      std::string_view record) {
   if (uninstallerName.empty()) return;
-  int units = 0;
-  while (publisher[units]) ++units;
-  static char ansi[512];  // kept out of the frame: its other places stay near at hand
-  int length = units ? WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(publisher), units,
-                                           ansi, sizeof ansi, nullptr, nullptr)
-                     : 0;
+  // Up to 512 bytes and the zero, kept out of the frame: its other places stay near at hand.
+  static char ansi[513];
+  // The text with its zero: its length is one less; 0 is a failure.
+  int length = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(publisher), -1, ansi,
+                                   sizeof ansi, nullptr, nullptr);
   Entry entry;
   composeEntry(entry, installer.versionText,
-               std::string_view(ansi, length > 0 ? static_cast<std::size_t>(length) : 0),
+               std::string_view(ansi, length > 1 ? static_cast<std::size_t>(length - 1) : 0),
                installer.lwFolder, uninstallerName, recordedBytes(record));
   // The uninstaller's path is the icon's, without its index.
-  std::string_view program = entry.displayIcon().view();
+  std::string_view program = entry.displayIcon();
   if (fileSizeOf(program.substr(0, program.size() - (sizeof iconIndex - 1))) < 0) return;
   Text failure;
   if (writeEntry(entry, failure))
@@ -97,11 +92,9 @@ void removeEntry(std::string_view lwFolder) {
   LONG status = RegQueryValueExA(key, "InstallLocation", nullptr, &type,
                                  reinterpret_cast<BYTE*>(location), &size);
   RegCloseKey(key);
-  Entry mine;
-  composeEntry(mine, {}, {}, lwFolder, {}, 0);
   std::string_view theirs(location, size && location[size - 1] == 0 ? size - 1 : size);
   if (status != ERROR_SUCCESS || type != REG_SZ ||
-      !InstallationRun::sameFileName(theirs, mine.installLocation().view()))
+      !InstallationRun::sameFileName(theirs, installLocationOf(lwFolder)))
     return;
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyPath);
 }

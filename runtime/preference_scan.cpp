@@ -44,18 +44,22 @@ bool sameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string_view nextLine(std::string_view text, std::size_t& pos) {
+  std::size_t start = pos;
+  std::size_t end = lineEnd(text, pos);
+  pos = end < text.size() ? end + 1 : text.size();
+  return text.substr(start, end - start);
+}
+
+std::string_view headerName(std::string_view line) {
+  return line.substr(1, line.find(']') - 1);
+}
+
 std::size_t findGroup(std::string_view text, std::string_view name) {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t end = lineEnd(text, pos);
-    if (text[pos] == '[') {
-      std::size_t stop = text.find_first_of("]\n", pos + 1);
-      if (stop == npos) stop = text.size();
-      if (stop - pos == name.size() + 1 && sameName(text.substr(pos + 1, name.size()), name))
-        return end < text.size() ? end + 1 : text.size();
-    }
-    if (end == text.size()) break;
-    pos = end + 1;
+    std::string_view line = nextLine(text, pos);
+    if (line.starts_with('[') && sameName(headerName(line), name)) return pos;
   }
   return noCursor;
 }
@@ -65,10 +69,8 @@ bool findValue(std::string_view text, std::size_t cursor, std::string_view key,
   if (cursor == noCursor || key.empty()) return false;
   std::size_t pos = cursor;
   while (pos < text.size()) {
-    std::size_t end = lineEnd(text, pos);
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line[0] == '[') return false;
+    std::string_view line = nextLine(text, pos);
+    if (line.starts_with('[')) return false;
     std::size_t i = 0;
     while (i < line.size() && line[i] == ' ') ++i;
     if (i < line.size() && line[i] == ';') continue;

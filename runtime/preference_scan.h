@@ -40,6 +40,10 @@ bool startsWithUtf8Mark(std::string_view bytes);
 std::string_view textOf(std::string_view bytes);
 bool sameName(std::string_view a, std::string_view b);  // equal ignoring ASCII case
 
+// The line at pos without its LF; pos moves past the LF, or to the end after the last line.
+std::string_view nextLine(std::string_view text, std::size_t& pos);
+// The name of a group header's line (its first byte '['): the bytes after it up to the first ']'.
+std::string_view headerName(std::string_view line);
 // The cursor just past the line of the first header named name, or noCursor.
 std::size_t findGroup(std::string_view text, std::string_view name);
 // The value of key in the section that begins at cursor; false when the key is not there, the

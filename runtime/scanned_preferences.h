@@ -1,8 +1,8 @@
 // ScannedPreferences: the reading rules of PreferenceFile (runtime/preference_file.h) over bytes
 // already in memory, for the pure rules that read PureBasic's tools file and for their tests.
-// selectGroup gives nonzero when the group is found; readNumber and readText give their default
-// when the key is missing or no group is selected; text() is the whole scanned text. Any bytes
-// are accepted; values are cut at the work-area limit as PreferenceFile::readText cuts them.
+// selectGroup gives nonzero when the group is found; readNumber, readText and readValue give their
+// default when the key is missing or no group is selected; text() is the whole scanned text. Any
+// bytes are accepted; values are cut at the work-area limit as PreferenceFile::readText cuts them.
 #pragma once
 
 #include <cstddef>
@@ -28,9 +28,13 @@ class ScannedPreferences {
     return defaultNumber;
   }
   Text readText(std::string_view key, std::string_view defaultText) const {
+    return WorkArea::result(readValue(key, defaultText));
+  }
+  // The same as a view into the bytes (or the default), for a reader that keeps no copy.
+  std::string_view readValue(std::string_view key, std::string_view defaultText) const {
     std::string_view value;
-    if (PreferenceScan::findValue(text_, cursor_, key, value)) return WorkArea::result(value);
-    return WorkArea::result(defaultText);
+    return WorkArea::clipToLimit(
+        PreferenceScan::findValue(text_, cursor_, key, value) ? value : defaultText);
   }
   std::string_view text() const { return text_; }
 

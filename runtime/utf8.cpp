@@ -40,26 +40,21 @@ namespace {
 // One strict UTF-8 sequence at utf8[i]: its code point and length; false when there is none.
 bool decodeAt(std::string_view utf8, std::size_t i, std::uint32_t& c, std::size_t& length) {
   std::uint32_t b = static_cast<unsigned char>(utf8[i]);
-  std::size_t extra;
-  std::uint32_t least;
-  if (b < 0x80) {
-    extra = 0, c = b, least = 0;
-  } else if (b >= 0xC2 && b <= 0xDF) {
-    extra = 1, c = b & 0x1F, least = 0x80;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    extra = 2, c = b & 0x0F, least = 0x800;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    extra = 3, c = b & 0x07, least = 0x10000;
-  } else {
-    return false;
-  }
-  if (utf8.size() - i <= extra) return false;
+  // The continuation bytes the lead byte announces; C0 and C1 lead only overlong forms, F5 to FF
+  // only values past U+10FFFF, and continuation bytes lead nothing (4: no sequence).
+  std::size_t extra = b < 0x80 ? 0 : b < 0xC2 ? 4 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : b < 0xF5 ? 3 : 4;
+  if (extra > 3 || utf8.size() - i <= extra) return false;
+  // The lead's value bits: 0x1F, 0x0F or 0x07 behind its length mark.
+  c = extra == 0 ? b : b & (0x3Fu >> extra);
   for (std::size_t k = 1; k <= extra; ++k) {
     std::uint32_t next = static_cast<unsigned char>(utf8[i + k]);
     if ((next & 0xC0) != 0x80) return false;
     c = (c << 6) | (next & 0x3F);
   }
-  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  // The least value of three and four bytes (0x800, 0x10000) is 2 to the power 5 x extra + 1;
+  // below it the form is overlong.
+  if ((extra > 1 && c < (1u << (5 * extra + 1))) || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+    return false;
   length = extra + 1;
   return true;
 }

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstdint>
 #include <random>
 #include <string>
 
+#include "runtime/scanned_preferences.h"
+#include "runtime/work_area.h"
 #include "tests/host/preference_model.h"
 
 namespace {
@@ -115,6 +119,58 @@ TEST(PreferenceScan, ValueLookup) {
     EXPECT_EQ(lookUp(c.text, c.group, c.key), c.value)
         << "text: " << c.text << " group: " << (c.group ? c.group : "(top)") << " key: " << c.key;
   }
+}
+
+TEST(PreferenceScan, LinesAndHeaderNames) {
+  // Each line without its LF (a CR stays), the last one with or without an LF.
+  struct Case {
+    std::string_view text;
+    std::vector<std::string_view> lines;
+  };
+  const Case cases[] = {{"", {}},
+                        {"a", {"a"}},
+                        {"a\n", {"a"}},
+                        {"\n\n", {"", ""}},
+                        {"[G]\r\nk = v\r\n", {"[G]\r", "k = v\r"}},
+                        {"x\ny", {"x", "y"}}};
+  for (const Case& c : cases) {
+    std::vector<std::string_view> lines;
+    for (std::size_t pos = 0; pos < c.text.size();) {
+      lines.push_back(PreferenceScan::nextLine(c.text, pos));
+      ASSERT_LE(pos, c.text.size());
+    }
+    EXPECT_EQ(lines, c.lines) << c.text;
+  }
+  // The name runs to the first ']', else to the line's end (a CR included).
+  EXPECT_EQ(PreferenceScan::headerName("[Tool_1] rest]"), "Tool_1");
+  EXPECT_EQ(PreferenceScan::headerName("[Tool_1\r"), "Tool_1\r");
+  EXPECT_EQ(PreferenceScan::headerName("[]"), "");
+  EXPECT_EQ(PreferenceScan::headerName("["), "");
+}
+
+TEST(ScannedPreferences, ValuesAsViewsAndAsTexts) {
+  // The value, the default for a missing key, and a long value cut at the work-area limit, the
+  // same whether read as a view or as a text.
+  std::string longValue(workAreaTextLimit + 5, 'v');
+  std::string bytes = "[G]\r\nKey = value\r\nLong = " + longValue + "\r\n";
+  ScannedPreferences prefs(bytes);
+  ASSERT_TRUE(prefs.selectGroup("g"));
+  struct Case {
+    const char* key;
+    std::string_view defaultText;
+    std::string expected;
+  };
+  const Case cases[] = {{"key", "d", "value"},
+                        {"Missing", "d", "d"},
+                        {"Long", "", longValue.substr(0, workAreaTextLimit)}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(prefs.readValue(c.key, c.defaultText), c.expected) << c.key;
+    EXPECT_EQ(prefs.readText(c.key, c.defaultText).view(), c.expected) << c.key;
+  }
+  // A view of a value lies in the bytes read.
+  std::string_view value = prefs.readValue("Key", "");
+  EXPECT_GE(value.data(), bytes.data());
+  EXPECT_LT(value.data(), bytes.data() + bytes.size());
 }
 
 TEST(PreferenceScan, NoCursorFindsNothing) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/install_record.h"
 
@@ -33,6 +34,19 @@ TEST(UninstallEntry, EmptyVersionAndPublisher) {
   EXPECT_EQ(e.installLocation(), "D:\\LW");
   EXPECT_EQ(e.uninstallString(), "\"D:\\LW\\Remove LibWeave.exe\"");
   EXPECT_EQ(e.estimatedSize, 0u);
+}
+
+TEST(UninstallEntry, AZeroInsideAValueCutsNoOtherValue) {
+  using namespace std::string_view_literals;
+  UninstallEntry::Entry e;
+  UninstallEntry::composeEntry(e, "1\0b"sv, "P\0Q"sv, "C:\\LW\\", "U.exe", 1);
+  EXPECT_EQ(e.displayName(), "LibWeave 1\0b"sv);
+  EXPECT_EQ(e.displayVersion(), "1\0b"sv);
+  EXPECT_EQ(e.publisher(), "P\0Q"sv);
+  EXPECT_EQ(e.installLocation(), "C:\\LW");
+  EXPECT_EQ(e.uninstallString(), "\"C:\\LW\\U.exe\"");
+  EXPECT_EQ(e.quietUninstallString(), "\"C:\\LW\\U.exe\" /AUTOINSTA");
+  EXPECT_EQ(e.displayIcon(), "C:\\LW\\U.exe,0");
 }
 
 TEST(UninstallEntry, EstimatedSizeInKibRoundedUp) {
