@@ -23,6 +23,21 @@ namespace {
 
 using namespace JcFormat;
 
+// The bit reader's steps run once per token or more: a build for size would otherwise make each a
+// call of its own and keep the window in memory, which costs a good part of the decoding time.
+#define LW_HOT_INLINE __attribute__((always_inline)) inline
+
+#if LW_COMPACT_DECODER
+// Gamma numbers, distances and lengths of the compact decoder fit 32 bits; those that do not are
+// told apart when they are read (see longDistance and withBonus).
+using TokenNumber = std::uint32_t;
+#else
+using TokenNumber = std::uint64_t;
+#if UINTPTR_MAX > 0xFFFFFFFFu
+#define LW_WIDE_LOOP 1
+#endif
+#endif
+
 inline std::uint32_t load32(const std::uint8_t* p) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   std::uint32_t v;
@@ -65,6 +80,7 @@ struct GammaStep {
   std::uint8_t done;   // 1 when the last pair taken ends the number
 };
 
+#ifdef LW_WIDE_LOOP
 // The step of a top byte b.
 constexpr GammaStep gammaStepOf(unsigned b) {
   GammaStep s{0, 0, 0};
@@ -80,6 +96,7 @@ constexpr GammaStep gammaStepOf(unsigned b) {
   }
   return s;
 }
+#endif
 
 // Filled when the program starts, so that its 768 bytes lie in zeroed memory rather than in the
 // program file; read the same way as a table of constants.
@@ -171,21 +188,6 @@ inline void copyMatch(std::uint8_t* to, std::size_t distance, std::size_t length
 }
 #endif
 
-#if LW_COMPACT_DECODER
-#define LW_HOT_INLINE inline
-// Gamma numbers, distances and lengths of the compact decoder fit 32 bits; those that do not are
-// told apart when they are read (see longDistance and withBonus).
-using TokenNumber = std::uint32_t;
-#else
-// The bit reader's steps run once per token or more: a build for size would otherwise make each a
-// call of its own, which costs a good part of the decoding time.
-#define LW_HOT_INLINE __attribute__((always_inline)) inline
-using TokenNumber = std::uint64_t;
-#if UINTPTR_MAX > 0xFFFFFFFFu
-#define LW_WIDE_LOOP 1
-#endif
-#endif
-
 #ifdef LW_WIDE_LOOP
 // The wide loop of 64-bit builds: tokens far from the end of the block and of the destination.
 // The window is refilled without a branch from two words at a time, and a token's fields need
@@ -230,38 +232,25 @@ class BitReader {
   BitReader(const std::uint8_t* words, std::size_t wordCount)
       : words_(words), size_(wordBytes * wordCount) {}
 
-  // Afterwards at least 25 bits are unread: enough for every field but distance bits and raw
-  // words, which take splits.
-  void refill() {
-    while (count_ <= wordBits - 8) {
-      std::uint32_t b = 0;
-      if (at_ != size_) {
-        b = words_[at_ ^ (wordBytes - 1)];
-        ++at_;
-      } else {
-        phantom_ += 8;
-      }
-      window_ |= b << (wordBits - 8 - count_);
-      count_ += 8;
-    }
+  // Afterwards at least 25 bits are unread: enough for every token but long matches, whose
+  // distance bits get a refill of their own, and raw runs, which take a word at a time; take
+  // refills between the two halves of a field of more than 24 bits.
+  LW_HOT_INLINE void refill() {
+    if (count_ <= wordBits - 8) fill();
   }
-  std::uint32_t peek(unsigned n) const {
+  LW_HOT_INLINE std::uint32_t peek(unsigned n) const {
     assert(n >= 1 && n <= wordBits - 8 && n <= count_);
     return window_ >> (wordBits - n);
   }
-  void skip(unsigned n) {
+  LW_HOT_INLINE void skip(unsigned n) {
     assert(n <= count_ && n < wordBits);
     window_ <<= n;
     count_ -= n;
   }
-  // Takes 1 to 32 bits; more than the window holds after a refill in two parts.
-  std::uint32_t take(unsigned n) {
+  // Takes 1 to 32 bits.
+  LW_HOT_INLINE std::uint32_t take(unsigned n) {
     assert(n >= 1 && n <= wordBits);
-    if (n > wordBits - 8) {
-      const std::uint32_t high = take(n - 16);
-      return high << 16 | take(16);
-    }
-    refill();
+    if (n > wordBits - 8) return takeLong(n);
     const std::uint32_t v = peek(n);
     skip(n);
     return v;
@@ -372,6 +361,26 @@ class BitReader {
 
  private:
 #if LW_COMPACT_DECODER
+  __attribute__((noinline)) void fill() {
+    do {
+      std::uint32_t b = 0;
+      if (at_ != size_) {
+        b = words_[at_ ^ (wordBytes - 1)];
+        ++at_;
+      } else {
+        phantom_ += 8;
+      }
+      window_ |= b << (wordBits - 8 - count_);
+      count_ += 8;
+    } while (count_ <= wordBits - 8);
+  }
+  // A field of 25 to 32 bits: its high bits, a refill, then its low 16 bits.
+  __attribute__((noinline)) std::uint32_t takeLong(unsigned n) {
+    const std::uint32_t high = take(n - 16);
+    refill();
+    return high << 16 | take(16);
+  }
+
   const std::uint8_t* const words_;
   const std::size_t size_;  // bytes of whole words
   std::size_t at_ = 0;      // the next byte's place in the stream
