@@ -470,6 +470,8 @@ inline TokenKind readToken(BitReader& bits, const DecoderState& state, Token& t)
     kind = TokenKind::match;
     TokenNumber g;
     if ((t.status = bits.gamma(g)) != DecodeStatus::ok) return TokenKind::malformed;
+#if LW_COMPACT_DECODER
+    // One gamma read for the length of both kinds: the compact decoder inlines it only once.
     std::uint32_t bonus = 0;
     if (g == repeatMatchGamma) {
       t.distance = state.lastOffset;
@@ -481,6 +483,19 @@ inline TokenKind readToken(BitReader& bits, const DecoderState& state, Token& t)
     }
     if ((t.status = bits.gamma(t.length)) != DecodeStatus::ok) return TokenKind::malformed;
     t.length = withBonus(t.length, bonus);
+#else
+    // A gamma read of its own for each kind's length, which the optimiser lays out best.
+    if (g == repeatMatchGamma) {
+      t.distance = state.lastOffset;
+      if ((t.status = bits.gamma(t.length)) != DecodeStatus::ok) return TokenKind::malformed;
+    } else {
+      bits.refill();
+      const std::uint32_t low = bits.take(state.distanceBits);
+      t.distance = longDistance(g, state.distanceBits, low);
+      if ((t.status = bits.gamma(t.length)) != DecodeStatus::ok) return TokenKind::malformed;
+      t.length = withBonus(t.length, lengthBonus(t.distance));
+    }
+#endif
   } else if (bits.peek(shortCodePrefixBits) == shortCodePrefix) {
     bits.skip(shortCodePrefixBits);
     const std::uint32_t v = bits.take(shortCodeValueBits);
@@ -813,8 +828,12 @@ DecodeStatus decodeTokens(BitReader& bits, std::uint8_t* destination, std::size_
 
 namespace BlockDecompressor {
 
-DecodeResult decodeBlockChecked(const std::uint8_t* source, std::size_t sourceSize,
-                                std::uint8_t* destination, std::size_t destinationSize) {
+// Not inlined into its callers: the token loop is large, and a program that decodes in one place
+// (the installer's pack reader) is smaller with it kept apart.
+__attribute__((noinline)) DecodeResult decodeBlockChecked(const std::uint8_t* source,
+                                                          std::size_t sourceSize,
+                                                          std::uint8_t* destination,
+                                                          std::size_t destinationSize) {
   if (!source || !destination) return {DecodeStatus::missingBuffer, 0};
   if (sourceSize < headerSize || source[0] != tag0 || source[1] != tag1)
     return {DecodeStatus::badTag, 0};
