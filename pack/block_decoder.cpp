@@ -2,7 +2,18 @@
 
 #include <cassert>
 
-#if UINTPTR_MAX > 0xFFFFFFFFu && defined(__SSE2__)
+// The compact decoder of 32-bit builds: a 32-bit bit window, matches copied a byte at a time and
+// no wide loop, for a small installer. 64-bit builds use the wide loop and a 64-bit window; they
+// can build the compact one too (LW_COMPACT_DECODER=1), so that it is tested on the host.
+#ifndef LW_COMPACT_DECODER
+#if UINTPTR_MAX > 0xFFFFFFFFu
+#define LW_COMPACT_DECODER 0
+#else
+#define LW_COMPACT_DECODER 1
+#endif
+#endif
+
+#if UINTPTR_MAX > 0xFFFFFFFFu && defined(__SSE2__) && !LW_COMPACT_DECODER
 #include <emmintrin.h>
 #endif
 
@@ -11,6 +22,21 @@
 namespace {
 
 using namespace JcFormat;
+
+// The bit reader's steps run once per token or more: a build for size would otherwise make each a
+// call of its own and keep the window in memory, which costs a good part of the decoding time.
+#define LW_HOT_INLINE __attribute__((always_inline)) inline
+
+#if LW_COMPACT_DECODER
+// Gamma numbers, distances and lengths of the compact decoder fit 32 bits; those that do not are
+// told apart when they are read (see longDistance and withBonus).
+using TokenNumber = std::uint32_t;
+#else
+using TokenNumber = std::uint64_t;
+#if UINTPTR_MAX > 0xFFFFFFFFu
+#define LW_WIDE_LOOP 1
+#endif
+#endif
 
 inline std::uint32_t load32(const std::uint8_t* p) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -54,6 +80,7 @@ struct GammaStep {
   std::uint8_t done;   // 1 when the last pair taken ends the number
 };
 
+#ifdef LW_WIDE_LOOP
 // The step of a top byte b.
 constexpr GammaStep gammaStepOf(unsigned b) {
   GammaStep s{0, 0, 0};
@@ -69,6 +96,7 @@ constexpr GammaStep gammaStepOf(unsigned b) {
   }
   return s;
 }
+#endif
 
 // Filled when the program starts, so that its 768 bytes lie in zeroed memory rather than in the
 // program file; read the same way as a table of constants.
@@ -91,6 +119,16 @@ struct GammaTable {
 
 const GammaTable gammaTable;
 
+#if LW_COMPACT_DECODER
+// Copies a match inside the destination front to back, so that a match closer than its length
+// repeats its pattern.
+inline void copyMatch(std::uint8_t* to, std::size_t distance, std::size_t length) {
+  assert(distance >= 1 && length >= 1);
+  const std::uint8_t* from = to - distance;
+  do *to++ = *from++;
+  while (--length);
+}
+#else
 // Copies a match inside the destination in 16- or 8-byte chunks when the distance allows, never
 // writing past the match's last byte: bytes behind the output position stay the caller's, which
 // matters for the checksum when a stream ends early. The last chunk ends exactly at the match's
@@ -148,13 +186,6 @@ inline void copyMatch(std::uint8_t* to, std::size_t distance, std::size_t length
   }
   while (to < end) *to++ = *from++;
 }
-
-// The bit reader's steps run once per token or more: a build for size would otherwise make each a
-// call of its own, which costs the installer a good part of its decoding time.
-#define LW_HOT_INLINE __attribute__((always_inline)) inline
-
-#if UINTPTR_MAX > 0xFFFFFFFFu
-#define LW_WIDE_LOOP 1
 #endif
 
 #ifdef LW_WIDE_LOOP
@@ -189,12 +220,48 @@ struct WideBits {
 
 #endif
 
-// The bit source of one block. The window is left-aligned: its next bit is bit 63. Past the last
-// word it is fed zero words, counted in phantom, so a token needs no bounds check per bit; a
+// The bit source of one block. The window is left-aligned: its next bit is its highest. Past the
+// last word it is fed zero bits, counted in phantom, so a token needs no bounds check per bit; a
 // token that consumed any of them ran past the block (ranPastEnd) and is rejected before it
 // writes anything. Only whole words belong to the stream; a partial word at the end is never read.
 class BitReader {
  public:
+#if LW_COMPACT_DECODER
+  // The compact window has 32 bits and is fed a byte at a time, each word's bytes from its
+  // highest one down.
+  BitReader(const std::uint8_t* words, std::size_t wordCount)
+      : words_(words), size_(wordBytes * wordCount) {}
+
+  // Afterwards at least 25 bits are unread: enough for every token but long matches, whose
+  // distance bits get a refill of their own, and raw runs, which take a word at a time; take
+  // refills between the two halves of a field of more than 24 bits.
+  LW_HOT_INLINE void refill() {
+    if (count_ <= wordBits - 8) fill();
+  }
+  LW_HOT_INLINE std::uint32_t peek(unsigned n) const {
+    assert(n >= 1 && n <= wordBits - 8 && n <= count_);
+    return window_ >> (wordBits - n);
+  }
+  LW_HOT_INLINE void skip(unsigned n) {
+    assert(n <= count_ && n < wordBits);
+    window_ <<= n;
+    count_ -= n;
+  }
+  // Takes 1 to 32 bits.
+  LW_HOT_INLINE std::uint32_t take(unsigned n) {
+    assert(n >= 1 && n <= wordBits);
+    if (n > wordBits - 8) return takeLong(n);
+    const std::uint32_t v = peek(n);
+    skip(n);
+    return v;
+  }
+  // Bits of the block not read yet (phantom bits do not count).
+  std::uint64_t bitsLeft() const {
+    if (ranPastEnd()) return 0;
+    return static_cast<std::uint64_t>(size_ - at_) * 8 + count_ - phantom_;
+  }
+#else
+  // The window has 64 bits and is fed a word at a time.
   BitReader(const std::uint8_t* words, std::size_t wordCount)
       : next_(words), end_(words + wordBytes * wordCount) {}
 
@@ -227,7 +294,6 @@ class BitReader {
     skip(n);
     return v;
   }
-  bool ranPastEnd() const { return count_ < phantom_; }
 
 #ifdef LW_WIDE_LOOP
   // The last position at which the wide loop may start a token, or null when too little of the
@@ -251,16 +317,20 @@ class BitReader {
     if (ranPastEnd()) return 0;
     return static_cast<std::uint64_t>(end_ - next_) * 8 + count_ - phantom_;
   }
+#endif
+  bool ranPastEnd() const {
+    return count_ < phantom_;
+  }
 
   // Reads a gamma number. Results: ok; badGamma when it does not fit 32 bits; truncated when
   // the bits that a bit-by-bit reader would have taken ran past the end. An ok read may still
   // have run past the end: the token's reader checks ranPastEnd once it is whole.
-  LW_HOT_INLINE DecodeStatus gamma(std::uint64_t& value) {
+  LW_HOT_INLINE DecodeStatus gamma(TokenNumber& value) {
     value = 1;
     std::uint32_t dataBits = 0;
     for (;;) {
       if (count_ < 8) refill();
-      const GammaStep s = gammaTable.step[window_ >> 56];
+      const GammaStep s = gammaTable.step[peek(8)];
       value = value << s.pairs | s.data;
       dataBits += s.pairs;
       skip(2u * s.pairs);
@@ -290,9 +360,36 @@ class BitReader {
   }
 
  private:
+#if LW_COMPACT_DECODER
+  __attribute__((noinline)) void fill() {
+    do {
+      std::uint32_t b = 0;
+      if (at_ != size_) {
+        b = words_[at_ ^ (wordBytes - 1)];
+        ++at_;
+      } else {
+        phantom_ += 8;
+      }
+      window_ |= b << (wordBits - 8 - count_);
+      count_ += 8;
+    } while (count_ <= wordBits - 8);
+  }
+  // A field of 25 to 32 bits: its high bits, a refill, then its low 16 bits.
+  __attribute__((noinline)) std::uint32_t takeLong(unsigned n) {
+    const std::uint32_t high = take(n - 16);
+    refill();
+    return high << 16 | take(16);
+  }
+
+  const std::uint8_t* const words_;
+  const std::size_t size_;  // bytes of whole words
+  std::size_t at_ = 0;      // the next byte's place in the stream
+  std::uint32_t window_ = 0;
+#else
   const std::uint8_t* next_;
   const std::uint8_t* const end_;
   std::uint64_t window_ = 0;
+#endif
   std::uint32_t count_ = 0;    // unread bits in the window, phantom ones included
   std::uint32_t phantom_ = 0;  // zero bits fed in past the last word
 };
@@ -302,7 +399,7 @@ struct DecoderState {
   std::uint32_t literalWidth = 0;
   std::uint32_t literalBase = 0;
   std::uint32_t distanceBits = startDistanceBits;
-  std::uint64_t lastOffset = startLastOffset;
+  TokenNumber lastOffset = startLastOffset;
   RunningChecksum checksum;  // taken along by the wide loop, over bytes it has written
 };
 
@@ -321,12 +418,35 @@ enum class TokenKind : std::uint8_t {
 };
 
 struct Token {
-  DecodeStatus status;     // malformed: how
-  std::uint32_t value;     // byte: the byte; widthCode: the width; distanceWidth: the new width
-  std::uint32_t base;      // widthCode: the literal base
-  std::uint64_t distance;  // match, oneByteCopy
-  std::uint64_t length;    // match
+  DecodeStatus status;   // malformed: how
+  std::uint32_t value;   // byte: the byte; widthCode: the width; distanceWidth: the new width
+  std::uint32_t base;    // widthCode: the literal base
+  TokenNumber distance;  // match, oneByteCopy
+  TokenNumber length;    // match
 };
+
+#if LW_COMPACT_DECODER
+// The distance of a long match from its gamma number g (3 or more) and low bits. A distance of
+// 32 bits or more reaches before any destination: it is given as distance 0, which is refused
+// the same way.
+inline TokenNumber longDistance(TokenNumber g, unsigned distanceBits, std::uint32_t low) {
+  const std::uint32_t high = g - longMatchGammaBase;
+  return high >> (wordBits - distanceBits) ? 0 : (high << distanceBits) + low;
+}
+// A long match's length with its bonus. A length of 32 bits or more is longer than the room of
+// any destination, and so is the largest 32-bit one: no match of that length follows a byte.
+inline TokenNumber withBonus(TokenNumber length, std::uint32_t bonus) {
+  const std::uint32_t sum = length + bonus;
+  return sum < bonus ? ~std::uint32_t{0} : sum;
+}
+#else
+inline TokenNumber longDistance(TokenNumber g, unsigned distanceBits, std::uint32_t low) {
+  return ((g - longMatchGammaBase) << distanceBits) + low;
+}
+inline TokenNumber withBonus(TokenNumber length, std::uint32_t bonus) {
+  return length + bonus;
+}
+#endif
 
 inline TokenKind malformed(Token& t, DecodeStatus status) {
   t.status = status;
@@ -348,18 +468,34 @@ inline TokenKind readToken(BitReader& bits, const DecoderState& state, Token& t)
   } else if (bits.peek(longMatchPrefixBits) == longMatchPrefix) {
     bits.skip(longMatchPrefixBits);
     kind = TokenKind::match;
-    std::uint64_t g;
+    TokenNumber g;
     if ((t.status = bits.gamma(g)) != DecodeStatus::ok) return TokenKind::malformed;
+#if LW_COMPACT_DECODER
+    // One gamma read for the length of both kinds: the compact decoder inlines it only once.
+    std::uint32_t bonus = 0;
+    if (g == repeatMatchGamma) {
+      t.distance = state.lastOffset;
+    } else {
+      bits.refill();
+      const std::uint32_t low = bits.take(state.distanceBits);
+      t.distance = longDistance(g, state.distanceBits, low);
+      bonus = lengthBonus(t.distance);
+    }
+    if ((t.status = bits.gamma(t.length)) != DecodeStatus::ok) return TokenKind::malformed;
+    t.length = withBonus(t.length, bonus);
+#else
+    // A gamma read of its own for each kind's length, which the optimiser lays out best.
     if (g == repeatMatchGamma) {
       t.distance = state.lastOffset;
       if ((t.status = bits.gamma(t.length)) != DecodeStatus::ok) return TokenKind::malformed;
     } else {
       bits.refill();
-      const std::uint64_t low = bits.take(state.distanceBits);
-      t.distance = ((g - longMatchGammaBase) << state.distanceBits) + low;
+      const std::uint32_t low = bits.take(state.distanceBits);
+      t.distance = longDistance(g, state.distanceBits, low);
       if ((t.status = bits.gamma(t.length)) != DecodeStatus::ok) return TokenKind::malformed;
-      t.length += lengthBonus(t.distance);
+      t.length = withBonus(t.length, lengthBonus(t.distance));
     }
+#endif
   } else if (bits.peek(shortCodePrefixBits) == shortCodePrefix) {
     bits.skip(shortCodePrefixBits);
     const std::uint32_t v = bits.take(shortCodeValueBits);
@@ -692,8 +828,12 @@ DecodeStatus decodeTokens(BitReader& bits, std::uint8_t* destination, std::size_
 
 namespace BlockDecompressor {
 
-DecodeResult decodeBlockChecked(const std::uint8_t* source, std::size_t sourceSize,
-                                std::uint8_t* destination, std::size_t destinationSize) {
+// Not inlined into its callers: the token loop is large, and a program that decodes in one place
+// (the installer's pack reader) is smaller with it kept apart.
+__attribute__((noinline)) DecodeResult decodeBlockChecked(const std::uint8_t* source,
+                                                          std::size_t sourceSize,
+                                                          std::uint8_t* destination,
+                                                          std::size_t destinationSize) {
   if (!source || !destination) return {DecodeStatus::missingBuffer, 0};
   if (sourceSize < headerSize || source[0] != tag0 || source[1] != tag1)
     return {DecodeStatus::badTag, 0};

@@ -90,7 +90,9 @@ inline constexpr std::uint32_t bonusZeroBelow = 639;
 inline constexpr std::uint32_t bonusOneBelow = 14335;
 inline constexpr std::uint32_t bonusTwoBelow = 65536;
 
-constexpr std::uint32_t lengthBonus(std::uint64_t distance) {
+// For a distance of any unsigned type: a decoder that keeps distances in 32 bits compares 32 bits.
+template <typename Distance>
+constexpr std::uint32_t lengthBonus(Distance distance) {
   if (distance < bonusFourBelow) return 4;
   if (distance < bonusZeroBelow) return 0;
   if (distance < bonusOneBelow) return 1;

@@ -308,6 +308,42 @@ TEST(BlockDecoder, LargestValidValues) {
   EXPECT_EQ(d.bytes.size(), 1u);
 }
 
+// Distances and lengths of 33 bits are refused as such: never taken modulo 2^32, where the
+// distances below would reach back to the last byte and the lengths would be 0 or 1.
+TEST(BlockDecoder, NumbersPast32Bits) {
+  const std::uint64_t two32 = 1ull << 32;
+  const struct {
+    const char* name;
+    std::function<void(JcStream&)> token;
+    DecodeStatus status;
+    std::uint32_t written;
+  } cases[] = {
+      {"distance 2^32 + 1", [&](JcStream& s) { s.longMatch(two32 + 1, 8, 2); },
+       DecodeStatus::badDistance, 3},
+      {"distance 2^32 + 3 in 31 low bits",
+       [&](JcStream& s) { s.distanceBits(2, 31).longMatch(two32 + 3, 31, 2); },
+       DecodeStatus::badDistance, 3},
+      {"the largest distance",
+       [](JcStream& s) { s.distanceBits(2, 31).longMatchRaw(0xFFFFFFFF, 0x7FFFFFFF, 31, 2); },
+       DecodeStatus::badDistance, 3},
+      {"length 2^32 with its bonus", [](JcStream& s) { s.longMatch(1, 8, 0xFFFFFFFC); },
+       DecodeStatus::overflow, 3},
+      {"length 2^32 + 1 with its bonus", [](JcStream& s) { s.longMatch(3, 8, 0xFFFFFFFD); },
+       DecodeStatus::overflow, 3},
+      {"repeat match of the largest length",
+       [](JcStream& s) { s.shortMatch(1, 2).repeatMatch(0xFFFFFFFF); }, DecodeStatus::overflow, 5},
+  };
+  for (const auto& c : cases) {
+    JcStream s;
+    s.width8().literal('a', 8).literal('b', 8).literal('c', 8);
+    c.token(s);
+    s.literal('d', 8).end();
+    Decoded d = decodeBoth(s.block(64), 64);
+    EXPECT_EQ(d.status, c.status) << c.name;
+    EXPECT_EQ(d.bytes.size(), c.written) << c.name;
+  }
+}
+
 TEST(BlockDecoder, MissingBuffers) {
   const Bytes block = JcStream().end().block(0);
   std::uint8_t out[1];
