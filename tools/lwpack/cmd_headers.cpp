@@ -1,0 +1,55 @@
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "pack/host_program_headers.h"
+#include "tools/lwpack/commands.h"
+
+namespace {
+const char* const usageText =
+    "usage: lwpack headers PROGRAM -o OUT\n"
+    "Rewrites a linked 32-bit Windows program with its PE headers directly after a 64-byte DOS\n"
+    "header (whose DOS program only exits) and its sections moved down to the first file-alignment\n"
+    "step after them; nothing else changes but the checksum. OUT may be PROGRAM itself. A file\n"
+    "that is not laid out as the linker writes it (a certificate, an overlay, a symbol table, a\n"
+    "debug directory, ...) is refused: run this before signing.\n";
+}
+
+int cmdHeaders(Args args) {
+  const char* in = nullptr;
+  const char* out = nullptr;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(usageText, stdout);
+      return 0;
+    } else if (a == "-o" && i + 1 < args.size()) {
+      out = args[++i];
+    } else if (!a.empty() && a[0] != '-' && !in) {
+      in = args[i];
+    } else {
+      std::fprintf(stderr, "lwpack headers: unexpected argument '%s'\n", args[i]);
+      std::fputs(usageText, stderr);
+      return 2;
+    }
+  }
+  if (!in || !out) {
+    std::fputs(usageText, stderr);
+    return 2;
+  }
+  std::vector<unsigned char> program;
+  if (!readWholeFile(in, "program", program)) return 3;
+  CompactedProgram result = compactProgramHeaders(program);
+  if (!result.problem.empty()) {
+    std::fprintf(stderr, "lwpack headers: %s: %s\n", in, result.problem.c_str());
+    return 1;
+  }
+  // The output keeps the program's permissions: the build writes it in place, and it stays
+  // executable where the file system says so.
+  std::error_code error;
+  const auto permissions = std::filesystem::status(in, error).permissions();
+  if (!writeWholeFile(out, result.program.data(), result.program.size())) return 3;
+  if (!error) std::filesystem::permissions(out, permissions, error);
+  return 0;
+}
