@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 // Places in the PE headers (offsets from the "PE\0\0" signature, or from a section header).
@@ -39,25 +40,25 @@ constexpr std::uint16_t pe32Magic = 0x010B;
 // 256-byte stack above it. e_lfarlc 0x40 marks a new-style executable for Windows 3.x and 9x;
 // e_lfanew (0x3C) points right behind the header.
 constexpr std::uint8_t ourDosHeader[dosHeaderSize] = {
-    'M',  'Z',   // e_magic
-    0x40, 0x00,  // e_cblp: 64 bytes in the last (only) page
-    0x01, 0x00,  // e_cp: one page
-    0x00, 0x00,  // e_crlc: no relocations
-    0x02, 0x00,  // e_cparhdr: the header is two paragraphs
-    0x10, 0x00,  // e_minalloc: 16 paragraphs for the stack
-    0xFF, 0xFF,  // e_maxalloc
-    0x00, 0x00,  // e_ss
-    0x00, 0x01,  // e_sp: 0x100
-    0x00, 0x00,  // e_csum
-    0x00, 0x00,  // e_ip
-    0x00, 0x00,  // e_cs
-    0x40, 0x00,  // e_lfarlc
-    0x00, 0x00,  // e_ovno
-    0x00, 0x00, 0x00, 0x00,
+    'M',  'Z',                     // e_magic
+    0x40, 0x00,                    // e_cblp: 64 bytes in the last (only) page
+    0x01, 0x00,                    // e_cp: one page
+    0x00, 0x00,                    // e_crlc: no relocations
+    0x02, 0x00,                    // e_cparhdr: the header is two paragraphs
+    0x10, 0x00,                    // e_minalloc: 16 paragraphs for the stack
+    0xFF, 0xFF,                    // e_maxalloc
+    0x00, 0x00,                    // e_ss
+    0x00, 0x01,                    // e_sp: 0x100
+    0x00, 0x00,                    // e_csum
+    0x00, 0x00,                    // e_ip
+    0x00, 0x00,                    // e_cs
+    0x40, 0x00,                    // e_lfarlc
+    0x00, 0x00,                    // e_ovno
+    0x00, 0x00, 0x00, 0x00,        // e_res, first half
     0xB8, 0x01, 0x4C, 0xCD, 0x21,  // 0x20: mov ax, 4C01h; int 21h
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x40, 0x00, 0x00, 0x00,  // 0x3C: e_lfanew
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 0x25-0x30
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,        // 0x31-0x3B
+    0x40, 0x00, 0x00, 0x00,                                                  // 0x3C: e_lfanew
 };
 
 std::uint32_t read16(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -70,7 +71,9 @@ void write32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t val
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-CompactedProgram refused(std::string problem) { return {{}, std::move(problem)}; }
+CompactedProgram refused(std::string problem) {
+  return {{}, std::move(problem)};
+}
 }  // namespace
 
 std::uint32_t programChecksum(std::span<const std::uint8_t> program, std::size_t checksumOffset) {
@@ -150,8 +153,8 @@ CompactedProgram compactProgramHeaders(std::span<const std::uint8_t> in) {
   const std::size_t newPe = dosHeaderSize;
   write32(out.program, newPe + headersSizeField, static_cast<std::uint32_t>(newHeadersSize));
   for (std::size_t s = 0; s < sectionCount; ++s) {
-    const std::size_t field = newPe + fileHeaderSize + optionalHeaderSize +
-                              s * sectionHeaderSize + rawOffsetField;
+    const std::size_t field =
+        newPe + fileHeaderSize + optionalHeaderSize + s * sectionHeaderSize + rawOffsetField;
     const std::uint32_t rawOffset = read32(out.program, field);
     if (rawOffset != 0) write32(out.program, field, static_cast<std::uint32_t>(rawOffset - moved));
   }

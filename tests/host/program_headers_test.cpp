@@ -60,12 +60,12 @@ Bytes linkedProgram(std::vector<std::uint32_t> rawSizes, std::size_t pe = 0x80,
   put16(b, pe + 20, 224);
   put16(b, pe + 22, 0x030E);
   put16(b, pe + 24, 0x010B);
-  put32(b, pe + 24 + 16, 0x1234);     // entry point
-  put32(b, pe + 24 + 32, 0x1000);     // section alignment
-  put32(b, pe + 24 + 36, 0x200);      // file alignment
-  put32(b, pe + 24 + 56, 0x9000);     // image size
+  put32(b, pe + 24 + 16, 0x1234);  // entry point
+  put32(b, pe + 24 + 32, 0x1000);  // section alignment
+  put32(b, pe + 24 + 36, 0x200);   // file alignment
+  put32(b, pe + 24 + 56, 0x9000);  // image size
   put32(b, pe + headersSizeAt, static_cast<std::uint32_t>(headers));
-  put16(b, pe + 24 + 68, 2);          // GUI subsystem
+  put16(b, pe + 24 + 68, 2);  // GUI subsystem
   put32(b, pe + 24 + 92, 16);
   put32(b, pe + directoriesAt + 8 * 1, 0x2000);  // imports
   put32(b, pe + directoriesAt + 8 * 1 + 4, 0x80);
@@ -166,9 +166,9 @@ TEST(ProgramHeaders, OtherTablesAndStubs) {
     std::size_t shorter;  // bytes less in the file
   };
   const Case cases[] = {
-      {fiveSections, 0x80, false, 512},      // an unset checksum stays unset
+      {fiveSections, 0x80, false, 512},  // an unset checksum stays unset
       {{0x200, 0, 0x200, 0x200}, 0xC8, true, 512},
-      {{0x200, 0x200, 0, 0x200, 0x200, 0x200}, 0x80, true, 0},  // six sections: two steps still
+      {{0x200, 0x200, 0, 0x200, 0x200, 0x200}, 0x80, true, 0},   // six sections: two steps still
       {std::vector<std::uint32_t>(17, 0x200), 0x80, true, 512},  // 1.5 KiB of headers to 1 KiB
   };
   for (const Case& c : cases) {
@@ -205,14 +205,22 @@ TEST(ProgramHeaders, RefusesWhatTheLinkerDoesNotWrite) {
       {"fewer directories", "optional header", [](Bytes& b) { put32(b, pe + 24 + 92, 6); }},
       {"not an executable image", "executable image", [](Bytes& b) { put16(b, pe + 22, 0x030C); }},
       {"symbol table", "symbol table", [](Bytes& b) { put32(b, pe + 12, 0x400); }},
-      {"file alignment not a power of two", "file alignment", [](Bytes& b) { put32(b, pe + 24 + 36, 0x300); }},
-      {"file alignment below 512", "file alignment", [](Bytes& b) { put32(b, pe + 24 + 36, 0x100); }},
-      {"certificate", "certificate", [](Bytes& b) { put32(b, pe + directoriesAt + 8 * 4 + 4, 0x10); }},
-      {"debug directory", "debug directory", [](Bytes& b) { put32(b, pe + directoriesAt + 8 * 6, 0x3000); }},
-      {"headers size not aligned", "size of the headers", [](Bytes& b) { put32(b, pe + headersSizeAt, 1000); }},
-      {"headers size below the table", "size of the headers", [](Bytes& b) { put32(b, pe + headersSizeAt, 0x200); }},
-      {"bytes after the section table", "between the section table", [](Bytes& b) { b[0x3F0] = 1; }},
-      {"section table past the file", "past the end of the file", [](Bytes& b) { put16(b, pe + 6, 0x7FFF); }},
+      {"file alignment not a power of two", "file alignment",
+       [](Bytes& b) { put32(b, pe + 24 + 36, 0x300); }},
+      {"file alignment below 512", "file alignment",
+       [](Bytes& b) { put32(b, pe + 24 + 36, 0x100); }},
+      {"certificate", "certificate",
+       [](Bytes& b) { put32(b, pe + directoriesAt + 8 * 4 + 4, 0x10); }},
+      {"debug directory", "debug directory",
+       [](Bytes& b) { put32(b, pe + directoriesAt + 8 * 6, 0x3000); }},
+      {"headers size not aligned", "size of the headers",
+       [](Bytes& b) { put32(b, pe + headersSizeAt, 1000); }},
+      {"headers size below the table", "size of the headers",
+       [](Bytes& b) { put32(b, pe + headersSizeAt, 0x200); }},
+      {"bytes after the section table", "between the section table",
+       [](Bytes& b) { b[0x3F0] = 1; }},
+      {"section table past the file", "past the end of the file",
+       [](Bytes& b) { put16(b, pe + 6, 0x7FFF); }},
       {"a gap before a section", "back to back",
        [](Bytes& b) {
          put32(b, table + 40 * 1 + 20, get32(b, table + 40 * 1 + 20) + 0x200);
@@ -224,11 +232,13 @@ TEST(ProgramHeaders, RefusesWhatTheLinkerDoesNotWrite) {
          put32(b, table + 20, second);
          put32(b, table + 40 + 20, first);
        }},
-      {"section data past the end", "back to back", [](Bytes& b) { put32(b, table + 40 * 4 + 16, 0x1000); }},
+      {"section data past the end", "back to back",
+       [](Bytes& b) { put32(b, table + 40 * 4 + 16, 0x1000); }},
       {"COFF relocations", "relocations", [](Bytes& b) { put32(b, table + 24, 0x200); }},
       {"COFF line numbers", "line numbers", [](Bytes& b) { put16(b, table + 34, 1); }},
       {"an overlay", "overlay", [](Bytes& b) { b.insert(b.end(), 16, 0x55); }},
-      {"a checksum of another rule", "checksum", [](Bytes& b) { put32(b, pe + checksumAt, 0x1234); }, false},
+      {"a checksum of another rule", "checksum",
+       [](Bytes& b) { put32(b, pe + checksumAt, 0x1234); }, false},
       {"cut inside the headers", "past the end of the file", [](Bytes& b) { b.resize(0x100); }},
       {"cut to the DOS header", "MZ", [](Bytes& b) { b.resize(0x30); }},
   };
@@ -251,8 +261,8 @@ Bytes readBytes(const fs::path& p) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 void writeBytes(const fs::path& p, const Bytes& b) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                           static_cast<std::streamsize>(b.size()));
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 int lwpack(const std::string& args) {
   const int status = std::system(("'" LW_LWPACK "' " + args + " >/dev/null 2>&1").c_str());

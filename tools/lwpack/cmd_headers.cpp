@@ -9,11 +9,11 @@
 namespace {
 const char* const usageText =
     "usage: lwpack headers PROGRAM -o OUT\n"
-    "Rewrites a linked 32-bit Windows program with its PE headers directly after a 64-byte DOS\n"
-    "header (whose DOS program only exits) and its sections moved down to the first file-alignment\n"
-    "step after them; nothing else changes but the checksum. OUT may be PROGRAM itself. A file\n"
-    "that is not laid out as the linker writes it (a certificate, an overlay, a symbol table, a\n"
-    "debug directory, ...) is refused: run this before signing.\n";
+    "Rewrites a linked 32-bit Windows program with its PE headers directly after a 64-byte\n"
+    "DOS header (whose DOS program only exits) and its sections moved down to the first\n"
+    "file-alignment step after them; nothing else changes but the checksum. OUT may be PROGRAM\n"
+    "itself. A file that is not laid out as the linker writes it (a certificate, an overlay, a\n"
+    "symbol table, a debug directory, ...) is refused: run this before signing.\n";
 }
 
 int cmdHeaders(Args args) {
