@@ -11,6 +11,7 @@ constexpr std::size_t newHeaderOffsetField = 0x3C;  // e_lfanew
 constexpr std::size_t fileHeaderSize = 4 + 20;      // signature and COFF file header
 constexpr std::size_t optionalHeaderSize = 224;     // PE32 with 16 data directories
 constexpr std::size_t sectionHeaderSize = 40;
+constexpr std::size_t importDescriptorSize = 20;
 constexpr std::size_t machineField = 4;
 constexpr std::size_t sectionCountField = 6;
 constexpr std::size_t symbolTableField = 12;
@@ -23,9 +24,13 @@ constexpr std::size_t headersSizeField = 24 + 60;
 constexpr std::size_t checksumField = 24 + 64;
 constexpr std::size_t directoryCountField = 24 + 92;
 constexpr std::size_t directoriesField = 24 + 96;
+constexpr std::size_t directoryCount = 16;
+constexpr std::size_t importDirectory = 1;
 constexpr std::size_t certificateDirectory = 4;
 constexpr std::size_t debugDirectory = 6;
-constexpr std::size_t rawSizeField = 16;  // in a section header
+constexpr std::size_t virtualSizeField = 8;  // in a section header
+constexpr std::size_t virtualAddressField = 12;
+constexpr std::size_t rawSizeField = 16;
 constexpr std::size_t rawOffsetField = 20;
 constexpr std::size_t relocationsField = 24;  // file offsets of COFF relocations, line numbers
 constexpr std::size_t lineNumbersField = 28;
@@ -74,6 +79,51 @@ void write32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t val
 CompactedProgram refused(std::string problem) {
   return {{}, std::move(problem)};
 }
+
+// The size of the import directory at `address` as other linkers give it: its descriptors up to
+// and with the closing one of zeros, read from the raw data of the section that holds it; 0 when
+// the descriptors are not all in the directory and in that section's raw data.
+std::size_t importTableSize(std::span<const std::uint8_t> in, std::size_t table,
+                            std::size_t sectionCount, std::uint64_t address, std::uint64_t size) {
+  for (std::size_t s = 0; s < sectionCount; ++s) {
+    const std::size_t header = table + s * sectionHeaderSize;
+    const std::uint64_t start = read32(in, header + virtualAddressField);
+    const std::uint64_t rawSize = read32(in, header + rawSizeField);
+    if (address < start || address >= start + rawSize) continue;
+    const auto data = in.subspan(read32(in, header + rawOffsetField) + (address - start),
+                                 std::min(size, start + rawSize - address));
+    for (std::size_t at = 0; at + importDescriptorSize <= data.size(); at += importDescriptorSize) {
+      const auto descriptor = data.subspan(at, importDescriptorSize);
+      if (std::all_of(descriptor.begin(), descriptor.end(), [](auto b) { return b == 0; }))
+        return at + importDescriptorSize;
+    }
+  }
+  return 0;
+}
+
+// How many of a section's raw bytes the file keeps: up to its last non-zero byte and two zeros
+// after it (the end of a text, a wide one too, read from the file), at least every byte that a
+// data directory covers (tools read resources, imports and relocations from the file, not from
+// memory), rounded up to the file alignment and never more than it had. A section whose
+// VirtualSize is 0 (the loader then takes the raw size for it) keeps all of its bytes.
+std::size_t keptRawSize(std::span<const std::uint8_t> in, std::size_t header,
+                        std::span<const std::uint8_t> directories, std::size_t alignment) {
+  const std::size_t rawSize = read32(in, header + rawSizeField);
+  if (read32(in, header + virtualSizeField) == 0) return rawSize;
+  const auto data = in.subspan(read32(in, header + rawOffsetField), rawSize);
+  const auto last = std::find_if(data.rbegin(), data.rend(), [](auto b) { return b != 0; });
+  std::size_t end = last == data.rend() ? 0 : data.rend() - last + 2;
+  const std::uint64_t address = read32(in, header + virtualAddressField);
+  for (std::size_t d = 0; d < directoryCount; ++d) {
+    const std::uint64_t start = read32(directories, 8 * d);
+    const std::uint64_t size = read32(directories, 8 * d + 4);
+    if (d == certificateDirectory || size == 0 || start + size <= address ||
+        start >= address + rawSize)
+      continue;
+    end = std::max<std::size_t>(end, start + size - address);
+  }
+  return std::min(rawSize, (end + alignment - 1) / alignment * alignment);
+}
 }  // namespace
 
 std::uint32_t programChecksum(std::span<const std::uint8_t> program, std::size_t checksumOffset) {
@@ -89,7 +139,7 @@ std::uint32_t programChecksum(std::span<const std::uint8_t> program, std::size_t
   return sum + static_cast<std::uint32_t>(program.size());
 }
 
-CompactedProgram compactProgramHeaders(std::span<const std::uint8_t> in) {
+CompactedProgram compactProgram(std::span<const std::uint8_t> in) {
   if (in.size() < dosHeaderSize || in[0] != 'M' || in[1] != 'Z')
     return refused("no DOS header (\"MZ\")");
   const std::size_t pe = read32(in, newHeaderOffsetField);
@@ -107,7 +157,8 @@ CompactedProgram compactProgramHeaders(std::span<const std::uint8_t> in) {
   const std::size_t table = pe + fileHeaderSize + optionalHeaderSize;
   const std::size_t tableEnd = table + sectionCount * sectionHeaderSize;
   if (in.size() < tableEnd) return refused("the headers run past the end of the file");
-  if (read16(in, pe + magicField) != pe32Magic || read32(in, pe + directoryCountField) != 16)
+  if (read16(in, pe + magicField) != pe32Magic ||
+      read32(in, pe + directoryCountField) != directoryCount)
     return refused("an optional header of another size than a PE32 one with 16 directories");
   const std::uint32_t alignment = read32(in, pe + fileAlignmentField);
   if (alignment < 512 || alignment > 0x10000 || (alignment & (alignment - 1)) != 0)
@@ -141,22 +192,36 @@ CompactedProgram compactProgramHeaders(std::span<const std::uint8_t> in) {
   const std::uint32_t checksum = read32(in, pe + checksumField);
   if (checksum != 0 && checksum != programChecksum(in, pe + checksumField))
     return refused("a checksum that the PE rule does not give");
+  const std::size_t importsField = pe + directoriesField + 8 * importDirectory;
+  const std::uint32_t importsSize = read32(in, importsField + 4);
+  const std::size_t importTable =
+      importsSize == 0
+          ? 0
+          : importTableSize(in, table, sectionCount, read32(in, importsField), importsSize);
+  if (importsSize != 0 && importTable == 0)
+    return refused("an import directory without its closing descriptor in the section's data");
 
   const std::size_t newTableEnd = dosHeaderSize + (tableEnd - pe);
-  const std::size_t newHeadersSize = (newTableEnd + alignment - 1) / alignment * alignment;
-  const std::size_t moved = headersSize - newHeadersSize;  // >= 0: pe >= dosHeaderSize
   CompactedProgram out;
   out.program.assign(ourDosHeader, ourDosHeader + dosHeaderSize);
   out.program.insert(out.program.end(), in.begin() + pe, in.begin() + tableEnd);
-  out.program.resize(newHeadersSize, 0);
-  out.program.insert(out.program.end(), in.begin() + headersSize, in.end());
+  out.program.resize((newTableEnd + alignment - 1) / alignment * alignment, 0);
   const std::size_t newPe = dosHeaderSize;
-  write32(out.program, newPe + headersSizeField, static_cast<std::uint32_t>(newHeadersSize));
+  write32(out.program, newPe + headersSizeField, static_cast<std::uint32_t>(out.program.size()));
+  if (importsSize != 0)
+    write32(out.program, newPe + (importsField - pe) + 4, static_cast<std::uint32_t>(importTable));
+  std::uint8_t directories[8 * directoryCount];
+  std::copy_n(out.program.begin() + newPe + directoriesField, sizeof directories, directories);
   for (std::size_t s = 0; s < sectionCount; ++s) {
-    const std::size_t field =
-        newPe + fileHeaderSize + optionalHeaderSize + s * sectionHeaderSize + rawOffsetField;
-    const std::uint32_t rawOffset = read32(out.program, field);
-    if (rawOffset != 0) write32(out.program, field, static_cast<std::uint32_t>(rawOffset - moved));
+    const std::size_t header = table + s * sectionHeaderSize;
+    const std::size_t newHeader =
+        newPe + fileHeaderSize + optionalHeaderSize + s * sectionHeaderSize;
+    const std::size_t rawSize = keptRawSize(in, header, directories, alignment);
+    const auto data = in.begin() + read32(in, header + rawOffsetField);
+    write32(out.program, newHeader + rawSizeField, static_cast<std::uint32_t>(rawSize));
+    write32(out.program, newHeader + rawOffsetField,
+            rawSize == 0 ? 0 : static_cast<std::uint32_t>(out.program.size()));
+    out.program.insert(out.program.end(), data, data + rawSize);
   }
   if (checksum != 0) {
     write32(out.program, newPe + checksumField, 0);

@@ -41,7 +41,8 @@ constexpr std::size_t tableAt = 24 + 224;       // from the PE signature
 // A program as the linker writes it: the DOS header and stub up to pe, the PE headers, a section
 // table of the given raw sizes (0 for a section without file data, such as .bss), the headers
 // padded to 512 bytes, then each section's data (filled with its own byte) back to back. The
-// import, resource and relocation directories point at some section addresses.
+// import directory is a descriptor and the closing one of zeros at the start of the first section;
+// the resource and relocation directories point at some section addresses.
 Bytes linkedProgram(std::vector<std::uint32_t> rawSizes, std::size_t pe = 0x80,
                     bool checksum = true) {
   const std::size_t tableEnd = pe + tableAt + 40 * rawSizes.size();
@@ -63,30 +64,38 @@ Bytes linkedProgram(std::vector<std::uint32_t> rawSizes, std::size_t pe = 0x80,
   put32(b, pe + 24 + 16, 0x1234);  // entry point
   put32(b, pe + 24 + 32, 0x1000);  // section alignment
   put32(b, pe + 24 + 36, 0x200);   // file alignment
-  put32(b, pe + 24 + 56, 0x9000);  // image size
   put32(b, pe + headersSizeAt, static_cast<std::uint32_t>(headers));
   put16(b, pe + 24 + 68, 2);  // GUI subsystem
   put32(b, pe + 24 + 92, 16);
-  put32(b, pe + directoriesAt + 8 * 1, 0x2000);  // imports
-  put32(b, pe + directoriesAt + 8 * 1 + 4, 0x80);
-  put32(b, pe + directoriesAt + 8 * 2, 0x4000);  // resources
-  put32(b, pe + directoriesAt + 8 * 2 + 4, 0x100);
-  put32(b, pe + directoriesAt + 8 * 5, 0x5000);  // relocations
-  put32(b, pe + directoriesAt + 8 * 5 + 4, 0x20);
+  put32(b, pe + directoriesAt + 8 * 1, 0x1000);  // imports
+  put32(b, pe + directoriesAt + 8 * 1 + 4, 40);
   std::uint32_t offset = static_cast<std::uint32_t>(headers);
+  std::uint32_t address = 0x1000;
   for (std::size_t s = 0; s < rawSizes.size(); ++s) {
     const std::size_t h = pe + tableAt + 40 * s;
+    const std::uint32_t virtualSize = rawSizes[s] ? rawSizes[s] - 3 : 0x800;
     b[h] = '.';
     b[h + 1] = static_cast<std::uint8_t>('a' + s);
-    put32(b, h + 8, rawSizes[s] ? rawSizes[s] - 3 : 0x800);  // virtual size
-    put32(b, h + 12, static_cast<std::uint32_t>(0x1000 * (s + 1)));
+    put32(b, h + 8, virtualSize);
+    put32(b, h + 12, address);
+    if (s == std::min<std::size_t>(3, rawSizes.size() - 1)) {
+      put32(b, pe + directoriesAt + 8 * 2, address);  // resources
+      put32(b, pe + directoriesAt + 8 * 2 + 4, 0x100);
+    }
+    if (s == std::min<std::size_t>(4, rawSizes.size() - 1)) {
+      put32(b, pe + directoriesAt + 8 * 5, address);  // relocations
+      put32(b, pe + directoriesAt + 8 * 5 + 4, 0x20);
+    }
+    address += (virtualSize + 0xFFF) / 0x1000 * 0x1000;
     put32(b, h + 16, rawSizes[s]);
     put32(b, h + 20, rawSizes[s] ? offset : 0);
     put32(b, h + 36, 0x60000020);
     offset += rawSizes[s];
   }
+  put32(b, pe + 24 + 56, address);  // image size
   for (std::size_t s = 0; s < rawSizes.size(); ++s)
     b.insert(b.end(), rawSizes[s], static_cast<std::uint8_t>(0x11 * (s + 1)));
+  std::fill_n(b.begin() + headers + 20, 20, 0);  // the closing import descriptor
   if (checksum) put32(b, pe + checksumAt, programChecksum(b, pe + checksumAt));
   return b;
 }
@@ -107,7 +116,7 @@ TEST(ProgramChecksum, SumsWordsWithTheirCarriesAndAddsTheLength) {
 TEST(ProgramHeaders, FiveSectionsTakeOneStepAndEverythingElseStays) {
   const Bytes in = linkedProgram(fiveSections);
   ASSERT_EQ(get32(in, 0x80 + headersSizeAt), 1024u);
-  const CompactedProgram out = compactProgramHeaders(in);
+  const CompactedProgram out = compactProgram(in);
   ASSERT_EQ(out.problem, "");
   const Bytes& b = out.program;
   ASSERT_EQ(b.size(), in.size() - 512);
@@ -132,7 +141,7 @@ TEST(ProgramHeaders, FiveSectionsTakeOneStepAndEverythingElseStays) {
 }
 
 TEST(ProgramHeaders, TheDosProgramOnlyExits) {
-  const Bytes b = compactProgramHeaders(linkedProgram(fiveSections)).program;
+  const Bytes b = compactProgram(linkedProgram(fiveSections)).program;
   ASSERT_FALSE(b.empty());
   EXPECT_EQ(get16(b, 0x18), 0x40u);  // e_lfarlc: a file with a new-style header
   EXPECT_EQ(get16(b, 0x06), 0u);     // no DOS relocations
@@ -151,9 +160,9 @@ TEST(ProgramHeaders, TheDosProgramOnlyExits) {
 
 TEST(ProgramHeaders, SameBytesAgainAndAProgramMadeSoStaysAsItIs) {
   const Bytes in = linkedProgram(fiveSections);
-  const Bytes once = compactProgramHeaders(in).program;
-  EXPECT_EQ(compactProgramHeaders(in).program, once);
-  const CompactedProgram twice = compactProgramHeaders(once);
+  const Bytes once = compactProgram(in).program;
+  EXPECT_EQ(compactProgram(in).program, once);
+  const CompactedProgram twice = compactProgram(once);
   EXPECT_EQ(twice.problem, "");
   EXPECT_EQ(twice.program, once);
 }
@@ -174,7 +183,7 @@ TEST(ProgramHeaders, OtherTablesAndStubs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.sections.size() << " sections, PE at " << c.pe);
     const Bytes in = linkedProgram(c.sections, c.pe, c.checksum);
-    const CompactedProgram out = compactProgramHeaders(in);
+    const CompactedProgram out = compactProgram(in);
     ASSERT_EQ(out.problem, "");
     EXPECT_EQ(out.program.size(), in.size() - c.shorter);
     EXPECT_EQ(get32(out.program, 0x3C), 0x40u);
@@ -183,6 +192,89 @@ TEST(ProgramHeaders, OtherTablesAndStubs) {
     EXPECT_EQ(get32(out.program, 0x40 + checksumAt),
               c.checksum ? programChecksum(out.program, 0x40 + checksumAt) : 0u);
   }
+}
+
+// The program of fiveSections with the data of section s zero from byte keep on, its VirtualSize
+// set (unless virtualSize is -1) and its checksum made true again.
+Bytes withZeroTail(std::size_t s, std::size_t keep, std::int64_t virtualSize = -1) {
+  Bytes b = linkedProgram(fiveSections);
+  const std::size_t header = 0x80 + tableAt + 40 * s;
+  const std::size_t data = get32(b, header + 20);
+  std::fill(b.begin() + data + keep, b.begin() + data + get32(b, header + 16), 0);
+  if (virtualSize >= 0) put32(b, header + 8, static_cast<std::uint32_t>(virtualSize));
+  put32(b, 0x80 + checksumAt, programChecksum(b, 0x80 + checksumAt));
+  return b;
+}
+
+// Checks out against in: every section keeps the head of its data that rawSizes gives, back to
+// back after 512 bytes of headers, with its VirtualSize and address; the checksum is true, and
+// the program comes back unchanged from a second pass.
+void expectSections(const Bytes& in, const Bytes& out, const std::vector<std::uint32_t>& rawSizes) {
+  std::size_t offset = 512;
+  for (std::size_t s = 0; s < rawSizes.size(); ++s) {
+    SCOPED_TRACE(testing::Message() << "section " << s);
+    const std::size_t before = 0x80 + tableAt + 40 * s, after = 0x40 + tableAt + 40 * s;
+    EXPECT_EQ(get32(out, after + 8), get32(in, before + 8));    // VirtualSize
+    EXPECT_EQ(get32(out, after + 12), get32(in, before + 12));  // address
+    ASSERT_EQ(get32(out, after + 16), rawSizes[s]);
+    EXPECT_EQ(get32(out, after + 20), rawSizes[s] ? offset : 0u);
+    const std::size_t data = get32(in, before + 20);
+    ASSERT_LE(offset + rawSizes[s], out.size());
+    EXPECT_TRUE(
+        std::equal(out.begin() + offset, out.begin() + offset + rawSizes[s], in.begin() + data));
+    offset += rawSizes[s];
+  }
+  EXPECT_EQ(out.size(), offset);
+  EXPECT_EQ(get32(out, 0x40 + checksumAt), programChecksum(out, 0x40 + checksumAt));
+  const CompactedProgram again = compactProgram(out);
+  EXPECT_EQ(again.problem, "");
+  EXPECT_EQ(again.program, out);
+}
+
+TEST(ProgramHeaders, ZerosAtTheEndOfASectionLeaveTheFile) {
+  struct Case {
+    const char* what;
+    std::size_t section;
+    std::size_t keep;  // the non-zero head of its data; zeros after it
+    std::int64_t virtualSize;
+    std::uint32_t rawSize;  // what the file keeps of it
+  };
+  const Case cases[] = {
+      {"a zero tail", 1, 0x300, -1, 0x400},
+      {"a section all zeros", 1, 0, -1, 0},
+      {"a section whose last byte is not zero", 1, 0xA00, -1, 0xA00},
+      {"VirtualSize larger than the raw data", 1, 0x100, 0x6000, 0x200},
+      {"two zeros after the last byte fill a step", 1, 0x1FE, -1, 0x200},
+      {"the two zeros after the last byte take one more step", 1, 0x1FF, -1, 0x400},
+      {"zeros a data directory covers", 4, 0, -1, 0x200},
+      {"VirtualSize 0: the loader maps the raw size", 1, 0x100, 0, 0xA00},
+      {"the code section after the imports", 0, 40, -1, 0x200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes in = withZeroTail(c.section, c.keep, c.virtualSize);
+    const CompactedProgram out = compactProgram(in);
+    ASSERT_EQ(out.problem, "");
+    std::vector<std::uint32_t> rawSizes = fiveSections;
+    rawSizes[c.section] = c.rawSize;
+    expectSections(in, out.program, rawSizes);
+  }
+}
+
+// The linker gives the import directory the size of the whole section it is in; it becomes that
+// of the descriptors with the closing one, so that the zeros after them can leave the file.
+TEST(ProgramHeaders, TheImportDirectoryEndsAfterItsClosingDescriptor) {
+  Bytes in = withZeroTail(0, 40);
+  put32(in, 0x80 + directoriesAt + 8 * 1 + 4, 0xB800);
+  put32(in, 0x80 + checksumAt, programChecksum(in, 0x80 + checksumAt));
+  const CompactedProgram out = compactProgram(in);
+  ASSERT_EQ(out.problem, "");
+  EXPECT_EQ(get32(out.program, 0x40 + directoriesAt + 8 * 1), 0x1000u);
+  EXPECT_EQ(get32(out.program, 0x40 + directoriesAt + 8 * 1 + 4), 40u);
+  put32(in, 0x80 + directoriesAt + 8 * 1 + 4, 40);  // all else as it was
+  std::vector<std::uint32_t> rawSizes = fiveSections;
+  rawSizes[0] = 0x200;
+  expectSections(in, out.program, rawSizes);
 }
 
 TEST(ProgramHeaders, RefusesWhatTheLinkerDoesNotWrite) {
@@ -237,6 +329,14 @@ TEST(ProgramHeaders, RefusesWhatTheLinkerDoesNotWrite) {
       {"COFF relocations", "relocations", [](Bytes& b) { put32(b, table + 24, 0x200); }},
       {"COFF line numbers", "line numbers", [](Bytes& b) { put16(b, table + 34, 1); }},
       {"an overlay", "overlay", [](Bytes& b) { b.insert(b.end(), 16, 0x55); }},
+      {"no closing import descriptor", "import directory",
+       [](Bytes& b) { std::fill_n(b.begin() + 0x400 + 20, 20, 0x11); }},
+      {"the closing import descriptor past the directory", "import directory",
+       [](Bytes& b) { put32(b, pe + directoriesAt + 8 * 1 + 4, 39); }},
+      {"imports in a section without file data", "import directory",
+       [](Bytes& b) { put32(b, pe + directoriesAt + 8 * 1, get32(b, table + 40 * 2 + 12)); }},
+      {"imports outside every section", "import directory",
+       [](Bytes& b) { put32(b, pe + directoriesAt + 8 * 1, 0x80000); }},
       {"a checksum of another rule", "checksum",
        [](Bytes& b) { put32(b, pe + checksumAt, 0x1234); }, false},
       {"cut inside the headers", "past the end of the file", [](Bytes& b) { b.resize(0x100); }},
@@ -248,7 +348,7 @@ TEST(ProgramHeaders, RefusesWhatTheLinkerDoesNotWrite) {
     c.change(b);
     if (c.reseal && b.size() > pe + checksumAt + 4)
       put32(b, pe + checksumAt, programChecksum(b, pe + checksumAt));
-    const CompactedProgram out = compactProgramHeaders(b);
+    const CompactedProgram out = compactProgram(b);
     EXPECT_NE(out.problem.find(c.reason), std::string::npos) << out.problem;
     EXPECT_TRUE(out.program.empty());
   }
@@ -281,7 +381,7 @@ TEST(ProgramHeadersCli, RewritesInPlaceOrRefusesAndLeavesTheFile) {
   fs::permissions(exe, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   const std::string path = "'" + exe.string() + "'";
   EXPECT_EQ(lwpack("headers " + path + " -o " + path), 0);
-  EXPECT_EQ(readBytes(exe), compactProgramHeaders(in).program);
+  EXPECT_EQ(readBytes(exe), compactProgram(in).program);
   EXPECT_EQ(fs::status(exe).permissions(),
             fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 

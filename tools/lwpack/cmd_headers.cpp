@@ -10,8 +10,9 @@ namespace {
 const char* const usageText =
     "usage: lwpack headers PROGRAM -o OUT\n"
     "Rewrites a linked 32-bit Windows program with its PE headers directly after a 64-byte\n"
-    "DOS header (whose DOS program only exits) and its sections moved down to the first\n"
-    "file-alignment step after them; nothing else changes but the checksum. OUT may be PROGRAM\n"
+    "DOS header (whose DOS program only exits), each section's file data ended after its last\n"
+    "non-zero byte (the loader fills the rest with zeros) and the sections moved down to follow\n"
+    "the headers; nothing else changes but the checksum. OUT may be PROGRAM\n"
     "itself. A file that is not laid out as the linker writes it (a certificate, an overlay, a\n"
     "symbol table, a debug directory, ...) is refused: run this before signing.\n";
 }
@@ -40,7 +41,7 @@ int cmdHeaders(Args args) {
   }
   std::vector<unsigned char> program;
   if (!readWholeFile(in, "program", program)) return 3;
-  CompactedProgram result = compactProgramHeaders(program);
+  CompactedProgram result = compactProgram(program);
   if (!result.problem.empty()) {
     std::fprintf(stderr, "lwpack headers: %s: %s\n", in, result.problem.c_str());
     return 1;
