@@ -35,10 +35,12 @@ constexpr std::size_t rawOffsetField = 20;
 constexpr std::size_t relocationsField = 24;  // file offsets of COFF relocations, line numbers
 constexpr std::size_t lineNumbersField = 28;
 constexpr std::size_t relocationCountField = 32;  // and their two 16-bit counts
+constexpr std::size_t sectionFlagsField = 36;
 
 constexpr std::uint16_t machineI386 = 0x014C;
 constexpr std::uint16_t executableImage = 0x0002;
 constexpr std::uint16_t pe32Magic = 0x010B;
+constexpr std::uint32_t writableSection = 0x80000000;  // IMAGE_SCN_MEM_WRITE
 
 // Our DOS header. Its program is the 32 bytes after a two-paragraph header (file offsets
 // 0x20-0x3F, the reserved words): `mov ax, 4C01h` and `int 21h` end it with exit code 1, with a
@@ -101,15 +103,18 @@ std::size_t importTableSize(std::span<const std::uint8_t> in, std::size_t table,
   return 0;
 }
 
-// How many of a section's raw bytes the file keeps: up to its last non-zero byte and two zeros
-// after it (the end of a text, a wide one too, read from the file), at least every byte that a
-// data directory covers (tools read resources, imports and relocations from the file, not from
-// memory), rounded up to the file alignment and never more than it had. A section whose
-// VirtualSize is 0 (the loader then takes the raw size for it) keeps all of its bytes.
+// How many of a writable section's raw bytes the file keeps: up to its last non-zero byte and two
+// zeros after it (the end of a text, a wide one too, read from the file), at least every byte
+// that a data directory covers (tools read resources, imports and relocations from the file, not
+// from memory), rounded up to the file alignment and never more than it had. A section that is
+// not writable (code, constants and the payload that tools read from the file) and one whose
+// VirtualSize is 0 (the loader then takes the raw size for it) keep all of their bytes.
 std::size_t keptRawSize(std::span<const std::uint8_t> in, std::size_t header,
                         std::span<const std::uint8_t> directories, std::size_t alignment) {
   const std::size_t rawSize = read32(in, header + rawSizeField);
-  if (read32(in, header + virtualSizeField) == 0) return rawSize;
+  if (!(read32(in, header + sectionFlagsField) & writableSection) ||
+      read32(in, header + virtualSizeField) == 0)
+    return rawSize;
   const auto data = in.subspan(read32(in, header + rawOffsetField), rawSize);
   const auto last = std::find_if(data.rbegin(), data.rend(), [](auto b) { return b != 0; });
   std::size_t end = last == data.rend() ? 0 : data.rend() - last + 2;

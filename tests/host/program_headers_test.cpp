@@ -89,7 +89,7 @@ Bytes linkedProgram(std::vector<std::uint32_t> rawSizes, std::size_t pe = 0x80,
     address += (virtualSize + 0xFFF) / 0x1000 * 0x1000;
     put32(b, h + 16, rawSizes[s]);
     put32(b, h + 20, rawSizes[s] ? offset : 0);
-    put32(b, h + 36, 0x60000020);
+    put32(b, h + 36, s == 1 || s == 3 ? 0xC0000040 : 0x60000020);  // data and resources writable
     offset += rawSizes[s];
   }
   put32(b, pe + 24 + 56, address);  // image size
@@ -246,9 +246,10 @@ TEST(ProgramHeaders, ZerosAtTheEndOfASectionLeaveTheFile) {
       {"VirtualSize larger than the raw data", 1, 0x100, 0x6000, 0x200},
       {"two zeros after the last byte fill a step", 1, 0x1FE, -1, 0x200},
       {"the two zeros after the last byte take one more step", 1, 0x1FF, -1, 0x400},
-      {"zeros a data directory covers", 4, 0, -1, 0x200},
+      {"zeros a data directory covers", 3, 0, -1, 0x200},
+      {"a section that is not writable", 4, 0, -1, 0x800},
       {"VirtualSize 0: the loader maps the raw size", 1, 0x100, 0, 0xA00},
-      {"the code section after the imports", 0, 40, -1, 0x200},
+      {"code and the zeros after it", 0, 40, -1, 0xB800},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -265,6 +266,7 @@ TEST(ProgramHeaders, ZerosAtTheEndOfASectionLeaveTheFile) {
 // of the descriptors with the closing one, so that the zeros after them can leave the file.
 TEST(ProgramHeaders, TheImportDirectoryEndsAfterItsClosingDescriptor) {
   Bytes in = withZeroTail(0, 40);
+  put32(in, 0x80 + tableAt + 36, 0xC0000040);  // the imports in a writable section
   put32(in, 0x80 + directoriesAt + 8 * 1 + 4, 0xB800);
   put32(in, 0x80 + checksumAt, programChecksum(in, 0x80 + checksumAt));
   const CompactedProgram out = compactProgram(in);
