@@ -76,16 +76,28 @@ endfunction()
 # It imports KERNEL32 alone (the C link's standard libraries, set above); the functions of the other
 # system DLLs are bound at run time (runtime/system_functions.h). Optimised as a whole at link
 # time; no link time stamp and no symbols, so the same sources give the same bytes; unused code is
-# left out; the import tables share the section of the writable data (LibWeaveLinkScript.cmake).
+# left out; the import tables and the zero-filled data share the section of the writable data
+# (LibWeaveLinkScript.cmake). Right after the link, before any signing, lwpack headers puts the PE
+# headers behind a bare DOS header, so that the headers of five sections take one 512-byte step
+# instead of two, and leaves the zeros at the end of a section out of the file
+# (pack/host_program_headers.h).
 # The whole program is one unit of link-time optimisation: split into partitions,
 # GCC 12 for i686-w64-mingw32 stops with an internal error (binds_to_current_def_p) on calls
 # between partitions when it optimises for size.
 function(_libweave_link_without_runtime target entry)
   target_link_libraries(${target} PRIVATE lw_process_start kernel32 gcc)
-  set_target_properties(${target} PROPERTIES LINKER_LANGUAGE C)
+  _libweave_host_lwpack(lwpack lwpack_dep)
+  set_target_properties(${target} PROPERTIES LINKER_LANGUAGE C
+                        LINK_DEPENDS "${CMAKE_BINARY_DIR}/libweave-program.ld;${lwpack}")
   target_link_options(${target} PRIVATE ${LW_INSTALLER_CODE_FLAGS} -flto -flto-partition=one
                       -nostdlib -Wl,-e,${entry} -Wl,-T,${CMAKE_BINARY_DIR}/libweave-program.ld
                       -s -Wl,--gc-sections -Wl,--no-insert-timestamp)
+  if(TARGET ${lwpack_dep})
+    add_dependencies(${target} ${lwpack_dep})
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${lwpack} headers $<TARGET_FILE:${target}> -o $<TARGET_FILE:${target}>
+    COMMENT "Headers of ${target} in one step, trailing zeros out of the file" VERBATIM)
 endfunction()
 
 # _libweave_add_program(<target> work default_description entry main [sources...]): a program of

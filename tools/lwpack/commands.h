@@ -27,6 +27,7 @@ int cmdPayload(Args args);  // lwpack payload (--version TEXT | --version-file F
                             //   [--location URL]... (--pack FILE|DIR)
                             //   -o OUT [--fast|--best] [--jobs N] [--codepage N]
 int cmdSeal(Args args);     // lwpack seal PAYLOAD -o OUT
+int cmdHeaders(Args args);  // lwpack headers PROGRAM -o OUT
 
 // Shared by the commands: whole-file reads and writes that report errors on stderr.
 bool readWholeFile(const char* path, std::string_view what, std::vector<unsigned char>& out);

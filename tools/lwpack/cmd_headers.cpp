@@ -1,0 +1,56 @@
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "pack/host_program_headers.h"
+#include "tools/lwpack/commands.h"
+
+namespace {
+const char* const usageText =
+    "usage: lwpack headers PROGRAM -o OUT\n"
+    "Rewrites a linked 32-bit Windows program with its PE headers directly after a 64-byte\n"
+    "DOS header (whose DOS program only exits), each section's file data ended after its last\n"
+    "non-zero byte (the loader fills the rest with zeros) and the sections moved down to follow\n"
+    "the headers; nothing else changes but the checksum. OUT may be PROGRAM\n"
+    "itself. A file that is not laid out as the linker writes it (a certificate, an overlay, a\n"
+    "symbol table, a debug directory, ...) is refused: run this before signing.\n";
+}
+
+int cmdHeaders(Args args) {
+  const char* in = nullptr;
+  const char* out = nullptr;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(usageText, stdout);
+      return 0;
+    } else if (a == "-o" && i + 1 < args.size()) {
+      out = args[++i];
+    } else if (!a.empty() && a[0] != '-' && !in) {
+      in = args[i];
+    } else {
+      std::fprintf(stderr, "lwpack headers: unexpected argument '%s'\n", args[i]);
+      std::fputs(usageText, stderr);
+      return 2;
+    }
+  }
+  if (!in || !out) {
+    std::fputs(usageText, stderr);
+    return 2;
+  }
+  std::vector<unsigned char> program;
+  if (!readWholeFile(in, "program", program)) return 3;
+  CompactedProgram result = compactProgram(program);
+  if (!result.problem.empty()) {
+    std::fprintf(stderr, "lwpack headers: %s: %s\n", in, result.problem.c_str());
+    return 1;
+  }
+  // The output keeps the program's permissions: the build writes it in place, and it stays
+  // executable where the file system says so.
+  std::error_code error;
+  const auto permissions = std::filesystem::status(in, error).permissions();
+  if (!writeWholeFile(out, result.program.data(), result.program.size())) return 3;
+  if (!error) std::filesystem::permissions(out, permissions, error);
+  return 0;
+}
