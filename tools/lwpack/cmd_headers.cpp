@@ -10,10 +10,10 @@ namespace {
 const char* const usageText =
     "usage: lwpack headers PROGRAM -o OUT\n"
     "Rewrites a linked 32-bit Windows program with its PE headers directly after a 64-byte\n"
-    "DOS header (whose DOS program only exits), each section's file data ended after its last\n"
-    "non-zero byte (the loader fills the rest with zeros) and the sections moved down to follow\n"
-    "the headers; nothing else changes but the checksum. OUT may be PROGRAM\n"
-    "itself. A file that is not laid out as the linker writes it (a certificate, an overlay, a\n"
+    "DOS header (whose DOS program only exits), each writable section's file data ended after\n"
+    "its last non-zero byte (the loader fills the rest with zeros) and the sections moved down\n"
+    "to follow the headers; nothing else changes but the import directory's size and the\n"
+    "checksum. OUT may be PROGRAM itself. A file that is not laid out as the linker writes it (a certificate, an overlay, a\n"
     "symbol table, a debug directory, ...) is refused: run this before signing.\n";
 }
 
