@@ -98,6 +98,7 @@ struct Plan {
   std::size_t recordItem = 0;
   std::size_t recordHeadSize = 0;
   Text olderRecord;
+  ToolsFile tools;  // read once, for its new content and for the record's lines about it
 
   Plan() = default;
   Plan(const Plan&) = delete;
@@ -287,12 +288,11 @@ bool planHelperLibraries(Plan& plan) {
 
 bool planSettingsFiles(Plan& plan) {
   plan.settingsFrom = plan.count;
-  Text content;
-  ToolsFileChange tools = toolsFileContent(content, failureText);
+  ToolsFileChange tools = toolsFileContent(plan.tools, failureText);
   if (tools == ToolsFileChange::failed) return false;
-  if (tools == ToolsFileChange::changed && !holdCopy(plan.add(toolsFilePath()), content))
+  if (tools == ToolsFileChange::changed && !holdCopy(plan.add(plan.tools.path), plan.tools.content))
     return false;
-  Text path;
+  Text path, content;
   settingsFilePath(path);
   settingsFileContent(content);
   if (!holdCopy(plan.add(path), content)) return false;
@@ -355,7 +355,7 @@ void appendRecordFiles(const Plan& plan, Text& record) {
 bool planRecord(Plan& plan) {
   using namespace InstallRecord;
   Text path = inLwFolder(InstallRecord::fileName);
-  Text tools = toolsFilePath();
+  const Text& tools = plan.tools.path;
   std::uint32_t error = 0;
   readWholeFile(path, plan.olderRecord, error);  // empty when there is none (or none to read)
   Text head;
@@ -363,8 +363,8 @@ bool planRecord(Plan& plan) {
   appendText(head, versionLine, installer.versionText);
   appendText(head, pbFolderLine, installer.pbFolder);
   appendText(head, toolsFileLine, tools);
-  appendText(head, commandLine, toolsEntryCommand());
-  if (sizeOfFile(tools) == -1) appendText(head, toolsCreatedLine, {});
+  appendText(head, commandLine, plan.tools.command);
+  if (!plan.tools.exists) appendText(head, toolsCreatedLine, {});
   // What the earlier runs created comes first: those folders are parents of this run's.
   if (!plan.olderRecord.empty()) carryCreated(head, plan.olderRecord.view());
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
