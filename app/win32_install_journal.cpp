@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/error_box.h"
 #include "app/install_journal.h"
 #include "app/installation_run.h"
 #include "app/messages.h"
@@ -178,16 +179,13 @@ void* openFile(const Text& path, std::uint32_t access, std::uint32_t share,
 void systemErrorText(Text& out, std::uint32_t code) {
   out.clear();
   if (code == 0) return;
-  char text[1024];
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           code, 0, text, sizeof text, nullptr);
-  if (n == 0 || n >= sizeof text) {
+  if (!appendSystemText(out, code)) {
     out.assign("Error ");
     out.appendNumber(code);
     out.append('.');
     return;
   }
-  out.assign(InstallationRun::withoutLineEnds(std::string_view(text, n)));
+  out.truncate(InstallationRun::withoutLineEnds(out).size());
 }
 
 void describeSystemFailure(Text& out, const char* action, std::string_view path,
