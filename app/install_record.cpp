@@ -19,13 +19,9 @@ bool readHex(std::string_view s, std::uint32_t& value) {
   if (s.size() != 8) return false;
   value = 0;
   for (char c : s) {
-    std::uint32_t d;
-    if (c >= '0' && c <= '9')
-      d = static_cast<std::uint32_t>(c - '0');
-    else if (c >= 'A' && c <= 'F')
-      d = static_cast<std::uint32_t>(c - 'A' + 10);
-    else
-      return false;
+    std::uint32_t d = 0;
+    while (hexDigits[d] != c)
+      if (++d == 16) return false;
     value = value << 4 | d;
   }
   return true;
@@ -78,10 +74,6 @@ bool parseLine(std::string_view line, RecordLine& out) {
 
 std::uint32_t crcOf(std::string_view bytes) {
   return crc32Update(0, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-}
-
-bool listsFile(std::string_view record, std::string_view path) {
-  return listsLine(record, fileLine, path) || listsLine(record, leftOverLine, path);
 }
 
 // The text of the first line of this kind; empty when there is none.
@@ -200,15 +192,15 @@ void carryLeftOvers(Text& record, std::string_view olderRecord) {
   std::size_t pos = 0;
   RecordLine line;
   while (nextRecordLine(olderRecord, pos, line)) {
-    if (line.kind == helperLine) {
-      // A helper library of the older version in PureBasic's folders stays one.
-      if (!listsLine(record.view(), helperLine, line.text))
-        appendFile(record, helperLine, line.size, line.crc, line.text);
+    // A helper library of the older version in PureBasic's folders stays one; a file below
+    // lwFolder is a left-over unless the new record lists it as a file of either kind.
+    bool helper = line.kind == helperLine;
+    if (!helper && line.kind != fileLine && line.kind != leftOverLine) continue;
+    char kind = helper ? helperLine : leftOverLine;
+    if (listsLine(record.view(), kind, line.text) ||
+        (!helper && listsLine(record.view(), fileLine, line.text)))
       continue;
-    }
-    if (line.kind != fileLine && line.kind != leftOverLine) continue;
-    if (listsFile(record.view(), line.text)) continue;
-    appendFile(record, leftOverLine, line.size, line.crc, line.text);
+    appendFile(record, kind, line.size, line.crc, line.text);
   }
 }
 
