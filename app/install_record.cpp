@@ -97,15 +97,13 @@ bool listsLine(std::string_view record, char kind, std::string_view text) {
 void carryCreated(Text& record, std::string_view olderRecord) {
   if (!readRecord(olderRecord)) return;
   std::string_view tools = firstText(record.view(), toolsFileLine);
-  if (listsLine(olderRecord, toolsCreatedLine, {}) &&
-      !listsLine(record.view(), toolsCreatedLine, {}) && !tools.empty() &&
+  if (listsLine(olderRecord, toolsCreatedLine, {}) && !tools.empty() &&
       PreferenceScan::sameName(firstText(olderRecord, toolsFileLine), tools))
-    appendText(record, toolsCreatedLine, {});
+    appendTextOnce(record, toolsCreatedLine, {});
   std::size_t pos = 0;
   RecordLine line;
   while (nextRecordLine(olderRecord, pos, line))
-    if (line.kind == folderLine && !listsLine(record.view(), folderLine, line.text))
-      appendText(record, folderLine, line.text);
+    if (line.kind == folderLine) appendTextOnce(record, folderLine, line.text);
 }
 
 void startRecord(Text& record) {
@@ -114,6 +112,10 @@ void startRecord(Text& record) {
 
 void appendText(Text& record, char kind, std::string_view text) {
   InstallJournal::appendKindLine(record, kind, text);
+}
+
+void appendTextOnce(Text& record, char kind, std::string_view text) {
+  if (!listsLine(record.view(), kind, text)) appendText(record, kind, text);
 }
 
 void appendFile(Text& record, char kind, std::uint32_t size, std::uint32_t crc,

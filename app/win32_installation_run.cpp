@@ -368,8 +368,7 @@ bool planRecord(Plan& plan) {
   // What the earlier runs created comes first: those folders are parents of this run's.
   if (!plan.olderRecord.empty()) carryCreated(head, plan.olderRecord.view());
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
-    if (!listsLine(head.view(), folderLine, plan.folders[i]))
-      appendText(head, folderLine, plan.folders[i]);
+    appendTextOnce(head, folderLine, plan.folders[i]);
   for (std::size_t i = 0; i < plan.count; ++i) {
     Planned& p = plan.items[i];
     const Text& target = plan.targets[i];
