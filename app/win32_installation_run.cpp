@@ -39,13 +39,6 @@ bool windowMode() {
   return installer.autoInstall == 0;
 }
 
-// A path in lwFolder; kept out of line, as it is asked for in many places.
-__attribute__((noinline)) Text inLwFolder(std::string_view name) {
-  Text path(installer.lwFolder);
-  path.append(name);
-  return path;
-}
-
 // fileSizeOf of a text the run holds, the view of it made here rather than at every call.
 __attribute__((noinline)) std::int64_t sizeOfFile(const Text& path) {
   return fileSizeOf(path.view());
