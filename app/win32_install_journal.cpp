@@ -185,7 +185,7 @@ void systemErrorText(Text& out, std::uint32_t code) {
     out.append('.');
     return;
   }
-  out.truncate(InstallationRun::withoutLineEnds(out).size());
+  out.assign(InstallationRun::withoutLineEnds(out));
 }
 
 void describeSystemFailure(Text& out, const char* action, std::string_view path,
