@@ -124,17 +124,16 @@ bool unregistration(Text& out, std::string_view file, std::string_view command);
 
 }  // namespace ToolsMenu
 
-// Win32: the tools file for the installer's pbFolder, read once: its path, whether it is there,
-// the Command of the add-on's entry as it holds it (UTF-8 in a file with a mark), and the file as
+// Win32: the tools file for the installer's pbFolder, read once: its path, whether it is there and
+// the Command of the add-on's entry as it holds it (UTF-8 in a file with a mark); and the file as
 // the registration leaves it.
 struct ToolsFile {
   Text path;
   bool exists = false;
   Text command;
-  Text content;  // the new file, when the registration changes it
 };
 enum class ToolsFileChange { unchanged, changed, failed };
-// changed: content is the new file; unchanged: the file stays as it is (already registered, or a
-// head that cannot take an entry); failed: an existing file could not be read, failure says why.
-ToolsFileChange toolsFileContent(ToolsFile& tools, Text& failure);
+// changed: out is the new file; unchanged: the file stays as it is (already registered, or a head
+// that cannot take an entry); failed: an existing file could not be read, failure says why.
+ToolsFileChange toolsFileContent(ToolsFile& tools, Text& out, Text& failure);
 void registerTool();

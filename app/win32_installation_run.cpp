@@ -281,11 +281,12 @@ bool planHelperLibraries(Plan& plan) {
 
 bool planSettingsFiles(Plan& plan) {
   plan.settingsFrom = plan.count;
-  ToolsFileChange tools = toolsFileContent(plan.tools, failureText);
+  Text content;
+  ToolsFileChange tools = toolsFileContent(plan.tools, content, failureText);
   if (tools == ToolsFileChange::failed) return false;
-  if (tools == ToolsFileChange::changed && !holdCopy(plan.add(plan.tools.path), plan.tools.content))
+  if (tools == ToolsFileChange::changed && !holdCopy(plan.add(plan.tools.path), content))
     return false;
-  Text path, content;
+  Text path;
   settingsFilePath(path);
   settingsFileContent(content);
   if (!holdCopy(plan.add(path), content)) return false;

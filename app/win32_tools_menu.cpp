@@ -7,7 +7,7 @@
 #include "runtime/file_channels.h"
 #include "runtime/preference_scan.h"
 
-ToolsFileChange toolsFileContent(ToolsFile& tools, Text& failure) {
+ToolsFileChange toolsFileContent(ToolsFile& tools, Text& out, Text& failure) {
   tools.path = toolsFilePath(installer.pbFolder);
   tools.exists = fileSizeOf(tools.path) != -1;
   Text bytes;
@@ -26,14 +26,14 @@ ToolsFileChange toolsFileContent(ToolsFile& tools, Text& failure) {
   tools.command.assign(folder);
   tools.command.append(ToolsMenu::mainProgram);
   // Already registered, or a file whose head cannot take an entry: left byte for byte as it is.
-  if (!converted || !ToolsMenu::registration(tools.content, bytes, tools.exists, folder))
+  if (!converted || !ToolsMenu::registration(out, bytes, tools.exists, folder))
     return ToolsFileChange::unchanged;
   return ToolsFileChange::changed;
 }
 
 void registerTool() {
   ToolsFile tools;
-  Text failure;
-  if (toolsFileContent(tools, failure) != ToolsFileChange::changed) return;
-  replaceWholeFile(tools.path, tools.content, 0, failure);
+  Text content, failure;
+  if (toolsFileContent(tools, content, failure) != ToolsFileChange::changed) return;
+  replaceWholeFile(tools.path, content, 0, failure);
 }
