@@ -80,19 +80,20 @@ bool finish(const Steps& steps, const Text& journalPath) {
 
 bool rollBack(const Steps& steps, const Text& journalPath) {
   bool ok = true;
-  Text target, staged, backup;
+  Text target, other;  // other: the staged name, then the backup name
   for (std::size_t i = steps.count; i-- > 0;) {
     const JournalStep& s = steps.items[i];
     if (s.kind == folderStep || s.kind == emptiedStep) continue;
     target.assign(s.path);
-    stagedName(staged, s.path);
-    backupName(backup, s.path);
-    ok = removeFile(staged) && ok;
+    stagedName(other, s.path);
+    ok = removeFile(other) && ok;
     if (s.kind == createdStep) {
       ok = removeFile(target) && ok;
-    } else if (exists(backup)) {
-      if (!removeFile(target) || !MoveFileA(backup.c_str(), target.c_str())) ok = false;
+      continue;
     }
+    backupName(other, s.path);
+    if (exists(other) && (!removeFile(target) || !MoveFileA(other.c_str(), target.c_str())))
+      ok = false;
   }
   if (!ok || !removeFile(journalPath)) return false;
   // Folders last, deepest first; one that holds anything (the user's files) stays.
