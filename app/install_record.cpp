@@ -19,13 +19,9 @@ bool readHex(std::string_view s, std::uint32_t& value) {
   if (s.size() != 8) return false;
   value = 0;
   for (char c : s) {
-    std::uint32_t d;
-    if (c >= '0' && c <= '9')
-      d = static_cast<std::uint32_t>(c - '0');
-    else if (c >= 'A' && c <= 'F')
-      d = static_cast<std::uint32_t>(c - 'A' + 10);
-    else
-      return false;
+    std::uint32_t d = 0;
+    while (hexDigits[d] != c)
+      if (++d == 16) return false;
     value = value << 4 | d;
   }
   return true;
@@ -80,10 +76,6 @@ std::uint32_t crcOf(std::string_view bytes) {
   return crc32Update(0, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
-bool listsFile(std::string_view record, std::string_view path) {
-  return listsLine(record, fileLine, path) || listsLine(record, leftOverLine, path);
-}
-
 // The text of the first line of this kind; empty when there is none.
 std::string_view firstText(std::string_view record, char kind) {
   std::size_t pos = 0;
@@ -105,15 +97,13 @@ bool listsLine(std::string_view record, char kind, std::string_view text) {
 void carryCreated(Text& record, std::string_view olderRecord) {
   if (!readRecord(olderRecord)) return;
   std::string_view tools = firstText(record.view(), toolsFileLine);
-  if (listsLine(olderRecord, toolsCreatedLine, {}) &&
-      !listsLine(record.view(), toolsCreatedLine, {}) && !tools.empty() &&
+  if (listsLine(olderRecord, toolsCreatedLine, {}) && !tools.empty() &&
       PreferenceScan::sameName(firstText(olderRecord, toolsFileLine), tools))
-    appendText(record, toolsCreatedLine, {});
+    appendTextOnce(record, toolsCreatedLine, {});
   std::size_t pos = 0;
   RecordLine line;
   while (nextRecordLine(olderRecord, pos, line))
-    if (line.kind == folderLine && !listsLine(record.view(), folderLine, line.text))
-      appendText(record, folderLine, line.text);
+    if (line.kind == folderLine) appendTextOnce(record, folderLine, line.text);
 }
 
 void startRecord(Text& record) {
@@ -122,6 +112,10 @@ void startRecord(Text& record) {
 
 void appendText(Text& record, char kind, std::string_view text) {
   InstallJournal::appendKindLine(record, kind, text);
+}
+
+void appendTextOnce(Text& record, char kind, std::string_view text) {
+  if (!listsLine(record.view(), kind, text)) appendText(record, kind, text);
 }
 
 void appendFile(Text& record, char kind, std::uint32_t size, std::uint32_t crc,
@@ -200,15 +194,15 @@ void carryLeftOvers(Text& record, std::string_view olderRecord) {
   std::size_t pos = 0;
   RecordLine line;
   while (nextRecordLine(olderRecord, pos, line)) {
-    if (line.kind == helperLine) {
-      // A helper library of the older version in PureBasic's folders stays one.
-      if (!listsLine(record.view(), helperLine, line.text))
-        appendFile(record, helperLine, line.size, line.crc, line.text);
+    // A helper library of the older version in PureBasic's folders stays one; a file below
+    // lwFolder is a left-over unless the new record lists it as a file of either kind.
+    bool helper = line.kind == helperLine;
+    if (!helper && line.kind != fileLine && line.kind != leftOverLine) continue;
+    char kind = helper ? helperLine : leftOverLine;
+    if (listsLine(record.view(), kind, line.text) ||
+        (!helper && listsLine(record.view(), fileLine, line.text)))
       continue;
-    }
-    if (line.kind != fileLine && line.kind != leftOverLine) continue;
-    if (listsFile(record.view(), line.text)) continue;
-    appendFile(record, leftOverLine, line.size, line.crc, line.text);
+    appendFile(record, kind, line.size, line.crc, line.text);
   }
 }
 

@@ -63,6 +63,8 @@ struct RecordLine {
 void startRecord(Text& record);
 // "<kind> <text>" (or "<kind>" alone for an empty text).
 void appendText(Text& record, char kind, std::string_view text);
+// appendText unless the record has that line already (listsLine).
+void appendTextOnce(Text& record, char kind, std::string_view text);
 // "<kind> <size> <crc> <path>".
 void appendFile(Text& record, char kind, std::uint32_t size, std::uint32_t crc,
                 std::string_view path);

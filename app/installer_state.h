@@ -32,3 +32,7 @@ struct InstallerState {
 };
 
 extern InstallerState installer;
+
+// A path in the installer's lwFolder: lwFolder + name. Kept out of line, as it is asked for in
+// many places.
+Text inLwFolder(std::string_view name);

@@ -124,12 +124,16 @@ bool unregistration(Text& out, std::string_view file, std::string_view command);
 
 }  // namespace ToolsMenu
 
-// Win32: the tools file for the installer's pbFolder.
-Text toolsFilePath();
+// Win32: the tools file for the installer's pbFolder, read once: its path, whether it is there and
+// the Command of the add-on's entry as it holds it (UTF-8 in a file with a mark); and the file as
+// the registration leaves it.
+struct ToolsFile {
+  Text path;
+  bool exists = false;
+  Text command;
+};
 enum class ToolsFileChange { unchanged, changed, failed };
 // changed: out is the new file; unchanged: the file stays as it is (already registered, or a head
 // that cannot take an entry); failed: an existing file could not be read, failure says why.
-ToolsFileChange toolsFileContent(Text& out, Text& failure);
-// The Command of the add-on's entry as the tools file holds it (UTF-8 in a file with a mark).
-Text toolsEntryCommand();
+ToolsFileChange toolsFileContent(ToolsFile& tools, Text& out, Text& failure);
 void registerTool();

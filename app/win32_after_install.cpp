@@ -23,8 +23,7 @@ namespace {
 void recordMovedHelpFile(const Text& source, const Text& target) {
   Text& record = InstallationRun::installedRecord;
   if (!InstallRecord::moveFileLine(record, source, target)) return;
-  Text path(installer.lwFolder), failure;
-  path.append(InstallRecord::fileName);
+  Text path = inLwFolder(InstallRecord::fileName), failure;
   replaceWholeFile(path, record, 0, failure);
 }
 
@@ -33,8 +32,7 @@ void installHelpFile() {
   if (!chosen) return;
   // Only a regular file that stays inside lwFolder is moved; anything else leaves PureBasic's
   // help file as it is.
-  Text source(installer.lwFolder);
-  source.append(*chosen);
+  Text source = inLwFolder(*chosen);
   if (!InstallationRun::isSafePackPath(*chosen) || fileSizeOf(source) < 0) return;
   Text target(installer.pbFolder);
   target.append(helpTarget);
@@ -52,8 +50,7 @@ void openReadme() {
 }
 
 void startManager() {
-  Text file(installer.lwFolder);
-  file.append(managerProgram);
+  Text file = inLwFolder(managerProgram);
   HANDLE process = startProgram(file, "", "", 0);
   if (process) CloseHandle(process);
 }

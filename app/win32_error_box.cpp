@@ -4,16 +4,20 @@
 #include "app/messages.h"
 #include "runtime/requester_owner.h"
 
+bool appendSystemText(Text& out, std::uint32_t code) {
+  char text[1024];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           code, 0, text, sizeof text, nullptr);
+  if (n == 0 || n >= sizeof text) return false;
+  out.append(std::string_view(text, n));
+  return true;
+}
+
 void ErrorBox(std::string_view message) {
   DWORD code = GetLastError();
-  char systemText[1024];
-  DWORD n = 0;
-  if (code != 0) {
-    n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                       systemText, sizeof systemText, nullptr);
-    if (n >= sizeof systemText) n = 0;
-  }
+  Text system;
+  if (code != 0) appendSystemText(system, code);
   Text text;
-  composeErrorText(text, message, code, std::string_view(systemText, n));
+  composeErrorText(text, message, code, system);
   MessageBoxA(requesterOwner(), text.c_str(), msg::errorBoxTitle, MB_OK);
 }

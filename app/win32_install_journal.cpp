@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/error_box.h"
 #include "app/install_journal.h"
 #include "app/installation_run.h"
 #include "app/messages.h"
@@ -79,19 +80,20 @@ bool finish(const Steps& steps, const Text& journalPath) {
 
 bool rollBack(const Steps& steps, const Text& journalPath) {
   bool ok = true;
-  Text target, staged, backup;
+  Text target, other;  // other: the staged name, then the backup name
   for (std::size_t i = steps.count; i-- > 0;) {
     const JournalStep& s = steps.items[i];
     if (s.kind == folderStep || s.kind == emptiedStep) continue;
     target.assign(s.path);
-    stagedName(staged, s.path);
-    backupName(backup, s.path);
-    ok = removeFile(staged) && ok;
+    stagedName(other, s.path);
+    ok = removeFile(other) && ok;
     if (s.kind == createdStep) {
       ok = removeFile(target) && ok;
-    } else if (exists(backup)) {
-      if (!removeFile(target) || !MoveFileA(backup.c_str(), target.c_str())) ok = false;
+      continue;
     }
+    backupName(other, s.path);
+    if (exists(other) && (!removeFile(target) || !MoveFileA(other.c_str(), target.c_str())))
+      ok = false;
   }
   if (!ok || !removeFile(journalPath)) return false;
   // Folders last, deepest first; one that holds anything (the user's files) stays.
@@ -178,16 +180,13 @@ void* openFile(const Text& path, std::uint32_t access, std::uint32_t share,
 void systemErrorText(Text& out, std::uint32_t code) {
   out.clear();
   if (code == 0) return;
-  char text[1024];
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           code, 0, text, sizeof text, nullptr);
-  if (n == 0 || n >= sizeof text) {
+  if (!appendSystemText(out, code)) {
     out.assign("Error ");
     out.appendNumber(code);
     out.append('.');
     return;
   }
-  out.assign(InstallationRun::withoutLineEnds(std::string_view(text, n)));
+  out.assign(InstallationRun::withoutLineEnds(out));
 }
 
 void describeSystemFailure(Text& out, const char* action, std::string_view path,

@@ -39,13 +39,6 @@ bool windowMode() {
   return installer.autoInstall == 0;
 }
 
-// A path in lwFolder; kept out of line, as it is asked for in many places.
-__attribute__((noinline)) Text inLwFolder(std::string_view name) {
-  Text path(installer.lwFolder);
-  path.append(name);
-  return path;
-}
-
 // fileSizeOf of a text the run holds, the view of it made here rather than at every call.
 __attribute__((noinline)) std::int64_t sizeOfFile(const Text& path) {
   return fileSizeOf(path.view());
@@ -98,6 +91,7 @@ struct Plan {
   std::size_t recordItem = 0;
   std::size_t recordHeadSize = 0;
   Text olderRecord;
+  ToolsFile tools;  // read once, for its new content and for the record's lines about it
 
   Plan() = default;
   Plan(const Plan&) = delete;
@@ -288,9 +282,9 @@ bool planHelperLibraries(Plan& plan) {
 bool planSettingsFiles(Plan& plan) {
   plan.settingsFrom = plan.count;
   Text content;
-  ToolsFileChange tools = toolsFileContent(content, failureText);
+  ToolsFileChange tools = toolsFileContent(plan.tools, content, failureText);
   if (tools == ToolsFileChange::failed) return false;
-  if (tools == ToolsFileChange::changed && !holdCopy(plan.add(toolsFilePath()), content))
+  if (tools == ToolsFileChange::changed && !holdCopy(plan.add(plan.tools.path), content))
     return false;
   Text path;
   settingsFilePath(path);
@@ -355,7 +349,7 @@ void appendRecordFiles(const Plan& plan, Text& record) {
 bool planRecord(Plan& plan) {
   using namespace InstallRecord;
   Text path = inLwFolder(InstallRecord::fileName);
-  Text tools = toolsFilePath();
+  const Text& tools = plan.tools.path;
   std::uint32_t error = 0;
   readWholeFile(path, plan.olderRecord, error);  // empty when there is none (or none to read)
   Text head;
@@ -363,13 +357,12 @@ bool planRecord(Plan& plan) {
   appendText(head, versionLine, installer.versionText);
   appendText(head, pbFolderLine, installer.pbFolder);
   appendText(head, toolsFileLine, tools);
-  appendText(head, commandLine, toolsEntryCommand());
-  if (sizeOfFile(tools) == -1) appendText(head, toolsCreatedLine, {});
+  appendText(head, commandLine, plan.tools.command);
+  if (!plan.tools.exists) appendText(head, toolsCreatedLine, {});
   // What the earlier runs created comes first: those folders are parents of this run's.
   if (!plan.olderRecord.empty()) carryCreated(head, plan.olderRecord.view());
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
-    if (!listsLine(head.view(), folderLine, plan.folders[i]))
-      appendText(head, folderLine, plan.folders[i]);
+    appendTextOnce(head, folderLine, plan.folders[i]);
   for (std::size_t i = 0; i < plan.count; ++i) {
     Planned& p = plan.items[i];
     const Text& target = plan.targets[i];

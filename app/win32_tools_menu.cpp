@@ -7,44 +7,33 @@
 #include "runtime/file_channels.h"
 #include "runtime/preference_scan.h"
 
-Text toolsFilePath() {
-  return toolsFilePath(installer.pbFolder);
-}
-
-ToolsFileChange toolsFileContent(Text& out, Text& failure) {
-  Text path = toolsFilePath();
-  bool exists = fileSizeOf(path) != -1;
+ToolsFileChange toolsFileContent(ToolsFile& tools, Text& out, Text& failure) {
+  tools.path = toolsFilePath(installer.pbFolder);
+  tools.exists = fileSizeOf(tools.path) != -1;
   Text bytes;
-  if (exists) {
+  if (tools.exists) {
     // A file that cannot be read whole cannot be edited without losing what it holds.
     std::uint32_t error = 0;
-    if (!readWholeFile(path, bytes, error)) {
-      describeSystemFailure(failure, msg::readFileAction, path, error);
+    if (!readWholeFile(tools.path, bytes, error)) {
+      describeSystemFailure(failure, msg::readFileAction, tools.path, error);
       return ToolsFileChange::failed;
     }
   }
   // The editor reads a file with a byte-order mark as UTF-8: the folder goes in as UTF-8 there.
   Text folder(installer.lwFolder);
-  if (PreferenceScan::startsWithUtf8Mark(bytes) && !utf8FromAnsi(folder, installer.lwFolder))
-    return ToolsFileChange::unchanged;
+  bool converted =
+      !PreferenceScan::startsWithUtf8Mark(bytes) || utf8FromAnsi(folder, installer.lwFolder);
+  tools.command.assign(folder);
+  tools.command.append(ToolsMenu::mainProgram);
   // Already registered, or a file whose head cannot take an entry: left byte for byte as it is.
-  if (!ToolsMenu::registration(out, bytes, exists, folder)) return ToolsFileChange::unchanged;
+  if (!converted || !ToolsMenu::registration(out, bytes, tools.exists, folder))
+    return ToolsFileChange::unchanged;
   return ToolsFileChange::changed;
 }
 
 void registerTool() {
+  ToolsFile tools;
   Text content, failure;
-  if (toolsFileContent(content, failure) != ToolsFileChange::changed) return;
-  replaceWholeFile(toolsFilePath(), content, 0, failure);
-}
-
-Text toolsEntryCommand() {
-  Text bytes;
-  std::uint32_t error = 0;
-  Text path = toolsFilePath();
-  readWholeFile(path, bytes, error);  // a file that cannot be read leaves bytes empty
-  Text command(installer.lwFolder);
-  if (PreferenceScan::startsWithUtf8Mark(bytes)) utf8FromAnsi(command, installer.lwFolder);
-  command.append(ToolsMenu::mainProgram);
-  return command;
+  if (toolsFileContent(tools, content, failure) != ToolsFileChange::changed) return;
+  replaceWholeFile(tools.path, content, 0, failure);
 }
