@@ -13,8 +13,9 @@ const char* const usageText =
     "DOS header (whose DOS program only exits), each writable section's file data ended after\n"
     "its last non-zero byte (the loader fills the rest with zeros) and the sections moved down\n"
     "to follow the headers; nothing else changes but the import directory's size and the\n"
-    "checksum. OUT may be PROGRAM itself. A file that is not laid out as the linker writes it (a certificate, an overlay, a\n"
-    "symbol table, a debug directory, ...) is refused: run this before signing.\n";
+    "checksum. OUT may be PROGRAM itself. A file that is not laid out as the linker writes it\n"
+    "(a certificate, an overlay, a symbol table, a debug directory, ...) is refused: run this\n"
+    "before signing.\n";
 }
 
 int cmdHeaders(Args args) {
