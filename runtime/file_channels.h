@@ -53,6 +53,11 @@ std::uint32_t channelPosition();
 std::uint32_t channelLength();
 void seekChannel(std::int32_t offset);
 
+// The whole file at path, opened as openChannel opens it (for reading and writing, so a file that
+// cannot be written is refused) but on no channel: the current channel stays. False, bytes empty,
+// when it cannot be opened or memory runs out; a read that fails gives no bytes.
+bool readOpenedFile(std::string_view path, Text& bytes);
+
 int copyFile(std::string_view source, std::string_view target);
 int deleteFile(std::string_view path);
 int createFolder(std::string_view path);

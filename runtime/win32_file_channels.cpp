@@ -61,6 +61,17 @@ bool holdsZero(std::string_view s) {
   return s.find('\0') != std::string_view::npos;
 }
 
+// The file at path opened as every channel opens it (others may read only); null on failure.
+HANDLE openPath(std::string_view path, DWORD access, DWORD disposition) {
+  PathText p(path);
+  if (!p.ok || path.empty() || holdsZero(path)) return nullptr;
+  enterProgramFolder();
+  if (refusesWriting(p.c_str())) return nullptr;
+  HANDLE h = CreateFileA(p.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  return h == INVALID_HANDLE_VALUE ? nullptr : h;
+}
+
 std::uintptr_t openInto(int number, std::string_view path, DWORD access, DWORD disposition) {
   if (!reach(channels, channelCount, number)) {
     current = nullptr;
@@ -68,13 +79,8 @@ std::uintptr_t openInto(int number, std::string_view path, DWORD access, DWORD d
   }
   closeChannel(number);
   current = nullptr;
-  PathText p(path);
-  if (!p.ok || path.empty() || holdsZero(path)) return 0;
-  enterProgramFolder();
-  if (refusesWriting(p.c_str())) return 0;
-  HANDLE h = CreateFileA(p.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return 0;
+  HANDLE h = openPath(path, access, disposition);
+  if (!h) return 0;
   channels[number] = h;
   current = h;
   return reinterpret_cast<std::uintptr_t>(h);
@@ -207,6 +213,20 @@ std::uint32_t channelLength() {
 
 void seekChannel(std::int32_t offset) {
   if (current) SetFilePointer(current, offset, nullptr, FILE_BEGIN);
+}
+
+bool readOpenedFile(std::string_view path, Text& bytes) {
+  bytes.clear();
+  HANDLE h = openPath(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+  if (!h) return false;
+  DWORD length = GetFileSize(h, nullptr);
+  if (length == INVALID_FILE_SIZE) length = 0;
+  bool room = bytes.reserve(length);
+  DWORD got = 0;
+  if (room && length != 0 && !ReadFile(h, bytes.data(), length, &got, nullptr)) got = 0;
+  CloseHandle(h);
+  bytes.assign(std::string_view(bytes.data(), got));
+  return room;
 }
 
 int copyFile(std::string_view source, std::string_view target) {
