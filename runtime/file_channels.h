@@ -56,7 +56,7 @@ void seekChannel(std::int32_t offset);
 // The whole file at path, opened as openChannel opens it (for reading and writing, so a file that
 // cannot be written is refused) but on no channel: the current channel stays. False, bytes empty,
 // when it cannot be opened or memory runs out; a read that fails gives no bytes.
-bool readOpenedFile(std::string_view path, Text& bytes);
+bool readOpenedFile(const Text& path, Text& bytes);
 
 int copyFile(std::string_view source, std::string_view target);
 int deleteFile(std::string_view path);

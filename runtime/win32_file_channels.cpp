@@ -61,14 +61,14 @@ bool holdsZero(std::string_view s) {
   return s.find('\0') != std::string_view::npos;
 }
 
-// The file at path opened as every channel opens it (others may read only); null on failure.
-HANDLE openPath(std::string_view path, DWORD access, DWORD disposition) {
-  PathText p(path);
-  if (!p.ok || path.empty() || holdsZero(path)) return nullptr;
+// The file at a zero-terminated path opened as every channel opens it (others may read only);
+// null on failure, and for an empty path or one with a zero inside (size: its length).
+HANDLE openPath(const char* path, std::size_t size, DWORD access, DWORD disposition) {
+  if (size == 0 || holdsZero(std::string_view(path, size))) return nullptr;
   enterProgramFolder();
-  if (refusesWriting(p.c_str())) return nullptr;
-  HANDLE h = CreateFileA(p.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (refusesWriting(path)) return nullptr;
+  HANDLE h =
+      CreateFileA(path, access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   return h == INVALID_HANDLE_VALUE ? nullptr : h;
 }
 
@@ -79,7 +79,8 @@ std::uintptr_t openInto(int number, std::string_view path, DWORD access, DWORD d
   }
   closeChannel(number);
   current = nullptr;
-  HANDLE h = openPath(path, access, disposition);
+  PathText p(path);
+  HANDLE h = p.ok ? openPath(p.c_str(), path.size(), access, disposition) : nullptr;
   if (!h) return 0;
   channels[number] = h;
   current = h;
@@ -215,9 +216,9 @@ void seekChannel(std::int32_t offset) {
   if (current) SetFilePointer(current, offset, nullptr, FILE_BEGIN);
 }
 
-bool readOpenedFile(std::string_view path, Text& bytes) {
+bool readOpenedFile(const Text& path, Text& bytes) {
   bytes.clear();
-  HANDLE h = openPath(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+  HANDLE h = openPath(path.c_str(), path.size(), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
   if (!h) return false;
   DWORD length = GetFileSize(h, nullptr);
   if (length == INVALID_FILE_SIZE) length = 0;
