@@ -41,7 +41,7 @@ void apiListContent(Text& out) {
   std::uint32_t functionCount = 0;
   Text folder = joined(installer.pbFolder, descriptionFolder);
   Text path, bytes;
-  if (examineFolder(0, folder, "*.*")) {
+  if (examineFolder(0, folder, {})) {  // every entry
     // The walk tells folders from files ("." and ".." among the folders); asking the system
     // again for each costs a folder search.
     for (int kind; (kind = nextFolderEntry()) != 0;) {
