@@ -237,11 +237,15 @@ int copyFile(std::string_view source, std::string_view target) {
   return CopyFileA(s.c_str(), t.c_str(), FALSE) ? 1 : 0;
 }
 
+int deleteFile(const Text& path) {
+  if (holdsZero(path)) return 0;
+  enterProgramFolder();
+  return DeleteFileA(path.c_str()) ? 1 : 0;
+}
+
 int deleteFile(std::string_view path) {
   PathText p(path);
-  if (!p.ok || holdsZero(path)) return 0;
-  enterProgramFolder();
-  return DeleteFileA(p.c_str()) ? 1 : 0;
+  return p.ok ? deleteFile(p.text) : 0;
 }
 
 int createFolder(std::string_view path) {
