@@ -56,7 +56,7 @@ inline constexpr std::string_view menuItemName = std::string_view(mainProgram).s
 static_assert(menuItemName == "LibWeave");
 
 struct ToolsEdit {
-  bool apply = false;              // false: leave the file unchanged
+  bool apply = false;              // false: leave the file unchanged (the rest then says nothing)
   std::uint32_t digitsOffset = 0;  // P, where the count's digits begin
   std::uint32_t oldDigits = 0;     // how many bytes the old digits take
   bool shift = false;              // the new count has more digits: the rest moves back
