@@ -67,8 +67,8 @@ HANDLE openPath(const char* path, std::size_t size, DWORD access, DWORD disposit
   if (size == 0 || holdsZero(std::string_view(path, size))) return nullptr;
   enterProgramFolder();
   if (refusesWriting(path)) return nullptr;
-  HANDLE h =
-      CreateFileA(path, access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileA(path, access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
   return h == INVALID_HANDLE_VALUE ? nullptr : h;
 }
 
