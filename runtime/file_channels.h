@@ -62,6 +62,9 @@ int copyFile(std::string_view source, std::string_view target);
 int deleteFile(std::string_view path);
 // The same for a path already held as a text: its own zero-terminated bytes, no copy made.
 int deleteFile(const Text& path);
+inline int deleteFile(const char* path) {  // a constant path, neither a view nor a text
+  return deleteFile(std::string_view(path));
+}
 int createFolder(std::string_view path);
 
 int examineFolder(int walk, std::string_view folder, std::string_view pattern);
