@@ -39,15 +39,17 @@ void apiListContent(Text& out) {
   Text libraryLines, functionLines;
   std::uint32_t libraryCount = 0;
   std::uint32_t functionCount = 0;
-  Text folder = joined(installer.pbFolder, descriptionFolder);
-  Text path, bytes;
-  if (examineFolder(0, folder, {})) {  // every entry
+  // The folder's path, each entry's name put behind it in turn.
+  Text path = joined(installer.pbFolder, descriptionFolder);
+  const std::size_t folderSize = path.size();
+  Text bytes;
+  if (examineFolder(0, path, {})) {  // every entry
     // The walk tells folders from files ("." and ".." among the folders); asking the system
     // again for each costs a folder search.
     for (int kind; (kind = nextFolderEntry()) != 0;) {
       if (kind == 2) continue;
       Text name = folderEntryName();
-      path.assign(folder);
+      path.truncate(folderSize);
       path.append(name);
       // Opened for reading and writing, as always: a description that cannot be written is left
       // out and takes no index.
