@@ -3,7 +3,7 @@
 namespace ApiList {
 
 namespace {
-constexpr std::string_view lineEnd = "\r\n";
+constexpr char lineEnd[] = "\r\n";
 }
 
 void appendFunctionLine(Text& out, std::string_view name, std::int8_t parameterCount,

@@ -46,7 +46,9 @@ inline constexpr const char languageText[] = "Language:";
 inline constexpr const char restartText[] =
     "Restart PureBasic before changing its tools to see LibWeave.";
 inline constexpr const char editorMutex[] = "PureBasic_Running";
-inline constexpr const char itemPrefix[] = "LibWeave ";
+// The first word of the page's line and its blank.
+inline constexpr std::string_view itemPrefix = fixedText(doneText).substr(0, 9);
+static_assert(itemPrefix == "LibWeave ");
 inline constexpr const char itemSuffix[] = ".chm";
 
 ControlRect controlRect(int number, std::int32_t windowWidth, std::int32_t buttonWidth,

@@ -9,7 +9,7 @@
 namespace ToolsMenu {
 
 namespace {
-constexpr std::string_view lineEnd = "\r\n";
+constexpr char lineEnd[] = "\r\n";
 // The lines of an entry around its number, its command and its name, in the order the editor
 // writes them: the two ";" lines and the header, "Command = ", then the key lines before and after
 // "MenuItemName".
@@ -164,11 +164,8 @@ bool countDigitsAt(std::string_view file, std::int32_t toolCount, std::size_t& d
 
 void planEdit(ToolsEdit& edit, std::string_view file, std::int32_t toolCount,
               std::string_view lwFolder) {
+  // Without apply the other fields say nothing; with it, each is set below.
   edit.apply = false;
-  edit.shift = false;
-  edit.lineEndFirst = false;
-  edit.newDigits.clear();
-  edit.entry.clear();
   // A count that is not a plain number, or one that cannot grow, is not touched.
   if (toolCount < 0 || toolCount == 0x7FFFFFFF) return;
   // The channel positions are 32-bit.
@@ -180,6 +177,7 @@ void planEdit(ToolsEdit& edit, std::string_view file, std::int32_t toolCount,
   std::int32_t newCount = toolCount + 1;
   edit.digitsOffset = static_cast<std::uint32_t>(digitsAt);
   edit.oldDigits = static_cast<std::uint32_t>(decimalDigits(static_cast<std::uint32_t>(toolCount)));
+  edit.newDigits.clear();
   edit.newDigits.appendNumber(newCount);
   edit.shift = edit.newDigits.size() > edit.oldDigits;
   edit.lineEndFirst = file.back() != '\n';

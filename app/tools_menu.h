@@ -50,11 +50,13 @@ inline constexpr const char groupPrefix[] = "Tool_";
 inline constexpr const char commandKey[] = "Command";
 inline constexpr const char nameKey[] = "MenuItemName";
 inline constexpr const char separatorLine[] = ";";
-inline constexpr const char menuItemName[] = "LibWeave";
 inline constexpr const char mainProgram[] = "LibWeave.exe";
+// The entry's name is the program's without ".exe".
+inline constexpr std::string_view menuItemName = std::string_view(mainProgram).substr(0, 8);
+static_assert(menuItemName == "LibWeave");
 
 struct ToolsEdit {
-  bool apply = false;              // false: leave the file unchanged
+  bool apply = false;              // false: leave the file unchanged (the rest then says nothing)
   std::uint32_t digitsOffset = 0;  // P, where the count's digits begin
   std::uint32_t oldDigits = 0;     // how many bytes the old digits take
   bool shift = false;              // the new count has more digits: the rest moves back

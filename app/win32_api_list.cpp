@@ -1,7 +1,5 @@
 #include <windows.h>
 
-#include <cstdlib>
-
 #include "app/api_list.h"
 #include "app/install_journal.h"
 #include "app/installer_state.h"
@@ -11,7 +9,7 @@
 namespace {
 using namespace ApiList;
 
-constexpr std::string_view lineEnd = "\r\n";
+constexpr char lineEnd[] = "\r\n";
 
 Text joined(std::string_view folder, std::string_view name) {
   Text path(folder);
@@ -22,14 +20,6 @@ Text joined(std::string_view folder, std::string_view name) {
 void setAttributes(const Text& path, DWORD attributes) {
   enterProgramFolder();
   SetFileAttributesA(path.c_str(), attributes);
-}
-
-// The current channel's file read whole; null when memory runs out.
-std::uint8_t* readWhole(std::uint32_t& got) {
-  std::uint32_t length = channelLength();
-  auto* bytes = static_cast<std::uint8_t*>(std::malloc(length ? length : 1));
-  got = bytes ? readBlock(bytes, length) : 0;
-  return bytes;
 }
 
 // A part of the list: the number of its lines on a line of its own, then the lines.
@@ -49,26 +39,25 @@ void apiListContent(Text& out) {
   Text libraryLines, functionLines;
   std::uint32_t libraryCount = 0;
   std::uint32_t functionCount = 0;
-  Text folder = joined(installer.pbFolder, descriptionFolder);
-  Text path;
-  if (examineFolder(0, folder, "*.*")) {
+  // The folder's path, each entry's name put behind it in turn.
+  Text path = joined(installer.pbFolder, descriptionFolder);
+  const std::size_t folderSize = path.size();
+  Text bytes;
+  if (examineFolder(0, path, {})) {  // every entry
     // The walk tells folders from files ("." and ".." among the folders); asking the system
     // again for each costs a folder search.
     for (int kind; (kind = nextFolderEntry()) != 0;) {
       if (kind == 2) continue;
       Text name = folderEntryName();
-      path.assign(folder);
+      path.truncate(folderSize);
       path.append(name);
       // Opened for reading and writing, as always: a description that cannot be written is left
       // out and takes no index.
-      if (!openChannel(1, path)) continue;
-      std::uint32_t got = 0;
-      std::uint8_t* bytes = readWhole(got);
-      closeChannel(1);
-      if (!bytes) continue;
-      functionCount += appendFunctionLines(functionLines, std::span<const std::uint8_t>(bytes, got),
-                                           name.size(), libraryCount);
-      std::free(bytes);
+      if (!readOpenedFile(path, bytes)) continue;
+      functionCount += appendFunctionLines(
+          functionLines,
+          std::span(reinterpret_cast<const std::uint8_t*>(bytes.c_str()), bytes.size()),
+          name.size(), libraryCount);
       appendLibraryLine(libraryLines, name);
       ++libraryCount;
     }

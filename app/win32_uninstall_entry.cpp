@@ -87,16 +87,16 @@ void addAfterInstall(std::string_view uninstallerName, const char16_t* publisher
 void removeEntry(std::string_view lwFolder) {
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return;
-  char location[MAX_PATH + 1] = {};
+  char location[MAX_PATH + 1];
   DWORD type = 0, size = sizeof location - 1;
   LONG status = RegQueryValueExA(key, "InstallLocation", nullptr, &type,
                                  reinterpret_cast<BYTE*>(location), &size);
   RegCloseKey(key);
+  // Only a text that fitted is read: for a longer one size is the room it would need.
+  if (status != ERROR_SUCCESS || type != REG_SZ) return;
   std::string_view theirs(location, size && location[size - 1] == 0 ? size - 1 : size);
-  if (status != ERROR_SUCCESS || type != REG_SZ ||
-      !InstallationRun::sameFileName(theirs, installLocationOf(lwFolder)))
-    return;
-  RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyPath);
+  if (InstallationRun::sameFileName(theirs, installLocationOf(lwFolder)))
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyPath);
 }
 
 }  // namespace UninstallEntry

@@ -22,7 +22,7 @@ void createLabelAt(int number, std::string_view text, bool kept = false) {
   ControlRect r = place(number, kept);
   createLabel(number, r.x, r.y, r.width, r.height, text);
 }
-void createButtonAt(int number, const char* text) {
+void createButtonAt(int number, std::string_view text) {
   ControlRect r = place(number);
   createButton(number, r.x, r.y, r.width, r.height, text);
 }
@@ -55,8 +55,8 @@ bool confirm(std::string_view lwFolder) {
   Text question;
   questionText(question, lwFolder);
   createLabelAt(questionLabel, question);
-  createButtonAt(removeButton, removeText);
-  createButtonAt(cancelButton, cancelText);
+  createButtonAt(removeButton, fixedText(removeText));
+  createButtonAt(cancelButton, fixedText(cancelText));
   if (waitForButton() != removeButton) return false;
   removeControl(questionLabel);
   removeControl(removeButton);
@@ -77,7 +77,7 @@ void showOutcome(std::string_view lwFolder, const TextList& keptFiles) {
     ControlRect r = place(keptBox);
     createTextBox(keptBox, r.x, r.y, r.width, r.height, text);
   }
-  createButtonAt(finishButton, finishText);
+  createButtonAt(finishButton, fixedText(finishText));
   waitForButton();
 }
 

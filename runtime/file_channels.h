@@ -53,8 +53,18 @@ std::uint32_t channelPosition();
 std::uint32_t channelLength();
 void seekChannel(std::int32_t offset);
 
+// The whole file at path, opened as openChannel opens it (for reading and writing, so a file that
+// cannot be written is refused) but on no channel: the current channel stays. False, bytes empty,
+// when it cannot be opened or memory runs out; a read that fails gives no bytes.
+bool readOpenedFile(const Text& path, Text& bytes);
+
 int copyFile(std::string_view source, std::string_view target);
 int deleteFile(std::string_view path);
+// The same for a path already held as a text: its own zero-terminated bytes, no copy made.
+int deleteFile(const Text& path);
+inline int deleteFile(const char* path) {  // a constant path, neither a view nor a text
+  return deleteFile(std::string_view(path));
+}
 int createFolder(std::string_view path);
 
 int examineFolder(int walk, std::string_view folder, std::string_view pattern);

@@ -61,6 +61,17 @@ bool holdsZero(std::string_view s) {
   return s.find('\0') != std::string_view::npos;
 }
 
+// The file at a zero-terminated path opened as every channel opens it (others may read only);
+// null on failure, and for an empty path or one with a zero inside (size: its length).
+HANDLE openPath(const char* path, std::size_t size, DWORD access, DWORD disposition) {
+  if (size == 0 || holdsZero(std::string_view(path, size))) return nullptr;
+  enterProgramFolder();
+  if (refusesWriting(path)) return nullptr;
+  HANDLE h = CreateFileA(path, access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  return h == INVALID_HANDLE_VALUE ? nullptr : h;
+}
+
 std::uintptr_t openInto(int number, std::string_view path, DWORD access, DWORD disposition) {
   if (!reach(channels, channelCount, number)) {
     current = nullptr;
@@ -69,12 +80,8 @@ std::uintptr_t openInto(int number, std::string_view path, DWORD access, DWORD d
   closeChannel(number);
   current = nullptr;
   PathText p(path);
-  if (!p.ok || path.empty() || holdsZero(path)) return 0;
-  enterProgramFolder();
-  if (refusesWriting(p.c_str())) return 0;
-  HANDLE h = CreateFileA(p.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return 0;
+  HANDLE h = p.ok ? openPath(p.c_str(), path.size(), access, disposition) : nullptr;
+  if (!h) return 0;
   channels[number] = h;
   current = h;
   return reinterpret_cast<std::uintptr_t>(h);
@@ -209,6 +216,20 @@ void seekChannel(std::int32_t offset) {
   if (current) SetFilePointer(current, offset, nullptr, FILE_BEGIN);
 }
 
+bool readOpenedFile(const Text& path, Text& bytes) {
+  bytes.clear();
+  HANDLE h = openPath(path.c_str(), path.size(), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+  if (!h) return false;
+  DWORD length = GetFileSize(h, nullptr);
+  if (length == INVALID_FILE_SIZE) length = 0;
+  bool room = bytes.reserve(length);
+  DWORD got = 0;
+  if (room && length != 0 && !ReadFile(h, bytes.data(), length, &got, nullptr)) got = 0;
+  CloseHandle(h);
+  bytes.assign(std::string_view(bytes.data(), got));
+  return room;
+}
+
 int copyFile(std::string_view source, std::string_view target) {
   PathText s(source), t(target);
   if (!s.ok || !t.ok || holdsZero(source) || holdsZero(target)) return 0;
@@ -216,11 +237,15 @@ int copyFile(std::string_view source, std::string_view target) {
   return CopyFileA(s.c_str(), t.c_str(), FALSE) ? 1 : 0;
 }
 
+int deleteFile(const Text& path) {
+  if (holdsZero(path)) return 0;
+  enterProgramFolder();
+  return DeleteFileA(path.c_str()) ? 1 : 0;
+}
+
 int deleteFile(std::string_view path) {
   PathText p(path);
-  if (!p.ok || holdsZero(path)) return 0;
-  enterProgramFolder();
-  return DeleteFileA(p.c_str()) ? 1 : 0;
+  return p.ok ? deleteFile(p.text) : 0;
 }
 
 int createFolder(std::string_view path) {

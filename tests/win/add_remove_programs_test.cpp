@@ -192,4 +192,22 @@ TEST_F(AddRemovePrograms, RemovingAnotherInstallationKeepsTheEntry) {
   EXPECT_FALSE(keyExists());
 }
 
+TEST_F(AddRemovePrograms, ALocationLongerThanAPathIsNoInstallationsOwn) {
+  // The uninstaller looks at the first MAX_PATH bytes only when the value fits in them: a longer
+  // value that begins with this installation's folder names another one.
+  Target t = fixture::target("long");
+  ASSERT_EQ(install("LibWeaveSetup-publisher.exe", t), 0u);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+  const std::string longer = t.lw + std::string(2 * MAX_PATH, 'x');
+  ASSERT_EQ(RegSetValueExA(key, "InstallLocation", 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(longer.c_str()),
+                           static_cast<DWORD>(longer.size() + 1)),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(runCommand("\"" + t.lw + uninstaller + "\" /AUTOINSTA"), 0u);
+  EXPECT_FALSE(fixture::exists(t.lw));
+  EXPECT_TRUE(keyExists());
+}
+
 }  // namespace

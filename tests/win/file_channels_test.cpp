@@ -283,6 +283,35 @@ TEST_F(FileChannels, RefusedFilesLeaveNoCurrentChannel) {
   EXPECT_EQ(wintest::readFile(at("other.txt")), "");
 }
 
+TEST_F(FileChannels, AWholeFileReadOpensAsAChannelDoesAndLeavesTheCurrentChannel) {
+  ASSERT_TRUE(writeBytes(at("whole.bin"), std::string("a\0b\r\nc", 6)));
+  ASSERT_TRUE(writeBytes(at("ro.txt"), "read only"));
+  ASSERT_TRUE(SetFileAttributesA(at("ro.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_NE(createChannel(0, at("current.txt")), 0u);
+  Text bytes("left over");
+  EXPECT_TRUE(readOpenedFile(Text(at("whole.bin")), bytes));
+  EXPECT_EQ(std::string(bytes.c_str(), bytes.size()), std::string("a\0b\r\nc", 6));
+  // Relative to the program folder, like every path the service takes.
+  EXPECT_TRUE(readOpenedFile(Text("whole.bin"), bytes));
+  EXPECT_EQ(bytes.size(), 6u);
+  // Opened for writing too, as a channel is: a read-only file is refused, and so is a file a
+  // channel holds; a missing one is made, empty.
+  EXPECT_FALSE(readOpenedFile(Text(at("ro.txt")), bytes));
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_FALSE(readOpenedFile(Text(at("current.txt")), bytes));
+  EXPECT_FALSE(readOpenedFile(Text(""), bytes));
+  EXPECT_FALSE(readOpenedFile(Text(std::string_view("whole.bin\0x", 11)), bytes));
+  EXPECT_TRUE(readOpenedFile(Text(at("new.txt")), bytes));
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_EQ(fileSizeOf(at("new.txt")), 0);
+  // The channel that was current still is.
+  writeText("still here");
+  closeChannel(0);
+  EXPECT_EQ(wintest::readFile(at("current.txt")), "still here");
+  SetFileAttributesA(at("ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(wintest::readFile(at("ro.txt")), "read only");
+}
+
 TEST_F(FileChannels, ChannelsLetOthersReadOnly) {
   ASSERT_NE(openChannel(0, at("held.txt")), 0u);
   writeText("held");
