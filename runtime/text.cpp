@@ -61,27 +61,24 @@ bool Text::reserve(std::size_t n) {
 }
 
 bool Text::assign(std::string_view s) {
+  return replaceFrom(0, s);
+}
+
+bool Text::append(std::string_view s) {
+  return replaceFrom(size_, s);
+}
+
+bool Text::replaceFrom(std::size_t at, std::string_view s) {
   if (s.empty()) {
-    clear();
+    truncate(at);
     return true;
   }
   // The source may lie inside this text: remember where, the buffer may move.
   bool inside = capacity_ && s.data() >= data_ && s.data() < data_ + capacity_ + 1;
   std::size_t offset = inside ? static_cast<std::size_t>(s.data() - data_) : 0;
-  if (!reserve(s.size())) return false;
-  std::memmove(data_, inside ? data_ + offset : s.data(), s.size());
-  size_ = s.size();
-  data_[size_] = '\0';
-  return true;
-}
-
-bool Text::append(std::string_view s) {
-  if (s.empty()) return true;
-  bool inside = capacity_ && s.data() >= data_ && s.data() < data_ + capacity_ + 1;
-  std::size_t offset = inside ? static_cast<std::size_t>(s.data() - data_) : 0;
-  if (size_ + s.size() < size_ || !reserve(size_ + s.size())) return false;
-  std::memmove(data_ + size_, inside ? data_ + offset : s.data(), s.size());
-  size_ += s.size();
+  if (at + s.size() < at || !reserve(at + s.size())) return false;
+  std::memmove(data_ + at, inside ? data_ + offset : s.data(), s.size());
+  size_ = at + s.size();
   data_[size_] = '\0';
   return true;
 }
