@@ -120,8 +120,11 @@ bool PackReader::readFully(void* buffer, std::uint32_t size, std::uint32_t& got)
 }
 
 const std::uint8_t* PackReader::readNextEntry() {
+  // The entry read before is over, whatever comes next.
   lastSize_ = -1;
   viewed_ = nullptr;
+  std::free(entry_);
+  entry_ = nullptr;
   if (!open_ || status_ != PackStatus::reading || !source_.read) return nullptr;
 
   std::uint8_t header[8];
@@ -129,8 +132,6 @@ const std::uint8_t* PackReader::readNextEntry() {
   if (!readFully(header, sizeof header, got)) return fail(PackStatus::readError);
   if (got == 0) {
     status_ = PackStatus::ended;
-    std::free(entry_);
-    entry_ = nullptr;
     return nullptr;
   }
   info_ = PackEntryInfo{};
@@ -143,8 +144,6 @@ const std::uint8_t* PackReader::readNextEntry() {
   info_.compressed = unpacked != packed;
   offset_ += sizeof header;
 
-  std::free(entry_);
-  entry_ = nullptr;
   // A header that announces more than the pack holds is damage, found before allocating for it.
   if (source_.remaining) {
     std::int64_t left = source_.remaining(source_.context);
