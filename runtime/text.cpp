@@ -46,15 +46,18 @@ Text::~Text() {
 }
 
 bool Text::reserve(std::size_t n) {
-  if (n <= capacity_ && capacity_) return true;
-  if (n + 1 < n) return false;
-  std::size_t grown = capacity_ + capacity_ / 2;
-  std::size_t want = n > grown ? n : grown;
+  if (capacity_ && n <= capacity_) return true;
+  // Half as much again as before, at least n and at least 15, with room for the terminator.
+  std::size_t want = capacity_ + capacity_ / 2;
+  if (want < n) want = n;
   if (want < 15) want = 15;
-  if (want + 1 < want) want = n;
+  if (want + 1 == 0) {
+    if (n + 1 == 0) return false;
+    want = n;
+  }
   char* p = static_cast<char*>(std::realloc(capacity_ ? data_ : nullptr, want + 1));
   if (!p) return false;
-  if (!capacity_) p[0] = '\0';
+  p[size_] = '\0';  // a new buffer gets the terminator of the empty text; a grown one has it there
   data_ = p;
   capacity_ = want;
   return true;
@@ -73,9 +76,11 @@ bool Text::replaceFrom(std::size_t at, std::string_view s) {
     truncate(at);
     return true;
   }
-  // The source may lie inside this text: remember where, the buffer may move.
-  bool inside = capacity_ && s.data() >= data_ && s.data() < data_ + capacity_ + 1;
-  std::size_t offset = inside ? static_cast<std::size_t>(s.data() - data_) : 0;
+  // The source may lie inside this text: remember where, the buffer may move. Compared as numbers,
+  // as a source elsewhere is no part of this buffer.
+  std::size_t offset = reinterpret_cast<std::uintptr_t>(s.data()) -
+                       reinterpret_cast<std::uintptr_t>(data_);
+  bool inside = capacity_ && offset <= capacity_;
   if (at + s.size() < at || !reserve(at + s.size())) return false;
   std::memmove(data_ + at, inside ? data_ + offset : s.data(), s.size());
   size_ = at + s.size();
