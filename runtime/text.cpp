@@ -78,8 +78,8 @@ bool Text::replaceFrom(std::size_t at, std::string_view s) {
   }
   // The source may lie inside this text: remember where, the buffer may move. Compared as numbers,
   // as a source elsewhere is no part of this buffer.
-  std::size_t offset = reinterpret_cast<std::uintptr_t>(s.data()) -
-                       reinterpret_cast<std::uintptr_t>(data_);
+  std::size_t offset =
+      reinterpret_cast<std::uintptr_t>(s.data()) - reinterpret_cast<std::uintptr_t>(data_);
   bool inside = capacity_ && offset <= capacity_;
   if (at + s.size() < at || !reserve(at + s.size())) return false;
   std::memmove(data_ + at, inside ? data_ + offset : s.data(), s.size());
