@@ -158,41 +158,37 @@ const std::uint8_t* PackReader::readNextEntry() {
     return fail(PackStatus::badBlock);
   }
   // Bytes that lie in memory already are taken where they lie, not copied; others are read into
-  // a buffer of their own, which a stored entry then keeps as its data.
+  // a buffer of their own, which a stored entry then keeps as its data (and fail releases).
   const std::uint8_t* stored = nullptr;
-  std::uint8_t* copy = nullptr;
   if (source_.view) {
     stored = source_.view(source_.context, packed);
     if (!stored) return fail(PackStatus::truncatedData);
   } else {
-    stored = copy = allocate(packed);
-    if (!copy) return fail(PackStatus::tooLarge);
-    bool read = readFully(copy, packed, got);
-    if (!read || got < packed) {
-      std::free(copy);
+    stored = entry_ = allocate(packed);
+    if (!entry_) return fail(PackStatus::tooLarge);
+    bool read = readFully(entry_, packed, got);
+    if (!read || got < packed)
       return fail(read ? PackStatus::truncatedData : PackStatus::readError);
-    }
   }
-  if (!info_.compressed) {
-    entry_ = copy;
-    viewed_ = copy ? nullptr : stored;
-  } else {
+  if (info_.compressed) {
+    std::uint8_t* copy = entry_;  // the packed bytes, when they were read into a buffer
     entry_ = allocate(unpacked);
-    if (!entry_) {
-      std::free(copy);
-      return fail(PackStatus::tooLarge);
+    bool clean = false;
+    if (entry_) {
+      if (packed >= 10) info_.blockChecksum = le32(stored + 6);
+      DecodeResult r = BlockDecompressor::decodeBlockChecked(stored, packed, entry_, unpacked);
+      info_.decode = r.status;
+      // The block's own header must repeat the entry's size; a block that decodes cleanly to some
+      // other size is not this entry's data.
+      clean = r.status == DecodeStatus::ok && r.written == unpacked &&
+              blockUnpackedSize(stored, packed) == unpacked;
     }
-    if (packed >= 10) info_.blockChecksum = le32(stored + 6);
-    DecodeResult r = BlockDecompressor::decodeBlockChecked(stored, packed, entry_, unpacked);
-    info_.decode = r.status;
-    // The block's own header must repeat the entry's size; a block that decodes cleanly to some
-    // other size is not this entry's data.
-    bool clean = r.status == DecodeStatus::ok && r.written == unpacked &&
-                 blockUnpackedSize(stored, packed) == unpacked;
     std::free(copy);
+    if (!entry_) return fail(PackStatus::tooLarge);
     if (!clean) return fail(PackStatus::badBlock);
     stored = entry_;
   }
+  viewed_ = entry_ ? nullptr : stored;
   offset_ += packed;
   lastSize_ = static_cast<std::int32_t>(unpacked);
   return stored;
