@@ -73,12 +73,12 @@ void PackReader::open(const ByteSource& source) {
   open_ = true;
   status_ = PackStatus::reading;
   offset_ = 0;
-  lastSize_ = -1;
+  returned_ = false;
   info_ = PackEntryInfo{};
 }
 
 std::uint8_t* PackReader::takeLastEntry() {
-  std::uint8_t* taken = lastSize_ >= 0 && !viewed_ ? entry_ : nullptr;
+  std::uint8_t* taken = returned_ && !viewed_ ? entry_ : nullptr;
   if (taken) entry_ = nullptr;
   return taken;
 }
@@ -91,7 +91,7 @@ void PackReader::close() {
   std::free(entry_);
   entry_ = nullptr;
   viewed_ = nullptr;
-  lastSize_ = -1;
+  returned_ = false;
 }
 
 void PackReader::stop(PackStatus status) {
@@ -103,7 +103,7 @@ const std::uint8_t* PackReader::fail(PackStatus status) {
   viewed_ = nullptr;
   std::free(entry_);
   entry_ = nullptr;
-  lastSize_ = -1;
+  returned_ = false;
   return nullptr;
 }
 
@@ -121,7 +121,7 @@ bool PackReader::readFully(void* buffer, std::uint32_t size, std::uint32_t& got)
 
 const std::uint8_t* PackReader::readNextEntry() {
   // The entry read before is over, whatever comes next.
-  lastSize_ = -1;
+  returned_ = false;
   viewed_ = nullptr;
   std::free(entry_);
   entry_ = nullptr;
@@ -150,7 +150,8 @@ const std::uint8_t* PackReader::readNextEntry() {
     if (left >= 0 && packed > static_cast<std::uint64_t>(left))
       return fail(PackStatus::truncatedData);
   }
-  if (unpacked > limit_ || packed > limit_) return fail(PackStatus::tooLarge);
+  const std::uint32_t limit = limit_ ? limit_ : 0x7FFFFFFF;
+  if (unpacked > limit || packed > limit) return fail(PackStatus::tooLarge);
   // A block's words can write only so much; a header claiming more is refused unallocated.
   if (info_.compressed && unpacked > blockOutputBound(packed)) {
     if (packed >= 10) return fail(PackStatus::sizeBeyondBlock);
@@ -190,7 +191,8 @@ const std::uint8_t* PackReader::readNextEntry() {
   }
   viewed_ = entry_ ? nullptr : stored;
   offset_ += packed;
-  lastSize_ = static_cast<std::int32_t>(unpacked);
+  returned_ = true;
+  size_ = unpacked;
   return stored;
 }
 
@@ -237,7 +239,7 @@ PackRecord PackRecordWalker::next() {
   nameEntrySize_ = 0;
   const std::uint8_t* entry = reader_.readNextEntry();
   if (!entry) return record;
-  std::size_t size = static_cast<std::size_t>(reader_.lastEntrySize());
+  std::uint32_t size = static_cast<std::uint32_t>(reader_.lastEntrySize());
   std::string_view text = entryText(entry, size);
   if (text == packFolderTag) {
     record.kind = PackRecordKind::folder;

@@ -93,7 +93,7 @@ class PackReader {
   void open(const ByteSource& source);
   const std::uint8_t* readNextEntry();
   // The byte count of the data last returned; -1 after null, before any entry and when closed.
-  std::int32_t lastEntrySize() const { return lastSize_; }
+  std::int32_t lastEntrySize() const { return returned_ ? static_cast<std::int32_t>(size_) : -1; }
   // Hands the data last returned over to the caller, who frees it with std::free; the reader no
   // longer holds it (lastEntrySize still tells its size). Null when there is none, and for a
   // stored entry that lies in the source's view (the caller has it there already).
@@ -105,7 +105,7 @@ class PackReader {
   const PackEntryInfo& lastEntry() const { return info_; }
   // Largest unpackedSize or packedSize accepted; larger entries end the pack as tooLarge. Also
   // the way tests and the fuzzer keep allocations small. The default is the largest size that
-  // lastEntrySize can report.
+  // lastEntrySize can report, which 0 also stands for.
   void setEntryLimit(std::uint32_t limit) { limit_ = limit; }
   // Ends the pack with a failed status (the record walker uses it when it cannot keep a name).
   void stop(PackStatus status);
@@ -119,9 +119,10 @@ class PackReader {
   PackStatus status_ = PackStatus::closed;
   std::uint8_t* entry_ = nullptr;
   const std::uint8_t* viewed_ = nullptr;  // the last stored entry, where the source's view has it
-  std::int32_t lastSize_ = -1;
+  bool returned_ = false;                 // the last read returned data, of size_ bytes
+  std::uint32_t size_ = 0;
   std::uint64_t offset_ = 0;
-  std::uint32_t limit_ = 0x7FFFFFFF;
+  std::uint32_t limit_ = 0;  // 0: the default
   PackEntryInfo info_{};
 };
 

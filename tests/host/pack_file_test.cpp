@@ -334,6 +334,28 @@ TEST(PackReader, SizesBeyondThePackOrTheLimitAllocateNothing) {
     EXPECT_EQ(o.reader.readNextEntry(), nullptr);
     EXPECT_EQ(o.reader.status(), PackStatus::tooLarge);
   }
+  // Without a size known, the default limit (also set as 0) refuses more than lastEntrySize can
+  // report, before allocating.
+  Bytes overDefault;
+  put32(overDefault, 0x80000000u);
+  put32(overDefault, 0x80000000u);
+  overDefault.push_back(1);
+  for (std::uint32_t limit : {0x7FFFFFFFu, 0u, 5u}) {
+    Chunked s{{overDefault.data(), overDefault.size(), 0}};
+    PackReader r;
+    if (limit != 0x7FFFFFFFu) r.setEntryLimit(limit);
+    r.open(chunkedSource(s, false));
+    EXPECT_EQ(r.readNextEntry(), nullptr) << limit;
+    EXPECT_EQ(r.status(), PackStatus::tooLarge) << limit;
+    EXPECT_EQ(r.lastEntrySize(), -1) << limit;
+  }
+  {
+    Bytes hello = storedEntry("hello");
+    Opened o(hello);
+    o.reader.setEntryLimit(0);  // the default again, not a limit of no bytes
+    EXPECT_NE(o.reader.readNextEntry(), nullptr);
+    EXPECT_EQ(o.reader.lastEntrySize(), 5);
+  }
   {
     Chunked s{{nullptr, 0, 0}};
     Bytes shortPack = cut(storedEntry("hello"), 2);
