@@ -222,7 +222,7 @@ PackReader& reader() {
 }  // namespace PackFile
 
 PackRecordWalker::~PackRecordWalker() {
-  std::free(name_);
+  std::free(nameEntry_);
 }
 
 std::string_view PackRecordWalker::entryText(const std::uint8_t* data, std::size_t size) {
@@ -237,6 +237,8 @@ PackRecord PackRecordWalker::next() {
   PackRecord record;
   dropped_ = false;
   nameEntrySize_ = 0;
+  std::free(nameEntry_);
+  nameEntry_ = nullptr;
   const std::uint8_t* entry = reader_.readNextEntry();
   if (!entry) return record;
   std::uint32_t size = static_cast<std::uint32_t>(reader_.lastEntrySize());
@@ -246,26 +248,16 @@ PackRecord PackRecordWalker::next() {
     record.path = size > 4 ? entryText(entry + 4, size - 4) : std::string_view();
     return record;
   }
-  if (text.size() + 1 > nameCapacity_) {
-    char* grown = static_cast<char*>(std::realloc(name_, text.size() + 1));
-    if (!grown) {
-      reader_.stop(PackStatus::tooLarge);
-      return record;
-    }
-    name_ = grown;
-    nameCapacity_ = text.size() + 1;
-  }
-  if (!text.empty()) std::memcpy(name_, text.data(), text.size());
-  name_[text.size()] = '\0';
-  nameSize_ = text.size();
-  nameEntrySize_ = static_cast<std::uint32_t>(size);
+  nameEntry_ = reader_.takeLastEntry();
+  name_ = text;
+  nameEntrySize_ = size;
   const std::uint8_t* data = reader_.readNextEntry();
   if (!data) {
     dropped_ = true;
     return record;
   }
   record.kind = PackRecordKind::file;
-  record.path = std::string_view(name_, text.size());
+  record.path = text;
   record.data = data;
   record.size = static_cast<std::uint32_t>(reader_.lastEntrySize());
   return record;
