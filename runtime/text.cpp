@@ -14,9 +14,7 @@ Text::Text(const char* s) {
   assign(s);
 }
 
-Text::Text(const Text& other) {
-  assign(other.view());
-}
+Text::Text(const Text& other) : Text(other.view()) {}
 
 Text::Text(Text&& other) noexcept
     : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
