@@ -70,7 +70,6 @@ std::string_view packStatusText(PackStatus status) {
 void PackReader::open(const ByteSource& source) {
   close();
   source_ = source;
-  open_ = true;
   status_ = PackStatus::reading;
   offset_ = 0;
   returned_ = false;
@@ -84,9 +83,8 @@ std::uint8_t* PackReader::takeLastEntry() {
 }
 
 void PackReader::close() {
-  if (open_ && source_.close) source_.close(source_.context);
+  if (status_ != PackStatus::closed && source_.close) source_.close(source_.context);
   source_ = ByteSource{};
-  open_ = false;
   status_ = PackStatus::closed;
   std::free(entry_);
   entry_ = nullptr;
@@ -95,7 +93,7 @@ void PackReader::close() {
 }
 
 void PackReader::stop(PackStatus status) {
-  if (open_) fail(status);
+  if (status_ != PackStatus::closed) fail(status);
 }
 
 const std::uint8_t* PackReader::fail(PackStatus status) {
@@ -125,7 +123,7 @@ const std::uint8_t* PackReader::readNextEntry() {
   viewed_ = nullptr;
   std::free(entry_);
   entry_ = nullptr;
-  if (!open_ || status_ != PackStatus::reading || !source_.read) return nullptr;
+  if (status_ != PackStatus::reading || !source_.read) return nullptr;
 
   std::uint8_t header[8];
   std::uint32_t got = 0;

@@ -116,8 +116,7 @@ class PackReader {
   const std::uint8_t* fail(PackStatus status);
 
   ByteSource source_{};
-  bool open_ = false;
-  PackStatus status_ = PackStatus::closed;
+  PackStatus status_ = PackStatus::closed;  // closed exactly when no source is bound
   std::uint8_t* entry_ = nullptr;
   const std::uint8_t* viewed_ = nullptr;  // the last stored entry, where the source's view has it
   bool returned_ = false;                 // the last read returned data, of size_ bytes
