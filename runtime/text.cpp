@@ -133,10 +133,8 @@ bool TextList::append(std::string_view s) {
     std::size_t want = capacity_ ? capacity_ * 2 : 8;
     Text* p = static_cast<Text*>(std::malloc(want * sizeof(Text)));
     if (!p) return false;
-    for (std::size_t i = 0; i < size_; ++i) {
-      new (&p[i]) Text(static_cast<Text&&>(items_[i]));
-      items_[i].~Text();
-    }
+    // A text moved from holds no buffer, so the old array's storage is released as it is.
+    for (std::size_t i = 0; i < size_; ++i) new (&p[i]) Text(static_cast<Text&&>(items_[i]));
     std::free(items_);
     items_ = p;
     capacity_ = want;
