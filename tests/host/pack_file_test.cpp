@@ -398,10 +398,12 @@ std::ostream& operator<<(std::ostream& os, const Seen& s) {
   return os << s.kind << " '" << s.path << "' [" << s.data.size() << "]";
 }
 
-std::vector<Seen> walk(const Bytes& pack, PackStatus& status, std::string* dropped = nullptr) {
-  MemorySource m{pack.data(), pack.size(), 0};
+// viewed: the entries are taken where they lie; otherwise read a byte at a time into buffers of
+// their own, which a file's name must outlive the reading of its data entry in.
+std::vector<Seen> walk(const Bytes& pack, bool viewed, PackStatus& status, std::string* dropped) {
+  Chunked s{{pack.data(), pack.size(), 0}};
   PackReader reader;
-  reader.open(memoryByteSource(m));
+  reader.open(viewed ? memoryByteSource(s.memory) : chunkedSource(s, true));
   PackRecordWalker walker(reader);
   std::vector<Seen> seen;
   for (PackRecord r = walker.next(); r.kind != PackRecordKind::end; r = walker.next()) {
@@ -483,12 +485,14 @@ TEST(PackRecords, WalkFoldersAndFiles) {
        "a"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PackStatus status;
-    std::string dropped;
-    EXPECT_EQ(walk(c.pack, status, &dropped), c.expected);
-    EXPECT_EQ(status, c.status);
-    EXPECT_EQ(dropped, c.dropped);
+    for (bool viewed : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (viewed ? ", viewed" : ", read"));
+      PackStatus status;
+      std::string dropped;
+      EXPECT_EQ(walk(c.pack, viewed, status, &dropped), c.expected);
+      EXPECT_EQ(status, c.status);
+      EXPECT_EQ(dropped, c.dropped);
+    }
   }
 }
 
