@@ -70,32 +70,30 @@ std::string_view packStatusText(PackStatus status) {
 void PackReader::open(const ByteSource& source) {
   close();
   source_ = source;
-  open_ = true;
   status_ = PackStatus::reading;
   offset_ = 0;
-  lastSize_ = -1;
+  returned_ = false;
   info_ = PackEntryInfo{};
 }
 
 std::uint8_t* PackReader::takeLastEntry() {
-  std::uint8_t* taken = lastSize_ >= 0 && !viewed_ ? entry_ : nullptr;
+  std::uint8_t* taken = returned_ && !viewed_ ? entry_ : nullptr;
   if (taken) entry_ = nullptr;
   return taken;
 }
 
 void PackReader::close() {
-  if (open_ && source_.close) source_.close(source_.context);
+  if (status_ != PackStatus::closed && source_.close) source_.close(source_.context);
   source_ = ByteSource{};
-  open_ = false;
   status_ = PackStatus::closed;
   std::free(entry_);
   entry_ = nullptr;
   viewed_ = nullptr;
-  lastSize_ = -1;
+  returned_ = false;
 }
 
 void PackReader::stop(PackStatus status) {
-  if (open_) fail(status);
+  if (status_ != PackStatus::closed) fail(status);
 }
 
 const std::uint8_t* PackReader::fail(PackStatus status) {
@@ -103,7 +101,7 @@ const std::uint8_t* PackReader::fail(PackStatus status) {
   viewed_ = nullptr;
   std::free(entry_);
   entry_ = nullptr;
-  lastSize_ = -1;
+  returned_ = false;
   return nullptr;
 }
 
@@ -120,17 +118,18 @@ bool PackReader::readFully(void* buffer, std::uint32_t size, std::uint32_t& got)
 }
 
 const std::uint8_t* PackReader::readNextEntry() {
-  lastSize_ = -1;
+  // The entry read before is over, whatever comes next.
+  returned_ = false;
   viewed_ = nullptr;
-  if (!open_ || status_ != PackStatus::reading || !source_.read) return nullptr;
+  std::free(entry_);
+  entry_ = nullptr;
+  if (status_ != PackStatus::reading || !source_.read) return nullptr;
 
   std::uint8_t header[8];
   std::uint32_t got = 0;
   if (!readFully(header, sizeof header, got)) return fail(PackStatus::readError);
   if (got == 0) {
     status_ = PackStatus::ended;
-    std::free(entry_);
-    entry_ = nullptr;
     return nullptr;
   }
   info_ = PackEntryInfo{};
@@ -143,15 +142,14 @@ const std::uint8_t* PackReader::readNextEntry() {
   info_.compressed = unpacked != packed;
   offset_ += sizeof header;
 
-  std::free(entry_);
-  entry_ = nullptr;
   // A header that announces more than the pack holds is damage, found before allocating for it.
   if (source_.remaining) {
     std::int64_t left = source_.remaining(source_.context);
     if (left >= 0 && packed > static_cast<std::uint64_t>(left))
       return fail(PackStatus::truncatedData);
   }
-  if (unpacked > limit_ || packed > limit_) return fail(PackStatus::tooLarge);
+  const std::uint32_t limit = limit_ ? limit_ : 0x7FFFFFFF;
+  if (unpacked > limit || packed > limit) return fail(PackStatus::tooLarge);
   // A block's words can write only so much; a header claiming more is refused unallocated.
   if (info_.compressed && unpacked > blockOutputBound(packed)) {
     if (packed >= 10) return fail(PackStatus::sizeBeyondBlock);
@@ -159,43 +157,40 @@ const std::uint8_t* PackReader::readNextEntry() {
     return fail(PackStatus::badBlock);
   }
   // Bytes that lie in memory already are taken where they lie, not copied; others are read into
-  // a buffer of their own, which a stored entry then keeps as its data.
+  // a buffer of their own, which a stored entry then keeps as its data (and fail releases).
   const std::uint8_t* stored = nullptr;
-  std::uint8_t* copy = nullptr;
   if (source_.view) {
     stored = source_.view(source_.context, packed);
     if (!stored) return fail(PackStatus::truncatedData);
   } else {
-    stored = copy = allocate(packed);
-    if (!copy) return fail(PackStatus::tooLarge);
-    bool read = readFully(copy, packed, got);
-    if (!read || got < packed) {
-      std::free(copy);
+    stored = entry_ = allocate(packed);
+    if (!entry_) return fail(PackStatus::tooLarge);
+    bool read = readFully(entry_, packed, got);
+    if (!read || got < packed)
       return fail(read ? PackStatus::truncatedData : PackStatus::readError);
-    }
   }
-  if (!info_.compressed) {
-    entry_ = copy;
-    viewed_ = copy ? nullptr : stored;
-  } else {
+  if (info_.compressed) {
+    std::uint8_t* copy = entry_;  // the packed bytes, when they were read into a buffer
     entry_ = allocate(unpacked);
-    if (!entry_) {
-      std::free(copy);
-      return fail(PackStatus::tooLarge);
+    bool clean = false;
+    if (entry_) {
+      if (packed >= 10) info_.blockChecksum = le32(stored + 6);
+      DecodeResult r = BlockDecompressor::decodeBlockChecked(stored, packed, entry_, unpacked);
+      info_.decode = r.status;
+      // The block's own header must repeat the entry's size; a block that decodes cleanly to some
+      // other size is not this entry's data.
+      clean = r.status == DecodeStatus::ok && r.written == unpacked &&
+              blockUnpackedSize(stored, packed) == unpacked;
     }
-    if (packed >= 10) info_.blockChecksum = le32(stored + 6);
-    DecodeResult r = BlockDecompressor::decodeBlockChecked(stored, packed, entry_, unpacked);
-    info_.decode = r.status;
-    // The block's own header must repeat the entry's size; a block that decodes cleanly to some
-    // other size is not this entry's data.
-    bool clean = r.status == DecodeStatus::ok && r.written == unpacked &&
-                 blockUnpackedSize(stored, packed) == unpacked;
     std::free(copy);
+    if (!entry_) return fail(PackStatus::tooLarge);
     if (!clean) return fail(PackStatus::badBlock);
     stored = entry_;
   }
+  viewed_ = entry_ ? nullptr : stored;
   offset_ += packed;
-  lastSize_ = static_cast<std::int32_t>(unpacked);
+  returned_ = true;
+  size_ = unpacked;
   return stored;
 }
 
@@ -225,7 +220,7 @@ PackReader& reader() {
 }  // namespace PackFile
 
 PackRecordWalker::~PackRecordWalker() {
-  std::free(name_);
+  std::free(nameEntry_);
 }
 
 std::string_view PackRecordWalker::entryText(const std::uint8_t* data, std::size_t size) {
@@ -240,35 +235,27 @@ PackRecord PackRecordWalker::next() {
   PackRecord record;
   dropped_ = false;
   nameEntrySize_ = 0;
+  std::free(nameEntry_);
+  nameEntry_ = nullptr;
   const std::uint8_t* entry = reader_.readNextEntry();
   if (!entry) return record;
-  std::size_t size = static_cast<std::size_t>(reader_.lastEntrySize());
+  std::uint32_t size = static_cast<std::uint32_t>(reader_.lastEntrySize());
   std::string_view text = entryText(entry, size);
   if (text == packFolderTag) {
     record.kind = PackRecordKind::folder;
     record.path = size > 4 ? entryText(entry + 4, size - 4) : std::string_view();
     return record;
   }
-  if (text.size() + 1 > nameCapacity_) {
-    char* grown = static_cast<char*>(std::realloc(name_, text.size() + 1));
-    if (!grown) {
-      reader_.stop(PackStatus::tooLarge);
-      return record;
-    }
-    name_ = grown;
-    nameCapacity_ = text.size() + 1;
-  }
-  if (!text.empty()) std::memcpy(name_, text.data(), text.size());
-  name_[text.size()] = '\0';
-  nameSize_ = text.size();
-  nameEntrySize_ = static_cast<std::uint32_t>(size);
+  nameEntry_ = reader_.takeLastEntry();
+  name_ = text;
+  nameEntrySize_ = size;
   const std::uint8_t* data = reader_.readNextEntry();
   if (!data) {
     dropped_ = true;
     return record;
   }
   record.kind = PackRecordKind::file;
-  record.path = std::string_view(name_, text.size());
+  record.path = text;
   record.data = data;
   record.size = static_cast<std::uint32_t>(reader_.lastEntrySize());
   return record;

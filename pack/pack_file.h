@@ -23,8 +23,9 @@
 // PackFile:: is the installer's interface: one global reader, one pack at a time;
 // PackFile::openSource binds a source (the installer's payload in memory) to it.
 //
-// PackRecordWalker turns the entries of a reader into records. The name of a file record is
-// copied out of its entry, because reading the data entry frees the name entry's buffer.
+// PackRecordWalker turns the entries of a reader into records. The name of a file record stays
+// where its entry lies: the walker takes the name entry's buffer over from the reader, so that
+// reading the data entry does not free it (a stored entry in the source's view needs nothing).
 #pragma once
 
 #include <cstddef>
@@ -93,7 +94,7 @@ class PackReader {
   void open(const ByteSource& source);
   const std::uint8_t* readNextEntry();
   // The byte count of the data last returned; -1 after null, before any entry and when closed.
-  std::int32_t lastEntrySize() const { return lastSize_; }
+  std::int32_t lastEntrySize() const { return returned_ ? static_cast<std::int32_t>(size_) : -1; }
   // Hands the data last returned over to the caller, who frees it with std::free; the reader no
   // longer holds it (lastEntrySize still tells its size). Null when there is none, and for a
   // stored entry that lies in the source's view (the caller has it there already).
@@ -105,9 +106,9 @@ class PackReader {
   const PackEntryInfo& lastEntry() const { return info_; }
   // Largest unpackedSize or packedSize accepted; larger entries end the pack as tooLarge. Also
   // the way tests and the fuzzer keep allocations small. The default is the largest size that
-  // lastEntrySize can report.
+  // lastEntrySize can report, which 0 also stands for.
   void setEntryLimit(std::uint32_t limit) { limit_ = limit; }
-  // Ends the pack with a failed status (the record walker uses it when it cannot keep a name).
+  // Ends the pack with a failed status.
   void stop(PackStatus status);
 
  private:
@@ -115,13 +116,13 @@ class PackReader {
   const std::uint8_t* fail(PackStatus status);
 
   ByteSource source_{};
-  bool open_ = false;
-  PackStatus status_ = PackStatus::closed;
+  PackStatus status_ = PackStatus::closed;  // closed exactly when no source is bound
   std::uint8_t* entry_ = nullptr;
   const std::uint8_t* viewed_ = nullptr;  // the last stored entry, where the source's view has it
-  std::int32_t lastSize_ = -1;
+  bool returned_ = false;                 // the last read returned data, of size_ bytes
+  std::uint32_t size_ = 0;
   std::uint64_t offset_ = 0;
-  std::uint32_t limit_ = 0x7FFFFFFF;
+  std::uint32_t limit_ = 0;  // 0: the default
   PackEntryInfo info_{};
 };
 
@@ -154,8 +155,7 @@ class PackRecordWalker {
   ~PackRecordWalker();
 
   // The next record; kind end when the entries are over (the reader's status tells whether the
-  // pack ended cleanly), or when a name entry is the last entry (the name is dropped), or when
-  // the name cannot be kept for lack of memory (the reader then stops as tooLarge).
+  // pack ended cleanly), or when a name entry is the last entry (the name is dropped).
   PackRecord next();
 
   // The text at the start of an entry, up to its first zero byte or the entry's end.
@@ -165,15 +165,12 @@ class PackRecordWalker {
   // next() gave end because the data entry was missing: that name (empty otherwise).
   std::uint32_t nameEntrySize() const { return nameEntrySize_; }
   bool droppedRecord() const { return dropped_; }
-  std::string_view droppedName() const {
-    return dropped_ ? std::string_view(name_, nameSize_) : std::string_view();
-  }
+  std::string_view droppedName() const { return dropped_ ? name_ : std::string_view(); }
 
  private:
   PackReader& reader_;
-  char* name_ = nullptr;
-  std::size_t nameCapacity_ = 0;
-  std::size_t nameSize_ = 0;
+  std::uint8_t* nameEntry_ = nullptr;  // the name entry's buffer, taken from the reader
+  std::string_view name_;              // the last file record's name, inside its entry
   std::uint32_t nameEntrySize_ = 0;
   bool dropped_ = false;
 };

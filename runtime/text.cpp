@@ -14,9 +14,7 @@ Text::Text(const char* s) {
   assign(s);
 }
 
-Text::Text(const Text& other) {
-  assign(other.view());
-}
+Text::Text(const Text& other) : Text(other.view()) {}
 
 Text::Text(Text&& other) noexcept
     : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
@@ -46,42 +44,44 @@ Text::~Text() {
 }
 
 bool Text::reserve(std::size_t n) {
-  if (n <= capacity_ && capacity_) return true;
-  if (n + 1 < n) return false;
-  std::size_t grown = capacity_ + capacity_ / 2;
-  std::size_t want = n > grown ? n : grown;
+  if (capacity_ && n <= capacity_) return true;
+  // Half as much again as before, at least n and at least 15, with room for the terminator.
+  std::size_t want = capacity_ + capacity_ / 2;
+  if (want < n) want = n;
   if (want < 15) want = 15;
-  if (want + 1 < want) want = n;
+  if (want + 1 == 0) {
+    if (n + 1 == 0) return false;
+    want = n;
+  }
   char* p = static_cast<char*>(std::realloc(capacity_ ? data_ : nullptr, want + 1));
   if (!p) return false;
-  if (!capacity_) p[0] = '\0';
+  p[size_] = '\0';  // a new buffer gets the terminator of the empty text; a grown one has it there
   data_ = p;
   capacity_ = want;
   return true;
 }
 
 bool Text::assign(std::string_view s) {
-  if (s.empty()) {
-    clear();
-    return true;
-  }
-  // The source may lie inside this text: remember where, the buffer may move.
-  bool inside = capacity_ && s.data() >= data_ && s.data() < data_ + capacity_ + 1;
-  std::size_t offset = inside ? static_cast<std::size_t>(s.data() - data_) : 0;
-  if (!reserve(s.size())) return false;
-  std::memmove(data_, inside ? data_ + offset : s.data(), s.size());
-  size_ = s.size();
-  data_[size_] = '\0';
-  return true;
+  return replaceFrom(0, s);
 }
 
 bool Text::append(std::string_view s) {
-  if (s.empty()) return true;
-  bool inside = capacity_ && s.data() >= data_ && s.data() < data_ + capacity_ + 1;
-  std::size_t offset = inside ? static_cast<std::size_t>(s.data() - data_) : 0;
-  if (size_ + s.size() < size_ || !reserve(size_ + s.size())) return false;
-  std::memmove(data_ + size_, inside ? data_ + offset : s.data(), s.size());
-  size_ += s.size();
+  return replaceFrom(size_, s);
+}
+
+bool Text::replaceFrom(std::size_t at, std::string_view s) {
+  if (s.empty()) {
+    truncate(at);
+    return true;
+  }
+  // The source may lie inside this text: remember where, the buffer may move. Compared as numbers,
+  // as a source elsewhere is no part of this buffer.
+  std::size_t offset =
+      reinterpret_cast<std::uintptr_t>(s.data()) - reinterpret_cast<std::uintptr_t>(data_);
+  bool inside = capacity_ && offset <= capacity_;
+  if (at + s.size() < at || !reserve(at + s.size())) return false;
+  std::memmove(data_ + at, inside ? data_ + offset : s.data(), s.size());
+  size_ = at + s.size();
   data_[size_] = '\0';
   return true;
 }
@@ -133,10 +133,8 @@ bool TextList::append(std::string_view s) {
     std::size_t want = capacity_ ? capacity_ * 2 : 8;
     Text* p = static_cast<Text*>(std::malloc(want * sizeof(Text)));
     if (!p) return false;
-    for (std::size_t i = 0; i < size_; ++i) {
-      new (&p[i]) Text(static_cast<Text&&>(items_[i]));
-      items_[i].~Text();
-    }
+    // A text moved from holds no buffer, so the old array's storage is released as it is.
+    for (std::size_t i = 0; i < size_; ++i) new (&p[i]) Text(static_cast<Text&&>(items_[i]));
     std::free(items_);
     items_ = p;
     capacity_ = want;

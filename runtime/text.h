@@ -77,6 +77,9 @@ class Text {
   friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
 
  private:
+  // Puts s in place of the bytes from at (at most size()) on: assign and append in one.
+  bool replaceFrom(std::size_t at, std::string_view s);
+
   static const char noBuffer_[1];  // the terminator of every text without a buffer; never written
   char* data_ = const_cast<char*>(noBuffer_);
   std::size_t size_ = 0;

@@ -334,6 +334,28 @@ TEST(PackReader, SizesBeyondThePackOrTheLimitAllocateNothing) {
     EXPECT_EQ(o.reader.readNextEntry(), nullptr);
     EXPECT_EQ(o.reader.status(), PackStatus::tooLarge);
   }
+  // Without a size known, the default limit (also set as 0) refuses more than lastEntrySize can
+  // report, before allocating.
+  Bytes overDefault;
+  put32(overDefault, 0x80000000u);
+  put32(overDefault, 0x80000000u);
+  overDefault.push_back(1);
+  for (std::uint32_t limit : {0x7FFFFFFFu, 0u, 5u}) {
+    Chunked s{{overDefault.data(), overDefault.size(), 0}};
+    PackReader r;
+    if (limit != 0x7FFFFFFFu) r.setEntryLimit(limit);
+    r.open(chunkedSource(s, false));
+    EXPECT_EQ(r.readNextEntry(), nullptr) << limit;
+    EXPECT_EQ(r.status(), PackStatus::tooLarge) << limit;
+    EXPECT_EQ(r.lastEntrySize(), -1) << limit;
+  }
+  {
+    Bytes hello = storedEntry("hello");
+    Opened o(hello);
+    o.reader.setEntryLimit(0);  // the default again, not a limit of no bytes
+    EXPECT_NE(o.reader.readNextEntry(), nullptr);
+    EXPECT_EQ(o.reader.lastEntrySize(), 5);
+  }
   {
     Chunked s{{nullptr, 0, 0}};
     Bytes shortPack = cut(storedEntry("hello"), 2);
@@ -376,10 +398,12 @@ std::ostream& operator<<(std::ostream& os, const Seen& s) {
   return os << s.kind << " '" << s.path << "' [" << s.data.size() << "]";
 }
 
-std::vector<Seen> walk(const Bytes& pack, PackStatus& status, std::string* dropped = nullptr) {
-  MemorySource m{pack.data(), pack.size(), 0};
+// viewed: the entries are taken where they lie; otherwise read a byte at a time into buffers of
+// their own, which a file's name must outlive the reading of its data entry in.
+std::vector<Seen> walk(const Bytes& pack, bool viewed, PackStatus& status, std::string* dropped) {
+  Chunked s{{pack.data(), pack.size(), 0}};
   PackReader reader;
-  reader.open(memoryByteSource(m));
+  reader.open(viewed ? memoryByteSource(s.memory) : chunkedSource(s, true));
   PackRecordWalker walker(reader);
   std::vector<Seen> seen;
   for (PackRecord r = walker.next(); r.kind != PackRecordKind::end; r = walker.next()) {
@@ -461,12 +485,14 @@ TEST(PackRecords, WalkFoldersAndFiles) {
        "a"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PackStatus status;
-    std::string dropped;
-    EXPECT_EQ(walk(c.pack, status, &dropped), c.expected);
-    EXPECT_EQ(status, c.status);
-    EXPECT_EQ(dropped, c.dropped);
+    for (bool viewed : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (viewed ? ", viewed" : ", read"));
+      PackStatus status;
+      std::string dropped;
+      EXPECT_EQ(walk(c.pack, viewed, status, &dropped), c.expected);
+      EXPECT_EQ(status, c.status);
+      EXPECT_EQ(dropped, c.dropped);
+    }
   }
 }
 

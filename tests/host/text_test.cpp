@@ -24,6 +24,31 @@ TEST(Text, AssignAppendAndAliasing) {
   EXPECT_EQ(t, "ca");
 }
 
+TEST(Text, AssignReplacesAndAppendAddsFromAnySource) {
+  // Each source taken from the text itself, from its start, middle and end, and the empty one.
+  struct Case {
+    bool append;
+    std::size_t from, length;
+    const char* result;
+  };
+  const Case cases[] = {{false, 0, 6, "abcdef"},      {false, 2, 3, "cde"},
+                        {false, 5, 1, "f"},           {false, 6, 0, ""},
+                        {true, 0, 6, "abcdefabcdef"}, {true, 4, 2, "abcdefef"},
+                        {true, 6, 0, "abcdef"}};
+  for (const Case& c : cases) {
+    Text t("abcdef");
+    std::string_view source = t.view().substr(c.from, c.length);
+    EXPECT_TRUE(c.append ? t.append(source) : t.assign(source));
+    EXPECT_EQ(t, c.result) << c.from << "+" << c.length;
+    EXPECT_EQ(t.c_str()[t.size()], '\0');
+  }
+  Text grown("abc");
+  ASSERT_TRUE(grown.reserve(1000));  // a buffer moved to grow keeps the bytes and the terminator
+  EXPECT_STREQ(grown.c_str(), "abc");
+  grown = grown;
+  EXPECT_EQ(grown, "abc");
+}
+
 TEST(Text, ZeroTerminatedTextsAndNull) {
   const char* none = nullptr;
   char buffer[8] = {'x', 'y', '\0', 'z'};  // only up to the first zero byte counts
