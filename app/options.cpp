@@ -50,8 +50,8 @@ std::string_view ParameterReader::next() {
 void applyOption(InstallerState& state, std::string_view argument) {
   // Shorter than a key: it equals none of them.
   if (argument.size() < keyLength) return;
-  std::string_view key = argument.substr(0, keyLength);
-  std::string_view value = argument.substr(keyLength);
+  std::string_view key(argument.data(), keyLength);
+  std::string_view value(argument.data() + keyLength, argument.size() - keyLength);
   std::size_t option = 0;
   while (option < optionCount &&
          key != std::string_view(optionKeys + option * keyLength, keyLength))

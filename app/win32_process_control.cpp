@@ -123,10 +123,9 @@ void terminateProcessByName(std::string_view name) {
 }
 
 void claimInstanceMutex(std::span<const std::string_view> otherNames, std::string_view ownName) {
-  TextList names;
-  mutexNameList(names, otherNames, ownName, osVersionClass());
-  for (std::size_t i = 0; i + 1 < names.size(); ++i) {
-    HANDLE other = OpenMutexA(MUTEX_ALL_ACCESS, TRUE, names[i].c_str());
+  std::int32_t versionClass = osVersionClass();
+  for (std::string_view otherName : otherNames) {
+    HANDLE other = OpenMutexA(MUTEX_ALL_ACCESS, TRUE, instanceMutexName(otherName, versionClass).c_str());
     if (!other) continue;
     // No limit and nothing shown: the other program is expected to end or release it, and the
     // installer must not change files that program still uses. Ownership gained by the wait is
@@ -137,12 +136,13 @@ void claimInstanceMutex(std::span<const std::string_view> otherNames, std::strin
     }
     CloseHandle(other);
   }
-  if (names.empty()) return;  // out of memory before the first name: nothing to claim under
+  Text own = instanceMutexName(ownName, versionClass);
+  if (own.empty()) return;  // out of memory: nothing to claim under
   // Creating is the test: of two installers started at the same instant exactly one creates the
   // mutex, the other learns that it exists and gives way without a word.
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   SetLastError(0);
-  ownMutex = CreateMutexA(&inheritable, TRUE, names[names.size() - 1].c_str());
+  ownMutex = CreateMutexA(&inheritable, TRUE, own.c_str());
   DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS || !ownMutex)
     endProgram(installer.autoInstall != 0 ? secondInstanceExitCode : 0);
