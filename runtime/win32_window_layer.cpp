@@ -399,14 +399,11 @@ HWND controlHandle(int number) {
 Text getControlText(int number) {
   Text result;
   ControlSlot* slot = liveControl(number);
-  if (!slot || !hasText(slot->kind)) return result;
-  char* buffer = static_cast<char*>(std::malloc(controlTextBytes));
-  if (!buffer) return result;
-  buffer[0] = '\0';
-  int length = GetWindowTextA(slot->handle, buffer, controlTextBytes);
-  if (length < 0) length = 0;
-  result.assign(std::string_view(buffer, static_cast<std::size_t>(length)));
-  std::free(buffer);
+  if (!slot || !hasText(slot->kind) || !result.reserve(controlTextBytes)) return result;
+  // The system writes the text and its zero into the room reserved; assign then takes the bytes
+  // from where they lie.
+  int length = GetWindowTextA(slot->handle, result.data(), controlTextBytes);
+  if (length > 0) result.assign(std::string_view(result.data(), static_cast<std::size_t>(length)));
   return result;
 }
 
