@@ -473,7 +473,7 @@ void endTextMeasure() {
   measureWindow = nullptr;
 }
 
-Text chooseFolder(std::string_view title, std::string_view initialFolder) {
+Text chooseFolder(const char* title, std::string_view initialFolder) {
   using BrowseFunction = LPITEMIDLIST(WINAPI*)(LPBROWSEINFOA);
   Text result;
   // SHELL32 is loaded (from the system folder) before the program's first window.
@@ -482,11 +482,10 @@ Text chooseFolder(std::string_view title, std::string_view initialFolder) {
   PathFunction pathOf = shellPathOf();
   if (browse && pathOf) {
     TerminatedCopy selection(WindowRules::requesterSelection(initialFolder));
-    TerminatedCopy caption(title);
     BROWSEINFOA info = {};
     info.hwndOwner = requesterOwner();
     info.pidlRoot = nullptr;
-    info.lpszTitle = caption.c_str();
+    info.lpszTitle = title;
     info.ulFlags = BIF_USENEWUI;
     info.lpfn = browseCallback;
     info.lParam = reinterpret_cast<LPARAM>(selection.c_str());

@@ -94,9 +94,9 @@ int textWidth(std::string_view text);
 int textWidth(const char* text);  // the same for a fixed text: the caller passes one word
 void endTextMeasure();
 
-// The shell's folder requester; the chosen folder with a trailing backslash, empty on cancel and
-// on every failure.
-Text chooseFolder(std::string_view title, std::string_view initialFolder);
+// The shell's folder requester, titled with a zero-terminated text; the chosen folder with a
+// trailing backslash, empty on cancel and on every failure.
+Text chooseFolder(const char* title, std::string_view initialFolder);
 // The folder of a shell item list in the same form (empty when the shell names no path for it);
 // the list is freed.
 Text itemFolder(LPITEMIDLIST item);
