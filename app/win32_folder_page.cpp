@@ -105,7 +105,7 @@ void build() {
   Text title(titlePrefix);
   title.append(installer.versionText);
   if (!openWindow(windowNumber, 0, 0, installer.windowWidth, installer.windowHeight, windowFlags,
-                  title))
+                  title.c_str()))
     endProgram();
   if (!setControlParent(windowHandle())) endProgram();
   measureButtonWidth();

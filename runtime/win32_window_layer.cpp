@@ -291,7 +291,7 @@ void endWindowLayer() {
 }
 
 HWND openWindow(int number, int x, int y, int innerWidth, int innerHeight, std::uint32_t flags,
-                std::string_view title) {
+                const char* title) {
   WindowSlot* slot = windows.growTo(number);
   if (!slot) return nullptr;
   closeWindow(number);
@@ -319,8 +319,7 @@ HWND openWindow(int number, int x, int y, int innerWidth, int innerHeight, std::
     y = WindowRules::centredOrigin(0, GetSystemMetrics(SM_CYSCREEN), outerHeight, false);
   }
 
-  TerminatedCopy text(title);
-  HWND handle = CreateWindowExA(0, name, text.c_str(), style, x, y, outerWidth, outerHeight,
+  HWND handle = CreateWindowExA(0, name, title, style, x, y, outerWidth, outerHeight,
                                 nullptr, nullptr, ownInstance(), nullptr);
   slot = windows.existing(number);
   if (!handle) {

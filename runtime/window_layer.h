@@ -43,9 +43,9 @@ void startWindowLayer();
 // The end step: closes every window from the highest number down. Also safe to call directly.
 void endWindowLayer();
 
-// Windows and events.
+// Windows and events; the title is a zero-terminated text.
 HWND openWindow(int number, int x, int y, int innerWidth, int innerHeight, std::uint32_t flags,
-                std::string_view title);
+                const char* title);
 HWND windowHandle();
 HWND setControlParent(HWND parent);
 int waitEvent();
