@@ -406,11 +406,9 @@ Text getControlText(int number) {
   return result;
 }
 
-void setControlText(int number, std::string_view text) {
+void setControlText(int number, const char* text) {
   ControlSlot* slot = liveControl(number);
-  if (!slot || !hasText(slot->kind)) return;
-  TerminatedCopy z(text);
-  SetWindowTextA(slot->handle, z.c_str());
+  if (slot && hasText(slot->kind)) SetWindowTextA(slot->handle, text);
 }
 
 int getControlState(int number) {

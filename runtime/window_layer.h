@@ -80,7 +80,7 @@ void removeControl(int number);
 HWND controlHandle(int number);
 // Field text (at most 31999 bytes); empty for other kinds and empty slots.
 Text getControlText(int number);
-void setControlText(int number, std::string_view text);
+void setControlText(int number, const char* text);  // zero-terminated
 // Check box: 1 checked, 0 not; drop-down list: selected item or -1; other kinds: 0.
 int getControlState(int number);
 void setControlState(int number, int state);
