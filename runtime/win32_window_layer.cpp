@@ -263,10 +263,7 @@ int CALLBACK browseCallback(HWND dialog, UINT message, LPARAM item, LPARAM data)
 
 // Called once: the tables are empty static objects until then.
 void startWindowLayer() {
-  LOGBRUSH brush = {};
-  brush.lbStyle = BS_SOLID;
-  brush.lbColor = GetSysColor(COLOR_BTNFACE);
-  backgroundBrush = CreateBrushIndirect(&brush);
+  backgroundBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
   arrowCursor = LoadCursorA(nullptr, IDC_ARROW);
   programIcon = LoadIconA(ownInstance(), MAKEINTRESOURCEA(1));
   registerLayerClass(templateClass);
