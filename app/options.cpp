@@ -4,20 +4,16 @@
 
 namespace {
 constexpr std::size_t keyLength = 10;
-// The option keys, keyLength bytes each, one after the other in the order of their numbers.
+// The option keys, keyLength bytes each, one after the other in the order of their numbers: the
+// three that set a text of the state, the one that adds a help language, the three flags.
 constexpr char optionKeys[] =
-    "/PBFOLDER:/LWFOLDER:/AUTOINSTA/VIEWREADM/LAUNCHLWM/LANGUAGE:/WRITELOG:";
-enum : std::size_t {
-  pbFolderOption,
-  lwFolderOption,
-  autoInstallOption,
-  viewReadmeOption,
-  launchManagerOption,
-  languageOption,
-  writeLogOption,
-  optionCount
-};
+    "/PBFOLDER:/LWFOLDER:/WRITELOG:/LANGUAGE:/AUTOINSTA/VIEWREADM/LAUNCHLWM";
+enum : std::size_t { languageOption = 3, firstFlagOption, optionCount = firstFlagOption + 3 };
 static_assert(sizeof optionKeys - 1 == optionCount * keyLength);
+constexpr Text InstallerState::*textOptions[languageOption] = {
+    &InstallerState::pbFolder, &InstallerState::lwFolder, &InstallerState::logFile};
+constexpr int InstallerState::*flagOptions[optionCount - firstFlagOption] = {
+    &InstallerState::autoInstall, &InstallerState::viewReadme, &InstallerState::launchManager};
 }  // namespace
 
 ParameterReader::ParameterReader(std::string_view commandLine) : line_(commandLine) {
@@ -56,16 +52,12 @@ void applyOption(InstallerState& state, std::string_view argument) {
   while (option < optionCount &&
          key != std::string_view(optionKeys + option * keyLength, keyLength))
     ++option;
-  switch (option) {
-    case pbFolderOption: state.pbFolder.assign(value); break;
-    case lwFolderOption: state.lwFolder.assign(value); break;
-    case autoInstallOption: state.autoInstall = 1; break;
-    case viewReadmeOption: state.viewReadme = 1; break;
-    case launchManagerOption: state.launchManager = 1; break;
-    case languageOption: state.helpLanguages.append(value); break;
-    case writeLogOption: state.logFile.assign(value); break;
-    default: break;
-  }
+  if (option < languageOption)
+    (state.*textOptions[option]).assign(value);
+  else if (option == languageOption)
+    state.helpLanguages.append(value);
+  else if (option < optionCount)
+    state.*flagOptions[option - firstFlagOption] = 1;
 }
 
 void readOptions(InstallerState& state, ParameterReader& parameters) {
