@@ -17,30 +17,19 @@ constexpr int InstallerState::*flagOptions[optionCount - firstFlagOption] = {
 }  // namespace
 
 ParameterReader::ParameterReader(std::string_view commandLine) : line_(commandLine) {
-  token();  // the program's own path
-}
-
-std::string_view ParameterReader::token() {
-  while (pos_ < line_.size() && line_[pos_] == ' ') ++pos_;
-  if (pos_ >= line_.size()) return {};
-  std::size_t start;
-  std::size_t end;
-  if (line_[pos_] == '"') {
-    start = pos_ + 1;
-    end = line_.find('"', start);
-    if (end == std::string_view::npos) end = line_.size();
-    pos_ = end < line_.size() ? end + 1 : end;
-  } else {
-    start = pos_;
-    end = line_.find(' ', start);
-    if (end == std::string_view::npos) end = line_.size();
-    pos_ = end;
-  }
-  return line_.substr(start, end - start);
+  next();  // the program's own path
 }
 
 std::string_view ParameterReader::next() {
-  return token();
+  while (pos_ < line_.size() && line_[pos_] == ' ') ++pos_;
+  if (pos_ >= line_.size()) return {};
+  // A quoted token runs to the closing quote, which is passed over; any other to the next space.
+  bool quoted = line_[pos_] == '"';
+  std::size_t start = pos_ + quoted;
+  std::size_t end = line_.find(quoted ? '"' : ' ', start);
+  if (end == std::string_view::npos) end = line_.size();
+  pos_ = end + (quoted && end < line_.size());
+  return {line_.data() + start, end - start};
 }
 
 void applyOption(InstallerState& state, std::string_view argument) {
