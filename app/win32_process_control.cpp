@@ -125,7 +125,8 @@ void terminateProcessByName(std::string_view name) {
 void claimInstanceMutex(std::span<const std::string_view> otherNames, std::string_view ownName) {
   std::int32_t versionClass = osVersionClass();
   for (std::string_view otherName : otherNames) {
-    HANDLE other = OpenMutexA(MUTEX_ALL_ACCESS, TRUE, instanceMutexName(otherName, versionClass).c_str());
+    HANDLE other =
+        OpenMutexA(MUTEX_ALL_ACCESS, TRUE, instanceMutexName(otherName, versionClass).c_str());
     if (!other) continue;
     // No limit and nothing shown: the other program is expected to end or release it, and the
     // installer must not change files that program still uses. Ownership gained by the wait is

@@ -316,8 +316,8 @@ HWND openWindow(int number, int x, int y, int innerWidth, int innerHeight, std::
     y = WindowRules::centredOrigin(0, GetSystemMetrics(SM_CYSCREEN), outerHeight, false);
   }
 
-  HWND handle = CreateWindowExA(0, name, title, style, x, y, outerWidth, outerHeight,
-                                nullptr, nullptr, ownInstance(), nullptr);
+  HWND handle = CreateWindowExA(0, name, title, style, x, y, outerWidth, outerHeight, nullptr,
+                                nullptr, ownInstance(), nullptr);
   slot = windows.existing(number);
   if (!handle) {
     UnregisterClassA(name, ownInstance());
