@@ -72,7 +72,6 @@ constexpr int mostDescendants = 256;
 
 struct WindowSlot {
   HWND handle;
-  HACCEL shortcuts;
 };
 struct ControlSlot {
   HWND handle;
@@ -97,6 +96,8 @@ HBRUSH backgroundBrush = nullptr;
 HCURSOR arrowCursor = nullptr;
 HICON programIcon = nullptr;
 HFONT controlFont = nullptr;
+// Tab and Shift+Tab, the same for every window of the layer.
+HACCEL shortcuts = nullptr;
 
 HINSTANCE ownInstance() {
   return GetModuleHandleA(nullptr);
@@ -113,13 +114,11 @@ void className(char (&out)[32], int number) {
   wsprintfA(out, "WindowClass_%ld", static_cast<long>(number));
 }
 
-const WindowSlot* layerWindow(HWND handle) {
-  if (!handle) return nullptr;
-  for (std::size_t i = 0; i < windows.size(); ++i) {
-    const WindowSlot* slot = windows.existing(static_cast<int>(i));
-    if (slot->handle == handle) return slot;
-  }
-  return nullptr;
+bool isLayerWindow(HWND handle) {
+  if (!handle) return false;
+  for (std::size_t i = 0; i < windows.size(); ++i)
+    if (windows.existing(static_cast<int>(i))->handle == handle) return true;
+  return false;
 }
 
 // Descendants of the active window in EnumChildWindows order, for the focus moves.
@@ -196,21 +195,8 @@ void closeWindow(int number) {
   char name[32];
   className(name, number);
   UnregisterClassA(name, ownInstance());
-  if (slot->shortcuts) DestroyAcceleratorTable(slot->shortcuts);
   if (currentWindow == slot->handle) currentWindow = nullptr;
   slot->handle = nullptr;
-  slot->shortcuts = nullptr;
-}
-
-HACCEL makeShortcuts() {
-  ACCEL keys[2] = {};
-  keys[0].fVirt = FVIRTKEY | FNOINVERT;
-  keys[0].key = VK_TAB;
-  keys[0].cmd = focusForward;
-  keys[1].fVirt = FVIRTKEY | FNOINVERT | FSHIFT;
-  keys[1].key = VK_TAB;
-  keys[1].cmd = focusBackward;
-  return CreateAcceleratorTableA(keys, 2);
 }
 
 ControlSlot* liveControl(int number) {
@@ -268,6 +254,10 @@ void startWindowLayer() {
   programIcon = LoadIconA(ownInstance(), MAKEINTRESOURCEA(1));
   registerLayerClass(templateClass);
   controlFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  // The system only reads the keys.
+  static constexpr ACCEL keys[] = {{FVIRTKEY | FNOINVERT, VK_TAB, focusForward},
+                                   {FVIRTKEY | FNOINVERT | FSHIFT, VK_TAB, focusBackward}};
+  shortcuts = CreateAcceleratorTableA(const_cast<ACCEL*>(keys), 2);
   // COMCTL32 is no KnownDLL, so it is loaded from the system folder rather than imported (an
   // import would be looked for beside the program first). It stays loaded: its window classes are
   // used until the end.
@@ -324,7 +314,6 @@ HWND openWindow(int number, int x, int y, int innerWidth, int innerHeight, std::
     return nullptr;
   }
   slot->handle = handle;
-  slot->shortcuts = makeShortcuts();
   currentWindow = handle;
   return handle;
 }
@@ -345,9 +334,8 @@ int waitEvent() {
   MSG message = {};
   if (GetMessageA(&message, nullptr, 0, 0) != -1) {
     HWND active = GetActiveWindow();
-    const WindowSlot* slot = layerWindow(active);
     bool translated =
-        slot && slot->shortcuts && TranslateAcceleratorA(active, slot->shortcuts, &message);
+        shortcuts && isLayerWindow(active) && TranslateAcceleratorA(active, shortcuts, &message);
     if (!translated) {
       TranslateMessage(&message);
       DispatchMessageA(&message);
