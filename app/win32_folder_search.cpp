@@ -72,12 +72,8 @@ std::string_view appDataFolder() {
   return appDataAnswer;
 }
 
-FolderSearch::PreviousInstall previousInstall(std::string_view toolsFile) {
-  return findPreviousInstallFolder(toolsFile);
-}
-
 constexpr FolderSearch::FolderLookups lookups = {&folderExists, &fileExists, &appDataFolder,
-                                                 &previousInstall};
+                                                 &findPreviousInstallFolder};
 
 }  // namespace
 
