@@ -19,15 +19,14 @@ const char* libraryName(int library) {
 }
 constexpr UINT entryPointNotFound = 0xC0000139;
 
-// The entries lie between two markers in sections that the linker sorts by name, each entry in a
-// section of its own so that the linker drops the ones nobody calls.
-__attribute__((section(".data$lwsys0"), used, aligned(4))) FARPROC systemFunctionsBegin = nullptr;
-
 }  // namespace
 
-// The end: a label in a section of its own aligned to one byte like the entries', so that no
-// padding lies between it and the last entry.
-__asm__(".section .data$lwsys2,\"w0\"\n_systemFunctionsEnd:\n\t.text\n");
+// The entries lie between two labels in sections that the linker sorts by name, each entry in a
+// section of its own so that the linker drops the ones nobody calls. The labels' sections are
+// aligned to one byte like the entries', so that no padding lies between a label and an entry.
+__asm__(".section .data$lwsys0,\"w0\"\n_systemFunctionsBegin:\n"
+        ".section .data$lwsys2,\"w0\"\n_systemFunctionsEnd:\n\t.text\n");
+extern "C" unsigned char systemFunctionsBegin[];
 extern "C" unsigned char systemFunctionsEnd[];
 
 // Every function here exists on Windows 95 (tests/win/installer-imports.txt is checked against
@@ -103,9 +102,9 @@ SYSTEM_FUNCTION(user32, wsprintfA, "")
 
 void resolveSystemFunctions() {
   HMODULE modules[libraryCount] = {};
-  auto* at = reinterpret_cast<unsigned char*>(&systemFunctionsBegin + 1);
+  unsigned char* at = systemFunctionsBegin;
   unsigned char* end = systemFunctionsEnd;
-  __asm__("" : "+r"(end));  // the markers are distinct objects only to the compiler
+  __asm__("" : "+r"(end));  // the labels are distinct objects only to the compiler
   while (at < end) {
     auto* address = reinterpret_cast<FARPROC*>(at);
     const char* name = reinterpret_cast<const char*>(at + sizeof(FARPROC));
