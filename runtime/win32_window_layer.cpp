@@ -272,8 +272,8 @@ void startWindowLayer() {
 void endWindowLayer() {
   for (int number = static_cast<int>(windows.size()) - 1; number >= 0; --number)
     closeWindow(number);
-  // The controls went with their windows.
-  for (std::size_t i = 0; i < controls.size(); ++i) *controls.existing(static_cast<int>(i)) = {};
+  // The controls went with their windows: their table starts over empty.
+  controls.release();
   controlParent = nullptr;
 }
 
