@@ -24,8 +24,9 @@ constexpr UINT entryPointNotFound = 0xC0000139;
 // The entries lie between two labels in sections that the linker sorts by name, each entry in a
 // section of its own so that the linker drops the ones nobody calls. The labels' sections are
 // aligned to one byte like the entries', so that no padding lies between a label and an entry.
-__asm__(".section .data$lwsys0,\"w0\"\n_systemFunctionsBegin:\n"
-        ".section .data$lwsys2,\"w0\"\n_systemFunctionsEnd:\n\t.text\n");
+__asm__(
+    ".section .data$lwsys0,\"w0\"\n_systemFunctionsBegin:\n"
+    ".section .data$lwsys2,\"w0\"\n_systemFunctionsEnd:\n\t.text\n");
 extern "C" unsigned char systemFunctionsBegin[];
 extern "C" unsigned char systemFunctionsEnd[];
 
