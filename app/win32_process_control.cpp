@@ -80,7 +80,8 @@ void terminateOnNtFamily(std::string_view name, const FARPROC (&found)[3]) {
     enumModules(process, &first, sizeof first, &needed);
     DWORD length = moduleBaseName(process, first, baseName, sizeof baseName);
     if (length >= sizeof baseName) length = sizeof baseName - 1;
-    if (processNameMatches(textIn(baseName, length), name)) {
+    // The length is that of the name copied, without its zero (0 when the call fails).
+    if (processNameMatches(std::string_view(baseName, length), name)) {
       terminateWithOwnCode(process);
       return;
     }
