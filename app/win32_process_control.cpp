@@ -96,7 +96,7 @@ void terminateOn95Family(std::string_view name, const FARPROC (&found)[3]) {
   auto nextProcess = as<ProcessEntryCall>(found[2]);
   HANDLE list = snapshot(snapshotProcesses, 0);
   if (!list || list == INVALID_HANDLE_VALUE) return;
-  PROCESSENTRY32 entry = {};
+  PROCESSENTRY32 entry;  // the listing fills it; only its size is the caller's to give
   entry.dwSize = processEntryBytes;
   for (BOOL more = firstProcess(list, &entry); more; more = nextProcess(list, &entry)) {
     if (!processNameMatches(textIn(entry.szExeFile, sizeof entry.szExeFile), name)) continue;
