@@ -4,68 +4,49 @@
 
 namespace {
 constexpr std::size_t keyLength = 10;
-// The option keys, keyLength bytes each, one after the other in the order of their numbers.
+// The option keys, keyLength bytes each, one after the other in the order of their numbers: the
+// three that set a text of the state, the one that adds a help language, the three flags.
 constexpr char optionKeys[] =
-    "/PBFOLDER:/LWFOLDER:/AUTOINSTA/VIEWREADM/LAUNCHLWM/LANGUAGE:/WRITELOG:";
-enum : std::size_t {
-  pbFolderOption,
-  lwFolderOption,
-  autoInstallOption,
-  viewReadmeOption,
-  launchManagerOption,
-  languageOption,
-  writeLogOption,
-  optionCount
-};
+    "/PBFOLDER:/LWFOLDER:/WRITELOG:/LANGUAGE:/AUTOINSTA/VIEWREADM/LAUNCHLWM";
+enum : std::size_t { languageOption = 3, firstFlagOption, optionCount = firstFlagOption + 3 };
 static_assert(sizeof optionKeys - 1 == optionCount * keyLength);
+constexpr Text InstallerState::*textOptions[languageOption] = {
+    &InstallerState::pbFolder, &InstallerState::lwFolder, &InstallerState::logFile};
+constexpr int InstallerState::*flagOptions[optionCount - firstFlagOption] = {
+    &InstallerState::autoInstall, &InstallerState::viewReadme, &InstallerState::launchManager};
 }  // namespace
 
 ParameterReader::ParameterReader(std::string_view commandLine) : line_(commandLine) {
-  token();  // the program's own path
-}
-
-std::string_view ParameterReader::token() {
-  while (pos_ < line_.size() && line_[pos_] == ' ') ++pos_;
-  if (pos_ >= line_.size()) return {};
-  std::size_t start;
-  std::size_t end;
-  if (line_[pos_] == '"') {
-    start = pos_ + 1;
-    end = line_.find('"', start);
-    if (end == std::string_view::npos) end = line_.size();
-    pos_ = end < line_.size() ? end + 1 : end;
-  } else {
-    start = pos_;
-    end = line_.find(' ', start);
-    if (end == std::string_view::npos) end = line_.size();
-    pos_ = end;
-  }
-  return line_.substr(start, end - start);
+  next();  // the program's own path
 }
 
 std::string_view ParameterReader::next() {
-  return token();
+  while (pos_ < line_.size() && line_[pos_] == ' ') ++pos_;
+  if (pos_ >= line_.size()) return {};
+  // A quoted token runs to the closing quote, which is passed over; any other to the next space.
+  bool quoted = line_[pos_] == '"';
+  std::size_t start = pos_ + quoted;
+  std::size_t end = line_.find(quoted ? '"' : ' ', start);
+  if (end == std::string_view::npos) end = line_.size();
+  pos_ = end + (quoted && end < line_.size());
+  return {line_.data() + start, end - start};
 }
 
 void applyOption(InstallerState& state, std::string_view argument) {
   // Shorter than a key: it equals none of them.
   if (argument.size() < keyLength) return;
-  std::string_view key = argument.substr(0, keyLength);
-  std::string_view value = argument.substr(keyLength);
+  std::string_view key(argument.data(), keyLength);
+  std::string_view value(argument.data() + keyLength, argument.size() - keyLength);
   std::size_t option = 0;
   while (option < optionCount &&
          key != std::string_view(optionKeys + option * keyLength, keyLength))
     ++option;
-  switch (option) {
-    case pbFolderOption: state.pbFolder.assign(value); break;
-    case lwFolderOption: state.lwFolder.assign(value); break;
-    case autoInstallOption: state.autoInstall = 1; break;
-    case viewReadmeOption: state.viewReadme = 1; break;
-    case launchManagerOption: state.launchManager = 1; break;
-    case languageOption: state.helpLanguages.append(value); break;
-    case writeLogOption: state.logFile.assign(value); break;
-    default: break;
-  }
+  if (option < languageOption)
+    (state.*textOptions[option]).assign(value);
+  else if (option == languageOption)
+    state.helpLanguages.append(value);
+  else if (option < optionCount)
+    state.*flagOptions[option - firstFlagOption] = 1;
 }
 
 void readOptions(InstallerState& state, ParameterReader& parameters) {

@@ -24,7 +24,6 @@ class ParameterReader {
   std::string_view next();
 
  private:
-  std::string_view token();
   std::string_view line_;
   std::size_t pos_ = 0;
 };

@@ -31,11 +31,4 @@ Text instanceMutexName(std::string_view name, std::int32_t versionClass) {
   return out;
 }
 
-void mutexNameList(TextList& list, std::span<const std::string_view> otherNames,
-                   std::string_view ownName, std::int32_t versionClass) {
-  list.clear();
-  for (std::size_t i = 0; i <= otherNames.size(); ++i)
-    list.append(instanceMutexName(i < otherNames.size() ? otherNames[i] : ownName, versionClass));
-}
-
 }  // namespace ProcessControl

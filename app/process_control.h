@@ -56,10 +56,6 @@ unsigned char upperCaseByte(unsigned char c);
 bool processNameMatches(std::string_view candidate, std::string_view wanted);
 bool usesGlobalNames(std::int32_t versionClass);
 Text instanceMutexName(std::string_view name, std::int32_t versionClass);
-// The names claimInstanceMutex works through, in order: the others, then the own name last,
-// each in the form of instanceMutexName.
-void mutexNameList(TextList& list, std::span<const std::string_view> otherNames,
-                   std::string_view ownName, std::int32_t versionClass);
 
 }  // namespace ProcessControl
 

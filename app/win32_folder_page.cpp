@@ -76,11 +76,11 @@ void browseFolder(bool pureBasic) {
   }
   if (pureBasic) {
     takeChosenPbFolder(installer.pbFolder, installer.lwFolder, installer.pbFolder);
-    setControlText(pbField, installer.pbFolder);
+    setControlText(pbField, installer.pbFolder.c_str());
   } else {
     takeChosenLwFolder(installer.lwFolder, installer.lwFolder);
   }
-  setControlText(lwField, installer.lwFolder);
+  setControlText(lwField, installer.lwFolder.c_str());
 }
 
 // True when Install was chosen, false for Cancel and the close box. The fields are not read for
@@ -105,7 +105,7 @@ void build() {
   Text title(titlePrefix);
   title.append(installer.versionText);
   if (!openWindow(windowNumber, 0, 0, installer.windowWidth, installer.windowHeight, windowFlags,
-                  title))
+                  title.c_str()))
     endProgram();
   if (!setControlParent(windowHandle())) endProgram();
   measureButtonWidth();

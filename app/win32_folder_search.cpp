@@ -21,22 +21,23 @@ HKEY rootOf(FolderSearch::Hive hive) {
                                 static_cast<ULONG_PTR>(hive));
 }
 
-// The default value of a key, as many bytes as it holds (up to the work area); empty when the key
-// or its value cannot be read or is longer. Read access is all the search needs; asking for more
-// would hide PureBasic from every user who may not change the machine's file associations.
-void readDefaultValue(const FolderSearch::AssociationKey& where, Text& value) {
-  value.clear();
+// The default value of a key, as many bytes as it holds (up to the work area), read into room of
+// buffer's; empty when the key or its value cannot be read or is longer. Read access is all the
+// search needs; asking for more would hide PureBasic from every user who may not change the
+// machine's file associations.
+std::string_view readDefaultValue(const FolderSearch::AssociationKey& where, Text& buffer) {
   HKEY key = nullptr;
   if (RegOpenKeyExA(rootOf(where.hive), where.path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-    return;
+    return {};
   DWORD size = workAreaSize;
-  Text store;
-  if (store.reserve(size) &&
-      RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(store.data()),
+  std::string_view value;
+  if (buffer.reserve(size) &&
+      RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()),
                        &size) == ERROR_SUCCESS &&
       size <= workAreaSize)
-    value.assign(std::string_view(store.data(), size));
+    value = std::string_view(buffer.data(), size);
   RegCloseKey(key);
+  return value;
 }
 
 bool fileExists(std::string_view path) {
@@ -71,22 +72,16 @@ std::string_view appDataFolder() {
   return appDataAnswer;
 }
 
-FolderSearch::PreviousInstall previousInstall(std::string_view toolsFile) {
-  return findPreviousInstallFolder(toolsFile);
-}
-
 constexpr FolderSearch::FolderLookups lookups = {&folderExists, &fileExists, &appDataFolder,
-                                                 &previousInstall};
+                                                 &findPreviousInstallFolder};
 
 }  // namespace
 
 void readAssociations(FolderSearch::Associations& out) {
   const FolderSearch::AssociationKey* keys = FolderSearch::associationKeys(isNtFamily());
-  Text value;
-  for (std::size_t i = 0; i < FolderSearch::associationKeyCount; ++i) {
-    readDefaultValue(keys[i], value);
-    FolderSearch::readAssociation(out.entry[i], value);
-  }
+  Text buffer;
+  for (std::size_t i = 0; i < FolderSearch::associationKeyCount; ++i)
+    FolderSearch::readAssociation(out.entry[i], readDefaultValue(keys[i], buffer));
 }
 
 namespace {

@@ -7,8 +7,8 @@ bool isNtFamily() {
 }
 
 std::int32_t osVersionClass() {
-  OSVERSIONINFOA info = {};
+  OSVERSIONINFOA info;  // the system fills it; only its size is the caller's to give
   info.dwOSVersionInfoSize = sizeof info;  // the 148-byte record every Windows knows
-  bool ok = GetVersionExA(&info) != 0;
-  return versionClassOf(ok, info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion);
+  if (!GetVersionExA(&info)) return versionClassOf(false, 0, 0, 0);
+  return versionClassOf(true, info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion);
 }

@@ -80,7 +80,8 @@ void terminateOnNtFamily(std::string_view name, const FARPROC (&found)[3]) {
     enumModules(process, &first, sizeof first, &needed);
     DWORD length = moduleBaseName(process, first, baseName, sizeof baseName);
     if (length >= sizeof baseName) length = sizeof baseName - 1;
-    if (processNameMatches(textIn(baseName, length), name)) {
+    // The length is that of the name copied, without its zero (0 when the call fails).
+    if (processNameMatches(std::string_view(baseName, length), name)) {
       terminateWithOwnCode(process);
       return;
     }
@@ -95,7 +96,7 @@ void terminateOn95Family(std::string_view name, const FARPROC (&found)[3]) {
   auto nextProcess = as<ProcessEntryCall>(found[2]);
   HANDLE list = snapshot(snapshotProcesses, 0);
   if (!list || list == INVALID_HANDLE_VALUE) return;
-  PROCESSENTRY32 entry = {};
+  PROCESSENTRY32 entry;  // the listing fills it; only its size is the caller's to give
   entry.dwSize = processEntryBytes;
   for (BOOL more = firstProcess(list, &entry); more; more = nextProcess(list, &entry)) {
     if (!processNameMatches(textIn(entry.szExeFile, sizeof entry.szExeFile), name)) continue;
@@ -123,10 +124,10 @@ void terminateProcessByName(std::string_view name) {
 }
 
 void claimInstanceMutex(std::span<const std::string_view> otherNames, std::string_view ownName) {
-  TextList names;
-  mutexNameList(names, otherNames, ownName, osVersionClass());
-  for (std::size_t i = 0; i + 1 < names.size(); ++i) {
-    HANDLE other = OpenMutexA(MUTEX_ALL_ACCESS, TRUE, names[i].c_str());
+  std::int32_t versionClass = osVersionClass();
+  for (std::string_view otherName : otherNames) {
+    HANDLE other =
+        OpenMutexA(MUTEX_ALL_ACCESS, TRUE, instanceMutexName(otherName, versionClass).c_str());
     if (!other) continue;
     // No limit and nothing shown: the other program is expected to end or release it, and the
     // installer must not change files that program still uses. Ownership gained by the wait is
@@ -137,12 +138,13 @@ void claimInstanceMutex(std::span<const std::string_view> otherNames, std::strin
     }
     CloseHandle(other);
   }
-  if (names.empty()) return;  // out of memory before the first name: nothing to claim under
+  Text own = instanceMutexName(ownName, versionClass);
+  if (own.empty()) return;  // out of memory: nothing to claim under
   // Creating is the test: of two installers started at the same instant exactly one creates the
   // mutex, the other learns that it exists and gives way without a word.
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   SetLastError(0);
-  ownMutex = CreateMutexA(&inheritable, TRUE, names[names.size() - 1].c_str());
+  ownMutex = CreateMutexA(&inheritable, TRUE, own.c_str());
   DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS || !ownMutex)
     endProgram(installer.autoInstall != 0 ? secondInstanceExitCode : 0);

@@ -2,12 +2,12 @@
 //
 // The installer links without the C++ runtime library, so it cannot use std::string or
 // std::vector. Text is a growable, zero-terminated byte string on malloc/free; TextList is an
-// ordered list of Texts that grows and is cut only at its end (the help-language list, the mutex
-// names). Neither throws: when memory runs out an assign or append leaves the text as it was and
-// returns false, so a failure shows up as a shorter text, never as a write past a buffer. c_str()
-// is never null: a text without a buffer of its own points at one shared, read-only terminator
-// (so no reader has to test for a missing buffer), and data() gives writable room only after
-// reserve(). Both are portable and used by the host tests as well.
+// ordered list of Texts that grows and is cut only at its end (the help-language list, the files
+// of a removal). Neither throws: when memory runs out an assign or append leaves the text as it was
+// and returns false, so a failure shows up as a shorter text, never as a write past a buffer.
+// c_str() is never null: a text without a buffer of its own points at one shared, read-only
+// terminator (so no reader has to test for a missing buffer), and data() gives writable room only
+// after reserve(). Both are portable and used by the host tests as well.
 #pragma once
 
 #include <cstddef>

@@ -3,36 +3,34 @@
 //
 // An entry: the word through which the compiled calls jump (the "__imp_" pointer an import table
 // would hold), then the library's number as one byte and the function's name, zero-terminated; the
-// next entry begins at the next multiple of four bytes. The names lie inside the entries, so they
-// take no pointer and no relocation. Each entry lies in a section of its own, so that the linker
-// drops the ones nobody calls.
+// next entry begins right after it, the words unaligned (which the x86 reads as any other). The
+// names lie inside the entries, so they take no pointer and no relocation. Each entry lies in a
+// section of its own, aligned to one byte (the "0" of its flags; the compiler would give a section
+// of data four), so that the linker packs them back to back and drops the ones nobody calls.
 #pragma once
 
 #include <windows.h>
 
-#include <cstddef>
-
-template <std::size_t NameBytes>
-struct SystemFunction {
-  FARPROC address;
-  char name[NameBytes];
-};
-
-#define LW_LIBRARY_user32 "\x01"
-#define LW_LIBRARY_gdi32 "\x02"
-#define LW_LIBRARY_advapi32 "\x03"
-#define LW_LIBRARY_shell32 "\x04"
-#define LW_LIBRARY_ole32 "\x05"
-#define LW_LIBRARY_kernel32 "\x06"
+// The library numbers, as the assembler reads a byte in a text.
+#define LW_LIBRARY_user32 "\\001"
+#define LW_LIBRARY_gdi32 "\\002"
+#define LW_LIBRARY_advapi32 "\\003"
+#define LW_LIBRARY_shell32 "\\004"
+#define LW_LIBRARY_ole32 "\\005"
+#define LW_LIBRARY_kernel32 "\\006"
 
 // SYSTEM_FUNCTION(library, name, "@bytes of arguments" for stdcall functions)
-#define SYSTEM_FUNCTION(library, function, decoration)                      \
-  extern "C" {                                                              \
-  __attribute__((section(".data$lwsys1" #function), aligned(4)))            \
-  SystemFunction<sizeof(LW_LIBRARY_##library #function)>                    \
-      systemFunction_##function __asm__("__imp__" #function decoration) = { \
-          nullptr, LW_LIBRARY_##library #function};                         \
-  }
+#define SYSTEM_FUNCTION(library, function, decoration) \
+  __asm__(".section .data$lwsys1" #function            \
+          ",\"w0\"\n"                                  \
+          ".globl __imp__" #function decoration        \
+          "\n"                                         \
+          "__imp__" #function decoration               \
+          ":\n"                                        \
+          "\t.long 0\n"                                \
+          "\t.ascii \"" LW_LIBRARY_##library #function \
+          "\\0\"\n"                                    \
+          "\t.text\n");
 
 // SYSTEM_FUNCTION_CALLED(library, name, "@bytes"): the same with the jump through the entry that
 // an import library would give, for a direct call (runtime/win32_direct_calls.h), in a section of

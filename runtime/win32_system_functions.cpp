@@ -19,12 +19,16 @@ const char* libraryName(int library) {
 }
 constexpr UINT entryPointNotFound = 0xC0000139;
 
-// The entries lie between two markers in sections that the linker sorts by name, each entry in a
-// section of its own so that the linker drops the ones nobody calls.
-__attribute__((section(".data$lwsys0"), used, aligned(4))) FARPROC systemFunctionsBegin = nullptr;
-__attribute__((section(".data$lwsys2"), used, aligned(4))) FARPROC systemFunctionsEnd = nullptr;
-
 }  // namespace
+
+// The entries lie between two labels in sections that the linker sorts by name, each entry in a
+// section of its own so that the linker drops the ones nobody calls. The labels' sections are
+// aligned to one byte like the entries', so that no padding lies between a label and an entry.
+__asm__(
+    ".section .data$lwsys0,\"w0\"\n_systemFunctionsBegin:\n"
+    ".section .data$lwsys2,\"w0\"\n_systemFunctionsEnd:\n\t.text\n");
+extern "C" unsigned char systemFunctionsBegin[];
+extern "C" unsigned char systemFunctionsEnd[];
 
 // Every function here exists on Windows 95 (tests/win/installer-imports.txt is checked against
 // this list). A call of a function that is missing here binds it through the import table, which
@@ -99,9 +103,9 @@ SYSTEM_FUNCTION(user32, wsprintfA, "")
 
 void resolveSystemFunctions() {
   HMODULE modules[libraryCount] = {};
-  auto* at = reinterpret_cast<unsigned char*>(&systemFunctionsBegin + 1);
-  auto* end = reinterpret_cast<unsigned char*>(&systemFunctionsEnd);
-  __asm__("" : "+r"(end));  // the markers are distinct objects only to the compiler
+  unsigned char* at = systemFunctionsBegin;
+  unsigned char* end = systemFunctionsEnd;
+  __asm__("" : "+r"(end));  // the labels are distinct objects only to the compiler
   while (at < end) {
     auto* address = reinterpret_cast<FARPROC*>(at);
     const char* name = reinterpret_cast<const char*>(at + sizeof(FARPROC));
@@ -119,7 +123,6 @@ void resolveSystemFunctions() {
     }
     if (!found) ExitProcess(entryPointNotFound);
     *address = found;
-    std::size_t bytes = sizeof(FARPROC) + std::strlen(name) + 1;
-    at += (bytes + 3) & ~std::size_t(3);
+    at += sizeof(FARPROC) + std::strlen(name) + 1;
   }
 }

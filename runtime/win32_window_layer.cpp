@@ -72,7 +72,6 @@ constexpr int mostDescendants = 256;
 
 struct WindowSlot {
   HWND handle;
-  HACCEL shortcuts;
 };
 struct ControlSlot {
   HWND handle;
@@ -97,6 +96,8 @@ HBRUSH backgroundBrush = nullptr;
 HCURSOR arrowCursor = nullptr;
 HICON programIcon = nullptr;
 HFONT controlFont = nullptr;
+// Tab and Shift+Tab, the same for every window of the layer.
+HACCEL shortcuts = nullptr;
 
 HINSTANCE ownInstance() {
   return GetModuleHandleA(nullptr);
@@ -113,13 +114,11 @@ void className(char (&out)[32], int number) {
   wsprintfA(out, "WindowClass_%ld", static_cast<long>(number));
 }
 
-const WindowSlot* layerWindow(HWND handle) {
-  if (!handle) return nullptr;
-  for (std::size_t i = 0; i < windows.size(); ++i) {
-    const WindowSlot* slot = windows.existing(static_cast<int>(i));
-    if (slot->handle == handle) return slot;
-  }
-  return nullptr;
+bool isLayerWindow(HWND handle) {
+  if (!handle) return false;
+  for (std::size_t i = 0; i < windows.size(); ++i)
+    if (windows.existing(static_cast<int>(i))->handle == handle) return true;
+  return false;
 }
 
 // Descendants of the active window in EnumChildWindows order, for the focus moves.
@@ -196,21 +195,8 @@ void closeWindow(int number) {
   char name[32];
   className(name, number);
   UnregisterClassA(name, ownInstance());
-  if (slot->shortcuts) DestroyAcceleratorTable(slot->shortcuts);
   if (currentWindow == slot->handle) currentWindow = nullptr;
   slot->handle = nullptr;
-  slot->shortcuts = nullptr;
-}
-
-HACCEL makeShortcuts() {
-  ACCEL keys[2] = {};
-  keys[0].fVirt = FVIRTKEY | FNOINVERT;
-  keys[0].key = VK_TAB;
-  keys[0].cmd = focusForward;
-  keys[1].fVirt = FVIRTKEY | FNOINVERT | FSHIFT;
-  keys[1].key = VK_TAB;
-  keys[1].cmd = focusBackward;
-  return CreateAcceleratorTableA(keys, 2);
 }
 
 ControlSlot* liveControl(int number) {
@@ -263,14 +249,15 @@ int CALLBACK browseCallback(HWND dialog, UINT message, LPARAM item, LPARAM data)
 
 // Called once: the tables are empty static objects until then.
 void startWindowLayer() {
-  LOGBRUSH brush = {};
-  brush.lbStyle = BS_SOLID;
-  brush.lbColor = GetSysColor(COLOR_BTNFACE);
-  backgroundBrush = CreateBrushIndirect(&brush);
+  backgroundBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
   arrowCursor = LoadCursorA(nullptr, IDC_ARROW);
   programIcon = LoadIconA(ownInstance(), MAKEINTRESOURCEA(1));
   registerLayerClass(templateClass);
   controlFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  // The system only reads the keys.
+  static constexpr ACCEL keys[] = {{FVIRTKEY | FNOINVERT, VK_TAB, focusForward},
+                                   {FVIRTKEY | FNOINVERT | FSHIFT, VK_TAB, focusBackward}};
+  shortcuts = CreateAcceleratorTableA(const_cast<ACCEL*>(keys), 2);
   // COMCTL32 is no KnownDLL, so it is loaded from the system folder rather than imported (an
   // import would be looked for beside the program first). It stays loaded: its window classes are
   // used until the end.
@@ -285,13 +272,13 @@ void startWindowLayer() {
 void endWindowLayer() {
   for (int number = static_cast<int>(windows.size()) - 1; number >= 0; --number)
     closeWindow(number);
-  // The controls went with their windows.
-  for (std::size_t i = 0; i < controls.size(); ++i) *controls.existing(static_cast<int>(i)) = {};
+  // The controls went with their windows: their table starts over empty.
+  controls.release();
   controlParent = nullptr;
 }
 
 HWND openWindow(int number, int x, int y, int innerWidth, int innerHeight, std::uint32_t flags,
-                std::string_view title) {
+                const char* title) {
   WindowSlot* slot = windows.growTo(number);
   if (!slot) return nullptr;
   closeWindow(number);
@@ -319,16 +306,14 @@ HWND openWindow(int number, int x, int y, int innerWidth, int innerHeight, std::
     y = WindowRules::centredOrigin(0, GetSystemMetrics(SM_CYSCREEN), outerHeight, false);
   }
 
-  TerminatedCopy text(title);
-  HWND handle = CreateWindowExA(0, name, text.c_str(), style, x, y, outerWidth, outerHeight,
-                                nullptr, nullptr, ownInstance(), nullptr);
+  HWND handle = CreateWindowExA(0, name, title, style, x, y, outerWidth, outerHeight, nullptr,
+                                nullptr, ownInstance(), nullptr);
   slot = windows.existing(number);
   if (!handle) {
     UnregisterClassA(name, ownInstance());
     return nullptr;
   }
   slot->handle = handle;
-  slot->shortcuts = makeShortcuts();
   currentWindow = handle;
   return handle;
 }
@@ -349,9 +334,8 @@ int waitEvent() {
   MSG message = {};
   if (GetMessageA(&message, nullptr, 0, 0) != -1) {
     HWND active = GetActiveWindow();
-    const WindowSlot* slot = layerWindow(active);
     bool translated =
-        slot && slot->shortcuts && TranslateAcceleratorA(active, slot->shortcuts, &message);
+        shortcuts && isLayerWindow(active) && TranslateAcceleratorA(active, shortcuts, &message);
     if (!translated) {
       TranslateMessage(&message);
       DispatchMessageA(&message);
@@ -399,22 +383,17 @@ HWND controlHandle(int number) {
 Text getControlText(int number) {
   Text result;
   ControlSlot* slot = liveControl(number);
-  if (!slot || !hasText(slot->kind)) return result;
-  char* buffer = static_cast<char*>(std::malloc(controlTextBytes));
-  if (!buffer) return result;
-  buffer[0] = '\0';
-  int length = GetWindowTextA(slot->handle, buffer, controlTextBytes);
-  if (length < 0) length = 0;
-  result.assign(std::string_view(buffer, static_cast<std::size_t>(length)));
-  std::free(buffer);
+  if (!slot || !hasText(slot->kind) || !result.reserve(controlTextBytes)) return result;
+  // The system writes the text and its zero into the room reserved; assign then takes the bytes
+  // from where they lie.
+  int length = GetWindowTextA(slot->handle, result.data(), controlTextBytes);
+  if (length > 0) result.assign(std::string_view(result.data(), static_cast<std::size_t>(length)));
   return result;
 }
 
-void setControlText(int number, std::string_view text) {
+void setControlText(int number, const char* text) {
   ControlSlot* slot = liveControl(number);
-  if (!slot || !hasText(slot->kind)) return;
-  TerminatedCopy z(text);
-  SetWindowTextA(slot->handle, z.c_str());
+  if (slot && hasText(slot->kind)) SetWindowTextA(slot->handle, text);
 }
 
 int getControlState(int number) {
@@ -476,7 +455,7 @@ void endTextMeasure() {
   measureWindow = nullptr;
 }
 
-Text chooseFolder(std::string_view title, std::string_view initialFolder) {
+Text chooseFolder(const char* title, std::string_view initialFolder) {
   using BrowseFunction = LPITEMIDLIST(WINAPI*)(LPBROWSEINFOA);
   Text result;
   // SHELL32 is loaded (from the system folder) before the program's first window.
@@ -485,11 +464,10 @@ Text chooseFolder(std::string_view title, std::string_view initialFolder) {
   PathFunction pathOf = shellPathOf();
   if (browse && pathOf) {
     TerminatedCopy selection(WindowRules::requesterSelection(initialFolder));
-    TerminatedCopy caption(title);
     BROWSEINFOA info = {};
     info.hwndOwner = requesterOwner();
     info.pidlRoot = nullptr;
-    info.lpszTitle = caption.c_str();
+    info.lpszTitle = title;
     info.ulFlags = BIF_USENEWUI;
     info.lpfn = browseCallback;
     info.lParam = reinterpret_cast<LPARAM>(selection.c_str());

@@ -43,9 +43,9 @@ void startWindowLayer();
 // The end step: closes every window from the highest number down. Also safe to call directly.
 void endWindowLayer();
 
-// Windows and events.
+// Windows and events; the title is a zero-terminated text.
 HWND openWindow(int number, int x, int y, int innerWidth, int innerHeight, std::uint32_t flags,
-                std::string_view title);
+                const char* title);
 HWND windowHandle();
 HWND setControlParent(HWND parent);
 int waitEvent();
@@ -80,7 +80,7 @@ void removeControl(int number);
 HWND controlHandle(int number);
 // Field text (at most 31999 bytes); empty for other kinds and empty slots.
 Text getControlText(int number);
-void setControlText(int number, std::string_view text);
+void setControlText(int number, const char* text);  // zero-terminated
 // Check box: 1 checked, 0 not; drop-down list: selected item or -1; other kinds: 0.
 int getControlState(int number);
 void setControlState(int number, int state);
@@ -94,9 +94,9 @@ int textWidth(std::string_view text);
 int textWidth(const char* text);  // the same for a fixed text: the caller passes one word
 void endTextMeasure();
 
-// The shell's folder requester; the chosen folder with a trailing backslash, empty on cancel and
-// on every failure.
-Text chooseFolder(std::string_view title, std::string_view initialFolder);
+// The shell's folder requester, titled with a zero-terminated text; the chosen folder with a
+// trailing backslash, empty on cancel and on every failure.
+Text chooseFolder(const char* title, std::string_view initialFolder);
 // The folder of a shell item list in the same form (empty when the shell names no path for it);
 // the list is freed.
 Text itemFolder(LPITEMIDLIST item);

@@ -73,3 +73,14 @@ bool growZeroed(void*& items, std::size_t& count, std::size_t wanted, std::size_
   count = wanted;
   return true;
 }
+
+void* growSlotTable(void*& items, std::size_t& size, int number, int limit, std::size_t itemBytes) {
+  if (number < 0 || number > limit) return nullptr;
+  std::size_t wanted = static_cast<std::size_t>(number) + 1;
+  if (wanted > size) {
+    std::size_t grown = size ? size : 8;
+    while (grown < wanted) grown *= 2;
+    if (!growZeroed(items, size, grown, itemBytes)) return nullptr;
+  }
+  return static_cast<unsigned char*>(items) + number * itemBytes;
+}

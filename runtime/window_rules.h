@@ -84,18 +84,17 @@ class SlotTable {
   std::size_t size_ = 0;
 };
 
+// The untyped work of SlotTable::growTo on a table of size items of itemBytes each: the address of
+// slot number, the table first grown to hold it (from 8 slots, doubling); null for a number outside
+// 0..limit or when memory runs out.
+void* growSlotTable(void*& items, std::size_t& size, int number, int limit, std::size_t itemBytes);
+
 template <typename T, int limit>
 T* SlotTable<T, limit>::growTo(int number) {
-  if (number < 0 || number > limit) return nullptr;
-  std::size_t wanted = static_cast<std::size_t>(number) + 1;
-  if (wanted > size_) {
-    std::size_t grown = size_ ? size_ : 8;
-    while (grown < wanted) grown *= 2;
-    void* items = items_;
-    if (!growZeroed(items, size_, grown, sizeof(T))) return nullptr;
-    items_ = static_cast<T*>(items);
-  }
-  return items_ + number;
+  void* items = items_;
+  void* slot = growSlotTable(items, size_, number, limit, sizeof(T));
+  items_ = static_cast<T*>(items);
+  return static_cast<T*>(slot);
 }
 
 template <typename T, int limit>

@@ -94,24 +94,20 @@ TEST(InstanceMutexNames, GlobalPrefixAboveClassForty) {
   }
 }
 
-TEST(InstanceMutexNames, ListHasTheOwnNameLast) {
+TEST(InstanceMutexNames, EveryOtherProgramsNameTakesTheSamePrefix) {
   struct Case {
     std::int32_t versionClass;
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {20, {"LibWeave", "LWUpdater", "LibWeave Manager", "LibWeave Installer"}},
-      {50,
-       {"Global\\LibWeave", "Global\\LWUpdater", "Global\\LibWeave Manager",
-        "Global\\LibWeave Installer"}},
+      {20, {"LibWeave", "LWUpdater", "LibWeave Manager"}},
+      {50, {"Global\\LibWeave", "Global\\LWUpdater", "Global\\LibWeave Manager"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.versionClass);
-    TextList list;
-    list.append("left over");
-    mutexNameList(list, otherMutexNames, ownMutexName, c.versionClass);
     std::vector<std::string> got;
-    for (std::size_t i = 0; i < list.size(); ++i) got.emplace_back(list[i].view());
+    for (std::string_view name : otherMutexNames)
+      got.emplace_back(instanceMutexName(name, c.versionClass).view());
     EXPECT_EQ(got, c.expected);
   }
 }

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
       if (mode != "completion" && number == 2) {
         Text chosen = chooseFolder("Select PureBasic folder", getControlText(1));
         log("folder " + std::string(chosen.view()) + "|");
-        if (!chosen.empty()) setControlText(1, chosen);
+        if (!chosen.empty()) setControlText(1, chosen.c_str());
       }
       if (mode != "completion" && number == 7) finish();
     }

@@ -318,7 +318,7 @@ TEST_F(WindowLayer, TextsStatesItemsAndRemoval) {
   // A field longer than the buffer comes back cut to 31999 bytes.
   std::string big(40000, 'x');
   SendMessageA(controlHandle(1), EM_LIMITTEXT, 0, 0);
-  setControlText(1, big);
+  setControlText(1, big.c_str());
   EXPECT_EQ(getControlText(1).size(), 31999u);
   // Texts of no meaning for a kind: nothing.
   setControlText(3, "ignored");
