@@ -50,7 +50,7 @@ void measureButtonWidth() {
 
 // Optional: systems without shlwapi.dll or without the function keep plain fields.
 void offerAutoCompletion() {
-  if (!openLibrary(autoCompleteSlot, fixedText(autoCompleteLibrary))) return;
+  if (!openLibrary(autoCompleteSlot, autoCompleteLibrary)) return;
   FARPROC found = libraryFunction(autoCompleteSlot, autoCompleteFunction);
   if (found) {
     auto autoComplete = reinterpret_cast<AutoCompleteFunction>(reinterpret_cast<void*>(found));

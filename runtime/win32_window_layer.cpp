@@ -103,13 +103,6 @@ HINSTANCE ownInstance() {
   return GetModuleHandleA(nullptr);
 }
 
-// A zero-terminated copy for the platform's calls; an allocation failure gives "".
-struct TerminatedCopy {
-  explicit TerminatedCopy(std::string_view s) : text(s) {}
-  const char* c_str() const { return text.c_str(); }
-  Text text;
-};
-
 void className(char (&out)[32], int number) {
   wsprintfA(out, "WindowClass_%ld", static_cast<long>(number));
 }
@@ -460,7 +453,7 @@ Text chooseFolder(const char* title, std::string_view initialFolder) {
       reinterpret_cast<void*>(loadedFunction(shellLibrary, browseFunction)));
   PathFunction pathOf = shellPathOf();
   if (browse && pathOf) {
-    TerminatedCopy selection(WindowRules::requesterSelection(initialFolder));
+    Text selection(WindowRules::requesterSelection(initialFolder));
     BROWSEINFOA info = {};
     info.hwndOwner = requesterOwner();
     info.pidlRoot = nullptr;
@@ -507,16 +500,13 @@ HANDLE startProgram(const char* file, const char* parameters, const char* workin
   return info.hProcess;
 }
 
-HMODULE openLibrary(int number, std::string_view fileName) {
+HMODULE openLibrary(int number, const char* fileName) {
   LibrarySlot* slot = libraries.growTo(number);
   if (!slot) return nullptr;
   closeLibrary(number);
-  if (fileName.find_first_of("\\/:") == std::string_view::npos) {
-    slot->module = loadSystemLibrary(fileName);
-  } else {
-    TerminatedCopy name(fileName);
-    slot->module = LoadLibraryA(name.c_str());
-  }
+  std::string_view name(fileName);
+  slot->module = name.find_first_of("\\/:") == std::string_view::npos ? loadSystemLibrary(name)
+                                                                      : LoadLibraryA(fileName);
   return slot->module;
 }
 

@@ -108,7 +108,7 @@ HANDLE startProgram(const char* file, const char* parameters, const char* workin
 
 // Library slots. openLibrary loads a bare file name from the system folder only, never through the
 // DLL search (runtime/system_library.h); a name that holds a path is loaded as given.
-HMODULE openLibrary(int number, std::string_view fileName);
+HMODULE openLibrary(int number, const char* fileName);  // zero-terminated
 // The function of that name (zero-terminated) in the slot's library.
 FARPROC libraryFunction(int number, const char* name);
 void closeLibrary(int number);
