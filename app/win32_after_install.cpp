@@ -51,7 +51,7 @@ void openReadme() {
 
 void startManager() {
   Text file = inLwFolder(managerProgram);
-  HANDLE process = startProgram(file, "", "", 0);
+  HANDLE process = startProgram(file.c_str(), "", "", 0);
   if (process) CloseHandle(process);
 }
 }  // namespace

@@ -18,35 +18,35 @@ void build(bool editorRuns) {
   const std::int32_t b = installer.buttonWidth;
   const std::size_t n = installer.helpLanguages.size();
   ControlRect r = controlRect(doneLabel, w, b, 0, n);
-  createLabel(doneLabel, r.x, r.y, r.width, r.height, fixedText(doneText));
+  createLabel(doneLabel, r.x, r.y, r.width, r.height, doneText);
   r = controlRect(readmeBox, w, b, 0, n);
-  createCheckBox(readmeBox, r.x, r.y, r.width, r.height, fixedText(readmeText));
+  createCheckBox(readmeBox, r.x, r.y, r.width, r.height, readmeText);
   setControlState(readmeBox, installer.viewReadme);  // 0 or 1
   r = controlRect(managerBox, w, b, 0, n);
-  createCheckBox(managerBox, r.x, r.y, r.width, r.height, fixedText(managerText));
+  createCheckBox(managerBox, r.x, r.y, r.width, r.height, managerText);
   setControlState(managerBox, installer.launchManager);
   r = controlRect(finishButton, w, b, 0, n);
-  createButton(finishButton, r.x, r.y, r.width, r.height, fixedText(finishText));
+  createButton(finishButton, r.x, r.y, r.width, r.height, finishText);
 
   // Measured like buttonWidth: the window's own device context and default font.
   beginTextMeasure();
   std::int32_t languageWidth = textWidth(fixedText(languageText));
   endTextMeasure();
   r = controlRect(languageLabel, w, b, languageWidth, n);
-  createLabel(languageLabel, r.x, r.y, r.width, r.height, fixedText(languageText));
+  createLabel(languageLabel, r.x, r.y, r.width, r.height, languageText);
   r = controlRect(languageList, w, b, languageWidth, n);
   createDropDown(languageList, r.x, r.y, r.width, r.height);
 
   Text item;
   for (std::size_t i = 0; i < n; ++i) {
     itemText(item, installer.helpLanguages[i]);
-    addControlItem(languageList, static_cast<int>(i), item);
+    addControlItem(languageList, static_cast<int>(i), item.c_str());
   }
   setControlState(languageList, 0);  // an empty list keeps nothing selected
 
   if (editorRuns) {
     r = controlRect(restartLabel, w, b, 0, n);
-    createLabel(restartLabel, r.x, r.y, r.width, r.height, fixedText(restartText));
+    createLabel(restartLabel, r.x, r.y, r.width, r.height, restartText);
   }
 }
 

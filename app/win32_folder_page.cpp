@@ -33,7 +33,7 @@ ControlRect place(int number) {
   return controlRect(number, installer.windowWidth, installer.buttonWidth);
 }
 
-void createAt(ControlDesign design, int number, std::string_view text) {
+void createAt(ControlDesign design, int number, const char* text) {
   ControlRect r = place(number);
   createControl(design, number, r.x, r.y, r.width, r.height, text);
 }
@@ -50,7 +50,7 @@ void measureButtonWidth() {
 
 // Optional: systems without shlwapi.dll or without the function keep plain fields.
 void offerAutoCompletion() {
-  if (!openLibrary(autoCompleteSlot, fixedText(autoCompleteLibrary))) return;
+  if (!openLibrary(autoCompleteSlot, autoCompleteLibrary)) return;
   FARPROC found = libraryFunction(autoCompleteSlot, autoCompleteFunction);
   if (found) {
     auto autoComplete = reinterpret_cast<AutoCompleteFunction>(reinterpret_cast<void*>(found));
@@ -61,8 +61,8 @@ void offerAutoCompletion() {
 }
 
 void createInstallAndCancel() {
-  createAt(ControlDesign::button, installButton, fixedText(installText));
-  createAt(ControlDesign::button, cancelButton, fixedText(cancelText));
+  createAt(ControlDesign::button, installButton, installText);
+  createAt(ControlDesign::button, cancelButton, cancelText);
 }
 
 // A cancelled requester takes the field's text as it stands, typed text included; only a chosen
@@ -109,12 +109,12 @@ void build() {
     endProgram();
   if (!setControlParent(windowHandle())) endProgram();
   measureButtonWidth();
-  createAt(ControlDesign::label, pbLabel, fixedText(pbLabelText));
-  createAt(ControlDesign::field, pbField, installer.pbFolder);
-  createAt(ControlDesign::button, pbBrowse, fixedText(browseText));
-  createAt(ControlDesign::label, lwLabel, fixedText(lwLabelText));
-  createAt(ControlDesign::field, lwField, installer.lwFolder);
-  createAt(ControlDesign::button, lwBrowse, fixedText(browseText));
+  createAt(ControlDesign::label, pbLabel, pbLabelText);
+  createAt(ControlDesign::field, pbField, installer.pbFolder.c_str());
+  createAt(ControlDesign::button, pbBrowse, browseText);
+  createAt(ControlDesign::label, lwLabel, lwLabelText);
+  createAt(ControlDesign::field, lwField, installer.lwFolder.c_str());
+  createAt(ControlDesign::button, lwBrowse, browseText);
   offerAutoCompletion();
   createInstallAndCancel();
 }

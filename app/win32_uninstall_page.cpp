@@ -18,11 +18,11 @@ ControlRect place(int number, bool kept = false) {
   return controlRect(number, installer.windowWidth, installer.buttonWidth, kept);
 }
 
-void createLabelAt(int number, std::string_view text, bool kept = false) {
+void createLabelAt(int number, const char* text, bool kept = false) {
   ControlRect r = place(number, kept);
   createLabel(number, r.x, r.y, r.width, r.height, text);
 }
-void createButtonAt(int number, std::string_view text) {
+void createButtonAt(int number, const char* text) {
   ControlRect r = place(number);
   createButton(number, r.x, r.y, r.width, r.height, text);
 }
@@ -54,9 +54,9 @@ bool confirm(std::string_view lwFolder) {
   endTextMeasure();
   Text question;
   questionText(question, lwFolder);
-  createLabelAt(questionLabel, question);
-  createButtonAt(removeButton, fixedText(removeText));
-  createButtonAt(cancelButton, fixedText(cancelText));
+  createLabelAt(questionLabel, question.c_str());
+  createButtonAt(removeButton, removeText);
+  createButtonAt(cancelButton, cancelText);
   if (waitForButton() != removeButton) return false;
   removeControl(questionLabel);
   removeControl(removeButton);
@@ -71,13 +71,13 @@ void showOutcome(std::string_view lwFolder, const TextList& keptFiles) {
   bool kept = !keptFiles.empty();
   Text text;
   doneText(text, lwFolder, kept);
-  createLabelAt(doneLabel, text, kept);
+  createLabelAt(doneLabel, text.c_str(), kept);
   if (kept) {
     keptList(text, keptFiles);
     ControlRect r = place(keptBox);
-    createTextBox(keptBox, r.x, r.y, r.width, r.height, text);
+    createTextBox(keptBox, r.x, r.y, r.width, r.height, text.c_str());
   }
-  createButtonAt(finishButton, fixedText(finishText));
+  createButtonAt(finishButton, finishText);
   waitForButton();
 }
 

@@ -103,13 +103,6 @@ HINSTANCE ownInstance() {
   return GetModuleHandleA(nullptr);
 }
 
-// A zero-terminated copy for the platform's calls; an allocation failure gives "".
-struct TerminatedCopy {
-  explicit TerminatedCopy(std::string_view s) : text(s) {}
-  const char* c_str() const { return text.c_str(); }
-  Text text;
-};
-
 void className(char (&out)[32], int number) {
   wsprintfA(out, "WindowClass_%ld", static_cast<long>(number));
 }
@@ -351,17 +344,15 @@ int eventControlNumber() {
 }
 
 HWND createControl(ControlDesign design, int number, int x, int y, int width, int height,
-                   std::string_view text) {
+                   const char* text) {
   const DesignRow& row = designRows[static_cast<int>(design)];
   ControlSlot* slot = controls.growTo(number);
   if (!slot) return nullptr;
   if (slot->handle) removeControl(number);
-  TerminatedCopy z(text);
   HWND handle = CreateWindowExA(
-      row.clientEdge ? WS_EX_CLIENTEDGE : 0, windowClasses + row.windowClass,
-      design == ControlDesign::dropDown ? nullptr : z.c_str(), row.style, x, y, width, height,
-      controlParent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(number)), ownInstance(),
-      nullptr);
+      row.clientEdge ? WS_EX_CLIENTEDGE : 0, windowClasses + row.windowClass, text, row.style, x, y,
+      width, height, controlParent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(number)),
+      ownInstance(), nullptr);
   slot->handle = handle;
   slot->kind = handle ? row.kind : ControlKind::none;
   if (handle) SendMessageA(handle, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont), TRUE);
@@ -420,12 +411,11 @@ void setControlState(int number, int state) {
   }
 }
 
-void addControlItem(int number, int position, std::string_view text) {
+void addControlItem(int number, int position, const char* text) {
   ControlSlot* slot = liveControl(number);
   if (!slot || slot->kind != ControlKind::dropDown) return;
-  TerminatedCopy z(text);
   SendMessageA(slot->handle, CB_INSERTSTRING, static_cast<WPARAM>(position),
-               reinterpret_cast<LPARAM>(z.c_str()));
+               reinterpret_cast<LPARAM>(text));
 }
 
 HDC beginTextMeasure() {
@@ -463,7 +453,7 @@ Text chooseFolder(const char* title, std::string_view initialFolder) {
       reinterpret_cast<void*>(loadedFunction(shellLibrary, browseFunction)));
   PathFunction pathOf = shellPathOf();
   if (browse && pathOf) {
-    TerminatedCopy selection(WindowRules::requesterSelection(initialFolder));
+    Text selection(WindowRules::requesterSelection(initialFolder));
     BROWSEINFOA info = {};
     info.hwndOwner = requesterOwner();
     info.pidlRoot = nullptr;
@@ -486,38 +476,37 @@ Text itemFolder(LPITEMIDLIST item) {
   return result;
 }
 
-HANDLE startProgram(std::string_view file, std::string_view parameters,
-                    std::string_view workingFolder, int flags) {
-  if (file.empty()) return nullptr;
-  TerminatedCopy fileText(file);
-  TerminatedCopy parameterText(parameters);
-  TerminatedCopy folderText(workingFolder.empty() ? WindowRules::defaultWorkingFolder(file)
-                                                  : workingFolder);
+HANDLE startProgram(const char* file, const char* parameters, const char* workingFolder,
+                    int flags) {
+  if (!file[0]) return nullptr;
+  // Only the file's own folder is cut out of a longer text and needs a terminated copy.
+  Text ownFolder;
+  if (!workingFolder[0]) {
+    ownFolder.assign(WindowRules::defaultWorkingFolder(file));
+    workingFolder = ownFolder.c_str();
+  }
   enterProgramFolder();
   SHELLEXECUTEINFOA info = {};
   info.cbSize = shellExecuteInfoSize;
   info.fMask = SEE_MASK_NOCLOSEPROCESS;
   info.hwnd = nullptr;
   info.lpVerb = openVerb;
-  info.lpFile = fileText.c_str();
-  info.lpParameters = parameterText.text.empty() ? nullptr : parameterText.c_str();
-  info.lpDirectory = folderText.text.empty() ? nullptr : folderText.c_str();
+  info.lpFile = file;
+  info.lpParameters = parameters[0] ? parameters : nullptr;
+  info.lpDirectory = workingFolder[0] ? workingFolder : nullptr;
   info.nShow = (flags & StartProgramHidden) ? SW_HIDE : SW_SHOWNORMAL;
   if (!ShellExecuteExA(&info) || !info.hProcess) return nullptr;
   if (flags & StartProgramWait) WaitForSingleObject(info.hProcess, INFINITE);
   return info.hProcess;
 }
 
-HMODULE openLibrary(int number, std::string_view fileName) {
+HMODULE openLibrary(int number, const char* fileName) {
   LibrarySlot* slot = libraries.growTo(number);
   if (!slot) return nullptr;
   closeLibrary(number);
-  if (fileName.find_first_of("\\/:") == std::string_view::npos) {
-    slot->module = loadSystemLibrary(fileName);
-  } else {
-    TerminatedCopy name(fileName);
-    slot->module = LoadLibraryA(name.c_str());
-  }
+  std::string_view name(fileName);
+  slot->module = name.find_first_of("\\/:") == std::string_view::npos ? loadSystemLibrary(name)
+                                                                      : LoadLibraryA(fileName);
   return slot->module;
 }
 

@@ -54,27 +54,28 @@ int eventControlNumber();
 // Controls; x, y, width and height are pixels inside the parent's client area. Creating over a
 // number that still holds a control destroys the old one first. A text box is a read-only field
 // of several lines (CR LF between them) with a vertical scroll bar; a drop-down list takes no text
-// and its height is the creation height, covering the opened list.
+// and its height is the creation height, covering the opened list. Texts are zero-terminated; a
+// drop-down list is created with none (null).
 enum class ControlDesign : int { label, field, textBox, button, checkBox, dropDown };
 HWND createControl(ControlDesign design, int number, int x, int y, int width, int height,
-                   std::string_view text);
-inline HWND createLabel(int number, int x, int y, int width, int height, std::string_view text) {
+                   const char* text);
+inline HWND createLabel(int number, int x, int y, int width, int height, const char* text) {
   return createControl(ControlDesign::label, number, x, y, width, height, text);
 }
-inline HWND createField(int number, int x, int y, int width, int height, std::string_view text) {
+inline HWND createField(int number, int x, int y, int width, int height, const char* text) {
   return createControl(ControlDesign::field, number, x, y, width, height, text);
 }
-inline HWND createTextBox(int number, int x, int y, int width, int height, std::string_view text) {
+inline HWND createTextBox(int number, int x, int y, int width, int height, const char* text) {
   return createControl(ControlDesign::textBox, number, x, y, width, height, text);
 }
-inline HWND createButton(int number, int x, int y, int width, int height, std::string_view text) {
+inline HWND createButton(int number, int x, int y, int width, int height, const char* text) {
   return createControl(ControlDesign::button, number, x, y, width, height, text);
 }
-inline HWND createCheckBox(int number, int x, int y, int width, int height, std::string_view text) {
+inline HWND createCheckBox(int number, int x, int y, int width, int height, const char* text) {
   return createControl(ControlDesign::checkBox, number, x, y, width, height, text);
 }
 inline HWND createDropDown(int number, int x, int y, int width, int height) {
-  return createControl(ControlDesign::dropDown, number, x, y, width, height, {});
+  return createControl(ControlDesign::dropDown, number, x, y, width, height, nullptr);
 }
 void removeControl(int number);
 HWND controlHandle(int number);
@@ -84,8 +85,8 @@ void setControlText(int number, const char* text);  // zero-terminated
 // Check box: 1 checked, 0 not; drop-down list: selected item or -1; other kinds: 0.
 int getControlState(int number);
 void setControlState(int number, int state);
-// Drop-down list only; position is 0-based, -1 appends.
-void addControlItem(int number, int position, std::string_view text);
+// Drop-down list only; position is 0-based, -1 appends; the item is a zero-terminated text.
+void addControlItem(int number, int position, const char* text);
 
 // Text measuring in the current window's own device context with no font selected.
 HDC beginTextMeasure();
@@ -100,14 +101,14 @@ Text chooseFolder(const char* title, std::string_view initialFolder);
 // The folder of a shell item list in the same form (empty when the shell names no path for it);
 // the list is freed.
 Text itemFolder(LPITEMIDLIST item);
-// Starts file through the shell's "Open" verb; an empty workingFolder means the file's own
-// folder. The process handle (the caller's to close), 0 on failure.
-HANDLE startProgram(std::string_view file, std::string_view parameters,
-                    std::string_view workingFolder, int flags);
+// Starts file through the shell's "Open" verb; the three texts are zero-terminated, empty
+// parameters are none and an empty workingFolder means the file's own folder. The process handle
+// (the caller's to close), 0 on failure.
+HANDLE startProgram(const char* file, const char* parameters, const char* workingFolder, int flags);
 
 // Library slots. openLibrary loads a bare file name from the system folder only, never through the
 // DLL search (runtime/system_library.h); a name that holds a path is loaded as given.
-HMODULE openLibrary(int number, std::string_view fileName);
+HMODULE openLibrary(int number, const char* fileName);  // zero-terminated
 // The function of that name (zero-terminated) in the slot's library.
 FARPROC libraryFunction(int number, const char* name);
 void closeLibrary(int number);

@@ -457,7 +457,9 @@ namespace {
 std::string runProbe(const std::string& file, const std::string& folder, int flags,
                      const std::string& out) {
   DeleteFileA(out.c_str());
-  HANDLE h = startProgram(file, "\"" + out + "\"", folder, flags | StartProgramWait);
+  std::string parameters = "\"" + out + "\"";
+  HANDLE h =
+      startProgram(file.c_str(), parameters.c_str(), folder.c_str(), flags | StartProgramWait);
   if (!h) return "<not started>";
   EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);  // waited for
   CloseHandle(h);
@@ -501,10 +503,10 @@ TEST_F(WindowLayer, StartProgramWorkingFolders) {
       Sleep(50);
     }
   });
-  EXPECT_EQ(startProgram(folder + "missing.exe", "", "", 0), nullptr);
+  EXPECT_EQ(startProgram((folder + "missing.exe").c_str(), "", "", 0), nullptr);
   dismiss.join();
   // Not waited for: the handle comes back at once and is the process's.
-  HANDLE h = startProgram(folder + "probe.exe", "\"" + out + "\"", "", 0);
+  HANDLE h = startProgram((folder + "probe.exe").c_str(), ("\"" + out + "\"").c_str(), "", 0);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(WaitForSingleObject(h, 20000), WAIT_OBJECT_0);
   DWORD code = 99;
