@@ -28,6 +28,7 @@
 #include <string_view>
 
 #include "app/folder_page.h"
+#include "app/messages.h"
 #include "app/tools_menu.h"
 #include "runtime/text.h"
 
@@ -69,7 +70,7 @@ void endFolderText(Text& folder);
 // A failure of one file operation: "<action> <path>. Installation failed." and, when the system
 // gave one, a line feed and its text with the line ends it carries removed. The uninstaller, which
 // shares the file operations, sets failureEnding to "Removal failed." once at its start.
-inline std::string_view failureEnding = "Installation failed.";
+inline std::string_view failureEnding = msg::installationFailed;
 void describeFailure(Text& out, std::string_view action, std::string_view path,
                      std::string_view systemText);
 // The same for a fixed action (the messages of app/messages.h): the caller passes one word.
