@@ -1,6 +1,6 @@
 #include <cstdio>
 #include <filesystem>
-#include <string_view>
+
 #include <system_error>
 
 #include "pack/host_program_headers.h"
@@ -19,27 +19,10 @@ const char* const usageText =
 }
 
 int cmdHeaders(Args args) {
-  const char* in = nullptr;
-  const char* out = nullptr;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string_view a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(usageText, stdout);
-      return 0;
-    } else if (a == "-o" && i + 1 < args.size()) {
-      out = args[++i];
-    } else if (!a.empty() && a[0] != '-' && !in) {
-      in = args[i];
-    } else {
-      std::fprintf(stderr, "lwpack headers: unexpected argument '%s'\n", args[i]);
-      std::fputs(usageText, stderr);
-      return 2;
-    }
-  }
-  if (!in || !out) {
-    std::fputs(usageText, stderr);
-    return 2;
-  }
+  const char* in;
+  const char* out;
+  int exitCode;
+  if (!readInputAndOutput(args, "headers", usageText, in, out, exitCode)) return exitCode;
   std::vector<unsigned char> program;
   if (!readWholeFile(in, "program", program)) return 3;
   CompactedProgram result = compactProgram(program);

@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <string_view>
 
 #include "pack/payload_seal.h"
 #include "tools/lwpack/commands.h"
@@ -12,27 +11,10 @@ const char* const usageText =
 }
 
 int cmdSeal(Args args) {
-  const char* in = nullptr;
-  const char* out = nullptr;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string_view a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(usageText, stdout);
-      return 0;
-    } else if (a == "-o" && i + 1 < args.size()) {
-      out = args[++i];
-    } else if (!a.empty() && a[0] != '-' && !in) {
-      in = args[i];
-    } else {
-      std::fprintf(stderr, "lwpack seal: unexpected argument '%s'\n", args[i]);
-      std::fputs(usageText, stderr);
-      return 2;
-    }
-  }
-  if (!in || !out) {
-    std::fputs(usageText, stderr);
-    return 2;
-  }
+  const char* in;
+  const char* out;
+  int exitCode;
+  if (!readInputAndOutput(args, "seal", usageText, in, out, exitCode)) return exitCode;
   std::vector<unsigned char> payload;
   if (!readWholeFile(in, "payload", payload)) return 3;
   if (payload.size() > 0xFFFFFFFFu) {

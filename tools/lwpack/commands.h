@@ -29,6 +29,12 @@ int cmdPayload(Args args);  // lwpack payload (--version TEXT | --version-file F
 int cmdSeal(Args args);     // lwpack seal PAYLOAD -o OUT
 int cmdHeaders(Args args);  // lwpack headers PROGRAM -o OUT
 
+// The arguments of a command that takes one input and "-o OUT" (seal, headers): true with both
+// set; otherwise false and exitCode says how the command ends (0 after --help printed usage,
+// 2 after a usage error, with usage on stderr).
+bool readInputAndOutput(Args args, const char* command, const char* usage, const char*& in,
+                        const char*& out, int& exitCode);
+
 // Shared by the commands: whole-file reads and writes that report errors on stderr.
 bool readWholeFile(const char* path, std::string_view what, std::vector<unsigned char>& out);
 // Writes to a temporary name beside path and renames, so a failed run leaves no output file.

@@ -39,3 +39,32 @@ bool writeWholeFile(const char* path, const unsigned char* data, std::size_t siz
   }
   return ok;
 }
+
+bool readInputAndOutput(Args args, const char* command, const char* usage, const char*& in,
+                        const char*& out, int& exitCode) {
+  in = nullptr;
+  out = nullptr;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(usage, stdout);
+      exitCode = 0;
+      return false;
+    } else if (a == "-o" && i + 1 < args.size()) {
+      out = args[++i];
+    } else if (!a.empty() && a[0] != '-' && !in) {
+      in = args[i];
+    } else {
+      std::fprintf(stderr, "lwpack %s: unexpected argument '%s'\n", command, args[i]);
+      std::fputs(usage, stderr);
+      exitCode = 2;
+      return false;
+    }
+  }
+  if (!in || !out) {
+    std::fputs(usage, stderr);
+    exitCode = 2;
+    return false;
+  }
+  return true;
+}
