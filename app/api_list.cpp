@@ -3,7 +3,7 @@
 namespace ApiList {
 
 namespace {
-constexpr const char* lineEnd = "\r\n";
+constexpr char lineEnd[] = "\r\n";
 }
 
 void appendFunctionLine(Text& out, std::string_view name, std::int8_t parameterCount,

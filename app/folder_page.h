@@ -57,7 +57,7 @@ inline constexpr const char pbRequesterTitle[] = "Select PureBasic folder";
 inline constexpr const char lwRequesterTitle[] = "Select LibWeave installation folder";
 // The installation folder inside a chosen folder, the same subfolder the folder search defaults to.
 inline constexpr const char* installSubfolder = FolderSearch::defaultSubfolder;
-inline constexpr const auto& installFolderTail = FolderSearch::subfolderTail;
+inline constexpr const char installFolderTail[] = "\\LibWeave\\";
 
 inline constexpr int windowNumber = 0;
 

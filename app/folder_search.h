@@ -74,10 +74,7 @@ using ToolsMenu::groupPrefix;
 using ToolsMenu::infoGroup;
 using ToolsMenu::menuItemName;
 using ToolsMenu::nameKey;
-// The default subfolder, and the same name with the backslash before it (how the end of a path
-// that already names the subfolder looks); the subfolder is kept once, as the tail of the other.
-inline constexpr const char subfolderTail[] = "\\LibWeave\\";
-inline constexpr const char* defaultSubfolder = subfolderTail + 1;
+inline constexpr const char defaultSubfolder[] = "LibWeave\\";
 
 struct Association {
   Text folder;     // the program's folder with its backslash; empty when the key gave none

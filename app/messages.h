@@ -11,11 +11,8 @@ namespace msg {
 inline constexpr const char errorBoxTitle[] = "LibWeave Error";
 inline constexpr const char pbFolderMissing[] =
     "PureBasic directory does not exist. Installation failed.";
-// The last words of the failures of a file operation, kept once: the end of pbFolderMissing.
-inline constexpr std::string_view installationFailed(pbFolderMissing + sizeof pbFolderMissing -
-                                                         sizeof "Installation failed.",
-                                                     sizeof "Installation failed." - 1);
-static_assert(installationFailed == "Installation failed.");
+// The last words of the failures of a file operation.
+inline constexpr std::string_view installationFailed = "Installation failed.";
 inline constexpr const char invalidPack[] = "Installation failed: invalid LibWeave pack.";
 inline constexpr const char damagedInstaller[] =
     "Installation failed: the installer is damaged (its data do not match their checksum).";

@@ -9,7 +9,7 @@
 namespace ToolsMenu {
 
 namespace {
-constexpr const char* lineEnd = "\r\n";
+constexpr char lineEnd[] = "\r\n";
 // The lines of an entry around its number, its command and its name, in the order the editor
 // writes them: the two ";" lines and the header, "Command = ", then the key lines before and after
 // "MenuItemName".

@@ -39,13 +39,10 @@ inline constexpr const char fileName[] = "Tools.prefs";
 // The file the registration starts from when there is none: its four-line head.
 inline constexpr const char emptyFile[] =
     "; PureBasic IDE ToolsMenu Configuration\r\n;\r\n[ToolsInfo]\r\nToolCount = 0\r\n";
-// The names of its lines, taken from it: "[ToolsInfo]", "ToolsInfo", "ToolCount = ", "ToolCount".
-inline constexpr std::string_view infoHeader = std::string_view(emptyFile).substr(44, 11);
-inline constexpr std::string_view infoGroup = infoHeader.substr(1, 9);
-inline constexpr std::string_view countPrefix = std::string_view(emptyFile).substr(57, 12);
-inline constexpr std::string_view countKey = countPrefix.substr(0, 9);
-static_assert(infoHeader == "[ToolsInfo]" && infoGroup == "ToolsInfo" &&
-              countPrefix == "ToolCount = " && countKey == "ToolCount");
+inline constexpr std::string_view infoHeader = "[ToolsInfo]";
+inline constexpr std::string_view infoGroup = "ToolsInfo";
+inline constexpr std::string_view countPrefix = "ToolCount = ";
+inline constexpr std::string_view countKey = "ToolCount";
 inline constexpr const char groupPrefix[] = "Tool_";
 inline constexpr const char commandKey[] = "Command";
 inline constexpr const char nameKey[] = "MenuItemName";

@@ -9,7 +9,7 @@
 namespace {
 using namespace ApiList;
 
-constexpr const char* lineEnd = "\r\n";
+constexpr char lineEnd[] = "\r\n";
 
 Text joined(std::string_view folder, std::string_view name) {
   Text path(folder);

@@ -10,7 +10,6 @@
 #include "app/uninstall_page.h"
 #include "runtime/process_start.h"
 #include "runtime/program_folder.h"
-#include "runtime/system_functions.h"
 #include "runtime/system_library.h"
 
 void startUninstaller() {
@@ -42,11 +41,10 @@ void startUninstaller() {
   endProgram(installer.autoInstall ? outcome.exitCode : 0);
 }
 
-// The uninstaller's entry point: the installer's own start (no C runtime, KERNEL32 alone, the DLL
-// search closed before any DLL is loaded), then the removal.
+// The uninstaller's entry point: the installer's own start (no C runtime, the DLL search closed
+// before the program loads any DLL of its own), then the removal.
 extern "C" [[noreturn]] void uninstallerEntry() {
   restrictLibrarySearch();
-  resolveSystemFunctions();
   runStaticInitialisers();
   startUninstaller();
 }

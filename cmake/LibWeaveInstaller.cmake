@@ -42,10 +42,8 @@ set(LIBWEAVE_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. CACHE INTERNAL "LibWeave so
 include(${CMAKE_CURRENT_LIST_DIR}/LibWeaveResources.cmake)
 if(WIN32)
   # The programs linked by the C driver are the ones that ship (_libweave_link_without_runtime):
-  # KERNEL32 is the one DLL they import.
-  set(CMAKE_C_STANDARD_LIBRARIES "-lkernel32")
-  include(${CMAKE_CURRENT_LIST_DIR}/LibWeaveLinkScript.cmake)
-  _libweave_make_link_script(${CMAKE_BINARY_DIR}/libweave-program.ld)
+  # their libraries are the six system DLLs they import, and nothing of a C runtime.
+  set(CMAKE_C_STANDARD_LIBRARIES "-lkernel32 -luser32 -lgdi32 -ladvapi32 -lshell32 -lole32")
 endif()
 set(LIBWEAVE_LWPACK "" CACHE FILEPATH "Host lwpack executable (built from source when empty)")
 
@@ -73,31 +71,19 @@ endfunction()
 # Links a program that ships (the installer, the add-on's stand-in programs) without any C or C++
 # runtime: Windows 95 has no C runtime DLL. ENTRY is the program's own entry point; the few pieces
 # of a C runtime it needs come from lw_process_start (runtime/process_start.h) and static libgcc.
-# It imports KERNEL32 alone (the C link's standard libraries, set above); the functions of the other
-# system DLLs are bound at run time (runtime/system_functions.h). Optimised as a whole at link
-# time; no link time stamp and no symbols, so the same sources give the same bytes; unused code is
-# left out; the import tables and the zero-filled data share the section of the writable data
-# (LibWeaveLinkScript.cmake). Right after the link, before any signing, lwpack headers puts the PE
-# headers behind a bare DOS header, so that the headers of five sections take one 512-byte step
-# instead of two, and leaves the zeros at the end of a section out of the file
-# (pack/host_program_headers.h).
+# It imports KERNEL32, USER32, GDI32, ADVAPI32, SHELL32 and OLE32 through their import libraries
+# (the C link's standard libraries, set above); every other DLL is loaded at run time from the
+# system folder (runtime/system_library.h). The linker's own layout and DOS stub; optimised as a
+# whole at link time; no link time stamp and no symbols, so the same sources give the same bytes;
+# unused code is left out.
 # The whole program is one unit of link-time optimisation: split into partitions,
 # GCC 12 for i686-w64-mingw32 stops with an internal error (binds_to_current_def_p) on calls
 # between partitions when it optimises for size.
 function(_libweave_link_without_runtime target entry)
-  target_link_libraries(${target} PRIVATE lw_process_start kernel32 gcc)
-  _libweave_host_lwpack(lwpack lwpack_dep)
-  set_target_properties(${target} PROPERTIES LINKER_LANGUAGE C
-                        LINK_DEPENDS "${CMAKE_BINARY_DIR}/libweave-program.ld;${lwpack}")
+  target_link_libraries(${target} PRIVATE lw_process_start gcc)
+  set_target_properties(${target} PROPERTIES LINKER_LANGUAGE C)
   target_link_options(${target} PRIVATE ${LW_INSTALLER_CODE_FLAGS} -flto -flto-partition=one
-                      -nostdlib -Wl,-e,${entry} -Wl,-T,${CMAKE_BINARY_DIR}/libweave-program.ld
-                      -s -Wl,--gc-sections -Wl,--no-insert-timestamp)
-  if(TARGET ${lwpack_dep})
-    add_dependencies(${target} ${lwpack_dep})
-  endif()
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${lwpack} headers $<TARGET_FILE:${target}> -o $<TARGET_FILE:${target}>
-    COMMENT "Headers of ${target} in one step, trailing zeros out of the file" VERBATIM)
+                      -nostdlib -Wl,-e,${entry} -s -Wl,--gc-sections -Wl,--no-insert-timestamp)
 endfunction()
 
 # _libweave_add_program(<target> work default_description entry main [sources...]): a program of
@@ -118,7 +104,7 @@ function(_libweave_add_program target work default_description entry main)
     "${LW_PRODUCT}" "${description}" "${LW_COMPANY}" "${LW_COPYRIGHT}" resources)
   add_executable(${target} WIN32 ${main} ${LIBWEAVE_SOURCE_DIR}/app/win32_throw_helpers.cpp
     ${ARGN} ${resources})
-  target_link_libraries(${target} PRIVATE lw_app_win32 lw_kernel_functions lw_warnings
+  target_link_libraries(${target} PRIVATE lw_app_win32 lw_warnings
                         lw_installer_flags)
   _libweave_link_without_runtime(${target} ${entry})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name})
@@ -127,7 +113,7 @@ endfunction()
 # libweave_add_uninstaller(<target> VERSION text [OUTPUT_NAME name] [PRODUCT text]
 #                          [DESCRIPTION text] [COMPANY text] [COPYRIGHT text])
 # Builds the uninstaller: the installer's own code without a payload, linked the same way (no C
-# runtime, KERNEL32 alone) with its own entry point, the installer's icon and manifest and a
+# runtime, the six system DLLs imported) with its own entry point, the installer's icon and manifest and a
 # version record of these texts (DESCRIPTION defaults to "LibWeave Uninstaller").
 function(libweave_add_uninstaller target)
   cmake_parse_arguments(PARSE_ARGV 1 LW ""

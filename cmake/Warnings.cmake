@@ -28,9 +28,7 @@ set(LW_INSTALLER_OBJECT_FLAGS
 if(WIN32)
   target_compile_options(lw_installer_flags INTERFACE
     ${LW_INSTALLER_OBJECT_FLAGS} -flto -ffat-lto-objects
-    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>
-    # The KERNEL32 functions called from many places are called directly (the header says why).
-    $<$<COMPILE_LANGUAGE:CXX>:-include ${CMAKE_CURRENT_LIST_DIR}/../runtime/win32_direct_calls.h>)
+    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
   target_compile_definitions(lw_installer_flags INTERFACE
     WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0400 WINVER=0x0400 _WIN32_IE=0x0500)
 endif()

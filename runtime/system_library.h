@@ -26,13 +26,10 @@
 std::size_t systemLibraryPath(std::string_view systemFolder, std::string_view name, char* out,
                               std::size_t capacity);
 
-// The system DLLs whose functions the program calls, their file names one after the other in the
-// order of their numbers in the table of system functions (runtime/system_functions.h); KERNEL32,
-// the last, is loaded already. The two that several parts of the program look functions up in are
-// named inside that list, and the shell's path function once for all of them.
-extern const char systemLibraryNames[69];
-inline constexpr const char* shellLibrary = systemLibraryNames + 34;
-inline constexpr const char* kernelLibrary = systemLibraryNames + 56;
+// The system DLLs that several parts of the program look functions up in (both are imported, so
+// loaded already), and the shell's path function, named once for all of them.
+inline constexpr char shellLibrary[] = "SHELL32.DLL";
+inline constexpr char kernelLibrary[] = "KERNEL32.DLL";
 inline constexpr char shellPathFunction[] = "SHGetPathFromIDList";
 
 #ifdef _WIN32

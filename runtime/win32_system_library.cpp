@@ -1,10 +1,5 @@
 #include "runtime/system_library.h"
 
-constexpr char systemLibraryNames[69] =
-    "USER32.DLL\0GDI32.DLL\0ADVAPI32.DLL\0SHELL32.DLL\0OLE32.DLL\0KERNEL32.DLL";
-static_assert(std::string_view(systemLibraryNames + 34) == "SHELL32.DLL" &&
-              std::string_view(systemLibraryNames + 56) == "KERNEL32.DLL");
-
 namespace {
 // The two functions looked up in KERNEL32, one after the other.
 constexpr char kernelTexts[] = "SetDefaultDllDirectories\0SetDllDirectoryA";

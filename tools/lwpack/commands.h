@@ -27,9 +27,8 @@ int cmdPayload(Args args);  // lwpack payload (--version TEXT | --version-file F
                             //   [--location URL]... (--pack FILE|DIR)
                             //   -o OUT [--fast|--best] [--jobs N] [--codepage N]
 int cmdSeal(Args args);     // lwpack seal PAYLOAD -o OUT
-int cmdHeaders(Args args);  // lwpack headers PROGRAM -o OUT
 
-// The arguments of a command that takes one input and "-o OUT" (seal, headers): true with both
+// The arguments of a command that takes one input and "-o OUT" (seal): true with both
 // set; otherwise false and exitCode says how the command ends (0 after --help printed usage,
 // 2 after a usage error, with usage on stderr).
 bool readInputAndOutput(Args args, const char* command, const char* usage, const char*& in,

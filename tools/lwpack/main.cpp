@@ -19,7 +19,6 @@ constexpr Command commands[] = {
      "payload (--version TEXT | --version-file FILE) [--location URL]... (--pack FILE | DIR)\n"
      "         -o OUT"},
     {"seal", cmdSeal, "seal PAYLOAD -o OUT"},
-    {"headers", cmdHeaders, "headers PROGRAM -o OUT      (before signing)"},
     {"encode", cmdEncode, "encode IN OUT [--fast|--best]"},
     {"decode", cmdDecode, "decode IN OUT"},
 };
