@@ -172,4 +172,34 @@ TEST(DllPlanting, TheInstallationsUninstallerAndItsCopyLoadNoPlantedDll) {
   EXPECT_EQ(wintest::readFile(p.record), "");
 }
 
+// The same in window mode: the copy shows the uninstaller's page, and neither program has loaded a
+// planted DLL by the time it is there; Cancel (control 7) leaves the installation as it was.
+TEST(DllPlanting, TheInstallationsUninstallerAndItsCopyOpenTheirPageWithoutAPlantedDll) {
+  ASSERT_TRUE(nativeFirstInEffect());
+  Planted p = plant("own-uninstaller-window");
+  wintest::Process install =
+      wintest::start(p.installer, "/AUTOINSTA " + folderArguments(p), p.root);
+  ASSERT_NE(install.handle, nullptr);
+  ASSERT_EQ(wintest::waitExit(install, 60000), 0u);
+  std::string uninstaller = p.lw + "Uninstall.exe";
+  std::string recorder = wintest::besideMe("load_recorder.dll");
+  for (const std::string& dll : plantedNames())
+    ASSERT_TRUE(CopyFileA(recorder.c_str(), (p.lw + fileName(dll)).c_str(), FALSE)) << dll;
+  wintest::EnvironmentValue record("LW_LOAD_RECORD", p.record);
+  wintest::Process removal = wintest::start(uninstaller, "", p.root);
+  ASSERT_NE(removal.handle, nullptr);
+  HWND page = wintest::waitForWindow("LibWeave Uninstaller", 0);
+  ASSERT_NE(page, nullptr);
+  DWORD copy = 0;
+  GetWindowThreadProcessId(page, &copy);
+  EXPECT_NE(copy, removal.id) << "the page is the copy's";
+  EXPECT_EQ(wintest::readFile(p.record), "");
+  wintest::pressButton(page, 7);
+  for (int i = 0; i < 200 && IsWindow(page); ++i) Sleep(50);
+  EXPECT_FALSE(IsWindow(page));
+  EXPECT_EQ(wintest::waitExit(removal), 0u);
+  EXPECT_TRUE(fixture::exists(p.lw + "LibWeave.exe"));
+  EXPECT_EQ(wintest::readFile(p.record), "");
+}
+
 }  // namespace
