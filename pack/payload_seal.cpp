@@ -4,8 +4,10 @@ namespace {
 
 // The tables of the reflected polynomial: entry[0] is the byte-wise table, entry[k] advances a
 // byte that stands k bytes earlier, so eight bytes are taken in one step (the whole payload and
-// every installed file pass through here at every run). They are filled when the program starts,
-// so that the 8 KiB lie in zeroed memory rather than in the program file.
+// every installed file pass through here at every run). They are filled at the first use, so that
+// the 8 KiB lie in zeroed memory rather than in the program file, and no code runs for them before
+// the program's own first step. The installer computes checksums on its main thread only; the
+// host tools' threads are served by the compiler's guard of the local static.
 struct CrcTable {
   std::uint32_t entry[8][256];
   CrcTable() {
@@ -19,7 +21,10 @@ struct CrcTable {
         entry[k][n] = (entry[k - 1][n] >> 8) ^ entry[0][entry[k - 1][n] & 0xFF];
   }
 };
-const CrcTable crcTable;
+const CrcTable& crcTable() {
+  static const CrcTable table;
+  return table;
+}
 
 std::uint32_t readU32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -38,7 +43,7 @@ void writeU32(std::uint8_t* p, std::uint32_t v) {
 std::uint32_t crc32Update(std::uint32_t crc, const std::uint8_t* data, std::size_t length) {
   crc = ~crc;
   std::size_t i = 0;
-  const auto& e = crcTable.entry;
+  const auto& e = crcTable().entry;
   for (; i + 8 <= length; i += 8) {
     std::uint32_t a = crc ^ readU32(data + i), b = readU32(data + i + 4);
     crc = e[7][a & 0xFF] ^ e[6][(a >> 8) & 0xFF] ^ e[5][(a >> 16) & 0xFF] ^ e[4][a >> 24] ^
