@@ -9,22 +9,21 @@ endif()
 # needs the C++ runtime library (the installer links with the C driver, so a stray use of
 # operator new, std::string or a thread-safe static fails the link instead of adding 250 KiB).
 add_library(lw_installer_flags INTERFACE)
-# The code is optimised for size (-Oz), without unwind tables, without the compiler's name in every
-# object; zero-initialised data stays in .bss, which takes no room in the file. It is i386 code
+# The code is optimised for size (-Oz), without unwind tables; zero-initialised data stays in .bss,
+# which takes no room in the file, and data keeps the alignment of its type only. It is i386 code
 # (Windows 95 runs on processors without the instructions of a Pentium Pro), on the 4-byte stack
-# alignment that Windows gives (it uses no SSE), and passes arguments by pushes. Without stack
-# probes, so no function may have a frame of 4 KiB or more (an error: a larger frame could step
-# over the stack's guard page). Switches become compare chains, not jump tables (smaller, and no
-# table of addresses to relocate). For Windows the objects carry the compiler's intermediate code
-# beside the machine code: the installer is optimised as a whole when it is linked (the link takes
-# LW_INSTALLER_CODE_FLAGS too; it has to fit into 40 KiB), every other program links the machine
-# code as usual (lw_ordinary_program).
+# alignment that Windows gives (it uses no SSE). Without stack probes, so no function may have a
+# frame of 4 KiB or more (an error: a larger frame could step over the stack's guard page). For
+# Windows the objects carry the compiler's intermediate code beside the machine code: the
+# installer is optimised as a whole when it is linked (the link takes LW_INSTALLER_CODE_FLAGS
+# too), every other program links the machine code as usual (lw_ordinary_program). What each of
+# these saves is measured in docs/size.md.
 set(LW_INSTALLER_CODE_FLAGS
-    -Oz -march=i386 -mpreferred-stack-boundary=2 -mno-accumulate-outgoing-args
-    -mno-stack-arg-probe -Werror=frame-larger-than=4096 -malign-data=abi
-    -fconserve-stack -fno-tree-pre -fno-code-hoisting -fno-shrink-wrap -fno-jump-tables)
+    -Oz -march=i386 -mpreferred-stack-boundary=2 -mno-stack-arg-probe
+    -Werror=frame-larger-than=4096 -malign-data=abi -fconserve-stack -fno-tree-pre
+    -fno-code-hoisting)
 set(LW_INSTALLER_OBJECT_FLAGS
-    ${LW_INSTALLER_CODE_FLAGS} -fno-asynchronous-unwind-tables -ffunction-sections -fno-ident)
+    ${LW_INSTALLER_CODE_FLAGS} -fno-asynchronous-unwind-tables -ffunction-sections)
 if(WIN32)
   target_compile_options(lw_installer_flags INTERFACE
     ${LW_INSTALLER_OBJECT_FLAGS} -flto -ffat-lto-objects
