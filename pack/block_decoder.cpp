@@ -2,18 +2,7 @@
 
 #include <cassert>
 
-// The compact decoder of 32-bit builds: a 32-bit bit window, matches copied a byte at a time and
-// no wide loop, for a small installer. 64-bit builds use the wide loop and a 64-bit window; they
-// can build the compact one too (LW_COMPACT_DECODER=1), so that it is tested on the host.
-#ifndef LW_COMPACT_DECODER
-#if UINTPTR_MAX > 0xFFFFFFFFu
-#define LW_COMPACT_DECODER 0
-#else
-#define LW_COMPACT_DECODER 1
-#endif
-#endif
-
-#if UINTPTR_MAX > 0xFFFFFFFFu && defined(__SSE2__) && !LW_COMPACT_DECODER
+#if UINTPTR_MAX > 0xFFFFFFFFu && defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -27,15 +16,14 @@ using namespace JcFormat;
 // call of its own and keep the window in memory, which costs a good part of the decoding time.
 #define LW_HOT_INLINE __attribute__((always_inline)) inline
 
-#if LW_COMPACT_DECODER
-// Gamma numbers, distances and lengths of the compact decoder fit 32 bits; those that do not are
-// told apart when they are read (see longDistance and withBonus).
-using TokenNumber = std::uint32_t;
-#else
+// Gamma numbers, distances and lengths in 64 bits, also in 32-bit builds: a distance or length
+// of 32 bits or more is then simply too far or too long for the destination, never wrapped.
 using TokenNumber = std::uint64_t;
+
+// 64-bit builds run most tokens through a wide loop; 32-bit ones (the installer) run the careful
+// loop alone, whose 64-bit window is two registers there.
 #if UINTPTR_MAX > 0xFFFFFFFFu
 #define LW_WIDE_LOOP 1
-#endif
 #endif
 
 inline std::uint32_t load32(const std::uint8_t* p) {
@@ -80,7 +68,6 @@ struct GammaStep {
   std::uint8_t done;   // 1 when the last pair taken ends the number
 };
 
-#ifdef LW_WIDE_LOOP
 // The step of a top byte b.
 constexpr GammaStep gammaStepOf(unsigned b) {
   GammaStep s{0, 0, 0};
@@ -96,39 +83,20 @@ constexpr GammaStep gammaStepOf(unsigned b) {
   }
   return s;
 }
-#endif
 
-// Filled when the program starts, so that its 768 bytes lie in zeroed memory rather than in the
-// program file; read the same way as a table of constants.
+// A table of constants (768 bytes), so that no code runs for it before the program's first step.
 struct GammaTable {
   GammaStep step[256];
-  // The steps start zeroed, as every object of static storage does.
-  GammaTable() {
-    for (unsigned b = 0; b < 256; ++b) {
-      GammaStep& s = step[b];
-      unsigned bits = b;
-      do {
-        s.data = static_cast<std::uint8_t>(s.data << 1 | ((bits >> 7) & 1));
-        ++s.pairs;
-        s.done = (bits & 0x40) == 0;
-        bits <<= 2;
-      } while (!s.done && s.pairs < 4);
-    }
-  }
 };
 
-const GammaTable gammaTable;
-
-#if LW_COMPACT_DECODER
-// Copies a match inside the destination front to back, so that a match closer than its length
-// repeats its pattern.
-inline void copyMatch(std::uint8_t* to, std::size_t distance, std::size_t length) {
-  assert(distance >= 1 && length >= 1);
-  const std::uint8_t* from = to - distance;
-  do *to++ = *from++;
-  while (--length);
+constexpr GammaTable makeGammaTable() {
+  GammaTable t{};
+  for (unsigned b = 0; b < 256; ++b) t.step[b] = gammaStepOf(b);
+  return t;
 }
-#else
+
+constexpr GammaTable gammaTable = makeGammaTable();
+
 // Copies a match inside the destination in 16- or 8-byte chunks when the distance allows, never
 // writing past the match's last byte: bytes behind the output position stay the caller's, which
 // matters for the checksum when a stream ends early. The last chunk ends exactly at the match's
@@ -186,7 +154,6 @@ inline void copyMatch(std::uint8_t* to, std::size_t distance, std::size_t length
   }
   while (to < end) *to++ = *from++;
 }
-#endif
 
 #ifdef LW_WIDE_LOOP
 // The wide loop of 64-bit builds: tokens far from the end of the block and of the destination.
@@ -226,41 +193,6 @@ struct WideBits {
 // writes anything. Only whole words belong to the stream; a partial word at the end is never read.
 class BitReader {
  public:
-#if LW_COMPACT_DECODER
-  // The compact window has 32 bits and is fed a byte at a time, each word's bytes from its
-  // highest one down.
-  BitReader(const std::uint8_t* words, std::size_t wordCount)
-      : words_(words), size_(wordBytes * wordCount) {}
-
-  // Afterwards at least 25 bits are unread: enough for every token but long matches, whose
-  // distance bits get a refill of their own, and raw runs, which take a word at a time; take
-  // refills between the two halves of a field of more than 24 bits.
-  LW_HOT_INLINE void refill() {
-    if (count_ <= wordBits - 8) fill();
-  }
-  LW_HOT_INLINE std::uint32_t peek(unsigned n) const {
-    assert(n >= 1 && n <= wordBits - 8 && n <= count_);
-    return window_ >> (wordBits - n);
-  }
-  LW_HOT_INLINE void skip(unsigned n) {
-    assert(n <= count_ && n < wordBits);
-    window_ <<= n;
-    count_ -= n;
-  }
-  // Takes 1 to 32 bits.
-  LW_HOT_INLINE std::uint32_t take(unsigned n) {
-    assert(n >= 1 && n <= wordBits);
-    if (n > wordBits - 8) return takeLong(n);
-    const std::uint32_t v = peek(n);
-    skip(n);
-    return v;
-  }
-  // Bits of the block not read yet (phantom bits do not count).
-  std::uint64_t bitsLeft() const {
-    if (ranPastEnd()) return 0;
-    return static_cast<std::uint64_t>(size_ - at_) * 8 + count_ - phantom_;
-  }
-#else
   // The window has 64 bits and is fed a word at a time.
   BitReader(const std::uint8_t* words, std::size_t wordCount)
       : next_(words), end_(words + wordBytes * wordCount) {}
@@ -317,7 +249,6 @@ class BitReader {
     if (ranPastEnd()) return 0;
     return static_cast<std::uint64_t>(end_ - next_) * 8 + count_ - phantom_;
   }
-#endif
   bool ranPastEnd() const {
     return count_ < phantom_;
   }
@@ -360,36 +291,9 @@ class BitReader {
   }
 
  private:
-#if LW_COMPACT_DECODER
-  __attribute__((noinline)) void fill() {
-    do {
-      std::uint32_t b = 0;
-      if (at_ != size_) {
-        b = words_[at_ ^ (wordBytes - 1)];
-        ++at_;
-      } else {
-        phantom_ += 8;
-      }
-      window_ |= b << (wordBits - 8 - count_);
-      count_ += 8;
-    } while (count_ <= wordBits - 8);
-  }
-  // A field of 25 to 32 bits: its high bits, a refill, then its low 16 bits.
-  __attribute__((noinline)) std::uint32_t takeLong(unsigned n) {
-    const std::uint32_t high = take(n - 16);
-    refill();
-    return high << 16 | take(16);
-  }
-
-  const std::uint8_t* const words_;
-  const std::size_t size_;  // bytes of whole words
-  std::size_t at_ = 0;      // the next byte's place in the stream
-  std::uint32_t window_ = 0;
-#else
   const std::uint8_t* next_;
   const std::uint8_t* const end_;
   std::uint64_t window_ = 0;
-#endif
   std::uint32_t count_ = 0;    // unread bits in the window, phantom ones included
   std::uint32_t phantom_ = 0;  // zero bits fed in past the last word
 };
@@ -425,29 +329,6 @@ struct Token {
   TokenNumber length;    // match
 };
 
-#if LW_COMPACT_DECODER
-// The distance of a long match from its gamma number g (3 or more) and low bits. A distance of
-// 32 bits or more reaches before any destination: it is given as distance 0, which is refused
-// the same way.
-inline TokenNumber longDistance(TokenNumber g, unsigned distanceBits, std::uint32_t low) {
-  const std::uint32_t high = g - longMatchGammaBase;
-  return high >> (wordBits - distanceBits) ? 0 : (high << distanceBits) + low;
-}
-// A long match's length with its bonus. A length of 32 bits or more is longer than the room of
-// any destination, and so is the largest 32-bit one: no match of that length follows a byte.
-inline TokenNumber withBonus(TokenNumber length, std::uint32_t bonus) {
-  const std::uint32_t sum = length + bonus;
-  return sum < bonus ? ~std::uint32_t{0} : sum;
-}
-#else
-inline TokenNumber longDistance(TokenNumber g, unsigned distanceBits, std::uint32_t low) {
-  return ((g - longMatchGammaBase) << distanceBits) + low;
-}
-inline TokenNumber withBonus(TokenNumber length, std::uint32_t bonus) {
-  return length + bonus;
-}
-#endif
-
 inline TokenKind malformed(Token& t, DecodeStatus status) {
   t.status = status;
   return TokenKind::malformed;
@@ -470,20 +351,6 @@ inline TokenKind readToken(BitReader& bits, const DecoderState& state, Token& t)
     kind = TokenKind::match;
     TokenNumber g;
     if ((t.status = bits.gamma(g)) != DecodeStatus::ok) return TokenKind::malformed;
-#if LW_COMPACT_DECODER
-    // One gamma read for the length of both kinds: the compact decoder inlines it only once.
-    std::uint32_t bonus = 0;
-    if (g == repeatMatchGamma) {
-      t.distance = state.lastOffset;
-    } else {
-      bits.refill();
-      const std::uint32_t low = bits.take(state.distanceBits);
-      t.distance = longDistance(g, state.distanceBits, low);
-      bonus = lengthBonus(t.distance);
-    }
-    if ((t.status = bits.gamma(t.length)) != DecodeStatus::ok) return TokenKind::malformed;
-    t.length = withBonus(t.length, bonus);
-#else
     // A gamma read of its own for each kind's length, which the optimiser lays out best.
     if (g == repeatMatchGamma) {
       t.distance = state.lastOffset;
@@ -491,11 +358,10 @@ inline TokenKind readToken(BitReader& bits, const DecoderState& state, Token& t)
     } else {
       bits.refill();
       const std::uint32_t low = bits.take(state.distanceBits);
-      t.distance = longDistance(g, state.distanceBits, low);
+      t.distance = ((g - longMatchGammaBase) << state.distanceBits) + low;
       if ((t.status = bits.gamma(t.length)) != DecodeStatus::ok) return TokenKind::malformed;
-      t.length = withBonus(t.length, lengthBonus(t.distance));
+      t.length += lengthBonus(t.distance);
     }
-#endif
   } else if (bits.peek(shortCodePrefixBits) == shortCodePrefix) {
     bits.skip(shortCodePrefixBits);
     const std::uint32_t v = bits.take(shortCodeValueBits);

@@ -90,7 +90,8 @@ inline constexpr std::uint32_t bonusZeroBelow = 639;
 inline constexpr std::uint32_t bonusOneBelow = 14335;
 inline constexpr std::uint32_t bonusTwoBelow = 65536;
 
-// For a distance of any unsigned type: a decoder that keeps distances in 32 bits compares 32 bits.
+// For a distance of any unsigned type, compared in its own width (the encoder's distances have
+// 32 bits, the decoder's 64).
 template <typename Distance>
 constexpr std::uint32_t lengthBonus(Distance distance) {
   if (distance < bonusFourBelow) return 4;
