@@ -58,7 +58,10 @@ bool outOfMemory() {
 // hold, the file of its name in the helper folder.
 struct Planned {
   const std::uint8_t* data;  // owned (std::free) unless borrowed
-  bool copied;               // copied from the helper folder
+  // A compressed entry's block in the payload, until decodeEntries has decoded it into data.
+  const std::uint8_t* block;
+  std::uint32_t blockSize;
+  bool copied;  // copied from the helper folder
   bool borrowed;             // a stored entry's bytes in the payload itself, never freed
   std::uint32_t size;
   std::uint32_t crc;  // of a file the record lists, taken once the file is staged
@@ -179,7 +182,7 @@ bool holdCopy(Planned* p, std::string_view content) {
 // The pack, walked where it lies: every record decoded, every name checked. Not inlined into
 // planPack: the reader is reached through one pointer rather than at its fixed address each time.
 __attribute__((noinline)) bool planRecords(Plan& plan, PackReader& reader) {
-  PackRecordWalker walker(reader);
+  PackRecordWalker walker(reader, true);
   for (;;) {
     PackRecord record = walker.next();
     if (record.kind == PackRecordKind::end) break;
@@ -196,7 +199,13 @@ __attribute__((noinline)) bool planRecords(Plan& plan, PackReader& reader) {
     Planned* p = planInFolder(plan, path);
     if (!p) return false;
     p->size = record.size;
-    if (reader.lastEntry().compressed) {
+    if (record.blockSize) {
+      // Decoded after the walk, with the others (decodeEntries), into memory of its own.
+      p->data = static_cast<std::uint8_t*>(std::malloc(record.size ? record.size : 1));
+      if (!p->data) return outOfMemory();
+      p->block = record.data;
+      p->blockSize = record.blockSize;
+    } else if (reader.lastEntry().compressed) {
       // A decoded entry's bytes are taken over from the pack reader as they are, without a copy.
       p->data = reader.takeLastEntry();
       if (!p->data) return outOfMemory();
@@ -221,13 +230,77 @@ __attribute__((noinline)) bool planRecords(Plan& plan, PackReader& reader) {
   return false;
 }
 
+// The compressed entries of items [from, to), decoded into their memory; clean unless one of them
+// does not decode cleanly.
+struct Decodes {
+  Plan* plan;
+  std::size_t from, to;
+  bool clean;
+  volatile LONG finished;  // set last by a thread, which then no longer touches this
+
+  void run() {
+    clean = false;
+    for (std::size_t i = from; i < to; ++i) {
+      Planned& p = plan->items[i];
+      if (!p.block) continue;
+      DecodeStatus status;
+      if (!decodePackEntry(p.block, p.blockSize, const_cast<std::uint8_t*>(p.data), p.size,
+                           status))
+        return;
+      p.block = nullptr;
+    }
+    clean = true;
+  }
+};
+
+DWORD WINAPI decodeOnThread(void* context) {
+  auto* d = static_cast<Decodes*>(context);
+  d->run();
+  InterlockedExchange(&d->finished, 1);
+  return 0;
+}
+
+// Every compressed entry of the pack, decoded before anything is written. With more than one
+// processor the later half of the bytes is decoded on a second thread while this one decodes the
+// first: the decoding is most of the run's own time. A damaged entry fails the pack as the reader
+// would have (badBlock).
+bool decodeEntries(Plan& plan) {
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < plan.count; ++i)
+    if (plan.items[i].block) total += plan.items[i].size;
+  std::size_t split = plan.count;
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  if (system.dwNumberOfProcessors > 1) {
+    std::uint64_t first = 0;
+    for (split = 0; split < plan.count && first * 2 < total; ++split)
+      if (plan.items[split].block) first += plan.items[split].size;
+  }
+  Decodes later{&plan, split, plan.count, false, 0};
+  DWORD id = 0;
+  HANDLE thread =
+      split < plan.count ? CreateThread(nullptr, 0, decodeOnThread, &later, 0, &id) : nullptr;
+  Decodes earlier{&plan, 0, thread ? split : plan.count, false, 0};
+  earlier.run();
+  if (thread) {
+    // Waited for in steps of a millisecond, as the flushes are (stageFiles).
+    while (!later.finished) Sleep(1);
+    CloseHandle(thread);
+  }
+  if (earlier.clean && (!thread || later.clean)) return true;
+  failureText.assign(msg::invalidPack);
+  failureText.append('\n');
+  failureText.append(packStatusText(PackStatus::badBlock));
+  return false;
+}
+
 // Not inlined into installPlanned, where it and stageFiles would take more room.
 __attribute__((noinline)) bool planPack(Plan& plan, const InstallPayload& payload) {
   MemorySource memory{payload.packBytes, payload.packLength, 0};
   PackFile::openSource(memoryByteSource(memory));
   bool ok = planRecords(plan, PackFile::reader());
   PackFile::close();
-  return ok;
+  return ok && decodeEntries(plan);
 }
 
 bool startsWithFolder(std::string_view path, std::string_view folder) {

@@ -117,7 +117,17 @@ bool PackReader::readFully(void* buffer, std::uint32_t size, std::uint32_t& got)
   return true;
 }
 
-const std::uint8_t* PackReader::readNextEntry() {
+bool decodePackEntry(const std::uint8_t* block, std::uint32_t packedSize, std::uint8_t* out,
+                     std::uint32_t unpackedSize, DecodeStatus& status) {
+  DecodeResult r = BlockDecompressor::decodeBlockChecked(block, packedSize, out, unpackedSize);
+  status = r.status;
+  // The block's own header must repeat the entry's size; a block that decodes cleanly to some
+  // other size is not this entry's data.
+  return r.status == DecodeStatus::ok && r.written == unpackedSize &&
+         blockUnpackedSize(block, packedSize) == unpackedSize;
+}
+
+const std::uint8_t* PackReader::readNextEntry(bool deferDecoding) {
   // The entry read before is over, whatever comes next.
   returned_ = false;
   viewed_ = nullptr;
@@ -169,19 +179,12 @@ const std::uint8_t* PackReader::readNextEntry() {
     if (!read || got < packed)
       return fail(read ? PackStatus::truncatedData : PackStatus::readError);
   }
-  if (info_.compressed) {
+  if (info_.compressed && packed >= 10) info_.blockChecksum = le32(stored + 6);
+  info_.deferred = info_.compressed && deferDecoding && !entry_;
+  if (info_.compressed && !info_.deferred) {
     std::uint8_t* copy = entry_;  // the packed bytes, when they were read into a buffer
     entry_ = allocate(unpacked);
-    bool clean = false;
-    if (entry_) {
-      if (packed >= 10) info_.blockChecksum = le32(stored + 6);
-      DecodeResult r = BlockDecompressor::decodeBlockChecked(stored, packed, entry_, unpacked);
-      info_.decode = r.status;
-      // The block's own header must repeat the entry's size; a block that decodes cleanly to some
-      // other size is not this entry's data.
-      clean = r.status == DecodeStatus::ok && r.written == unpacked &&
-              blockUnpackedSize(stored, packed) == unpacked;
-    }
+    bool clean = entry_ && decodePackEntry(stored, packed, entry_, unpacked, info_.decode);
     std::free(copy);
     if (!entry_) return fail(PackStatus::tooLarge);
     if (!clean) return fail(PackStatus::badBlock);
@@ -190,7 +193,7 @@ const std::uint8_t* PackReader::readNextEntry() {
   viewed_ = entry_ ? nullptr : stored;
   offset_ += packed;
   returned_ = true;
-  size_ = unpacked;
+  size_ = info_.deferred ? packed : unpacked;
   return stored;
 }
 
@@ -249,7 +252,7 @@ PackRecord PackRecordWalker::next() {
   nameEntry_ = reader_.takeLastEntry();
   name_ = text;
   nameEntrySize_ = size;
-  const std::uint8_t* data = reader_.readNextEntry();
+  const std::uint8_t* data = reader_.readNextEntry(deferData_);
   if (!data) {
     dropped_ = true;
     return record;
@@ -258,5 +261,9 @@ PackRecord PackRecordWalker::next() {
   record.path = text;
   record.data = data;
   record.size = static_cast<std::uint32_t>(reader_.lastEntrySize());
+  if (reader_.lastEntry().deferred) {
+    record.blockSize = record.size;
+    record.size = reader_.lastEntry().unpackedSize;
+  }
   return record;
 }

@@ -79,6 +79,7 @@ struct PackEntryInfo {
   std::uint32_t unpackedSize = 0;
   std::uint32_t packedSize = 0;
   bool compressed = false;
+  bool deferred = false;  // a compressed entry returned as its block, not decoded (readNextEntry)
   std::uint32_t blockChecksum = 0;         // as carried by the block; 0 = none
   DecodeStatus decode = DecodeStatus::ok;  // of a compressed entry
 };
@@ -92,8 +93,13 @@ class PackReader {
 
   // Closes what is open and starts reading source. The source is closed by close().
   void open(const ByteSource& source);
-  const std::uint8_t* readNextEntry();
-  // The byte count of the data last returned; -1 after null, before any entry and when closed.
+  // With deferDecoding, a compressed entry of a source with a view is not decoded: the data
+  // returned is its block where the view has it (lastEntry().deferred), checked against its
+  // header as any entry is, and the caller decodes it with decodePackEntry, at a time and on a
+  // thread of its choosing. Its damage is then the caller's to find; the reader goes on.
+  const std::uint8_t* readNextEntry(bool deferDecoding = false);
+  // The byte count of the data last returned (a deferred entry's: its block's); -1 after null,
+  // before any entry and when closed.
   std::int32_t lastEntrySize() const { return returned_ ? static_cast<std::int32_t>(size_) : -1; }
   // Hands the data last returned over to the caller, who frees it with std::free; the reader no
   // longer holds it (lastEntrySize still tells its size). Null when there is none, and for a
@@ -136,6 +142,13 @@ bool failed();
 PackReader& reader();
 }  // namespace PackFile
 
+// The rule for a compressed entry's bytes: true when block (packedSize bytes) decodes cleanly to
+// exactly unpackedSize bytes into out and the block's own header repeats that size; status gets
+// the decoder's finding. False for anything else, which the reader reports as badBlock. Touches
+// nothing but out; safe to call for different entries on different threads.
+bool decodePackEntry(const std::uint8_t* block, std::uint32_t packedSize, std::uint8_t* out,
+                     std::uint32_t unpackedSize, DecodeStatus& status);
+
 inline constexpr std::string_view packFolderTag = "DIR";
 
 enum class PackRecordKind : std::uint8_t { end, folder, file };
@@ -145,11 +158,18 @@ struct PackRecord {
   std::string_view path;  // folder path (with its backslash) or file path; valid until next()
   const std::uint8_t* data = nullptr;  // a file's bytes; valid until next()
   std::uint32_t size = 0;
+  // Of a walker that defers decoding, for a compressed file: data is the block, of blockSize
+  // bytes, that decodes to the file's size bytes (decodePackEntry), valid as long as the source.
+  // 0 for every other record.
+  std::uint32_t blockSize = 0;
 };
 
 class PackRecordWalker {
  public:
-  explicit PackRecordWalker(PackReader& reader) : reader_(reader) {}
+  // With deferData, the data entries of files are read with deferred decoding (readNextEntry);
+  // names are always decoded.
+  explicit PackRecordWalker(PackReader& reader, bool deferData = false)
+      : reader_(reader), deferData_(deferData) {}
   PackRecordWalker(const PackRecordWalker&) = delete;
   PackRecordWalker& operator=(const PackRecordWalker&) = delete;
   ~PackRecordWalker();
@@ -173,4 +193,5 @@ class PackRecordWalker {
   std::string_view name_;              // the last file record's name, inside its entry
   std::uint32_t nameEntrySize_ = 0;
   bool dropped_ = false;
+  bool deferData_ = false;
 };

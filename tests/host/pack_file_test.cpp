@@ -400,15 +400,26 @@ std::ostream& operator<<(std::ostream& os, const Seen& s) {
 
 // viewed: the entries are taken where they lie; otherwise read a byte at a time into buffers of
 // their own, which a file's name must outlive the reading of its data entry in.
-std::vector<Seen> walk(const Bytes& pack, bool viewed, PackStatus& status, std::string* dropped) {
+// deferred: the walker defers the decoding of data entries, and the walk decodes them itself
+// (decodePackEntry); a block that does not decode is seen as "bad block".
+std::vector<Seen> walk(const Bytes& pack, bool viewed, PackStatus& status, std::string* dropped,
+                       bool deferred = false) {
   Chunked s{{pack.data(), pack.size(), 0}};
   PackReader reader;
   reader.open(viewed ? memoryByteSource(s.memory) : chunkedSource(s, true));
-  PackRecordWalker walker(reader);
+  PackRecordWalker walker(reader, deferred);
   std::vector<Seen> seen;
   for (PackRecord r = walker.next(); r.kind != PackRecordKind::end; r = walker.next()) {
     if (r.kind == PackRecordKind::folder) {
       seen.push_back({"folder", std::string(r.path), ""});
+    } else if (r.blockSize) {
+      EXPECT_TRUE(deferred && viewed) << "only a deferring walk over a view defers";
+      Bytes out(r.size);
+      DecodeStatus decode;
+      if (decodePackEntry(r.data, r.blockSize, out.data(), r.size, decode))
+        seen.push_back({"file", std::string(r.path), std::string(out.begin(), out.end())});
+      else
+        seen.push_back({"bad block", std::string(r.path), ""});
     } else {
       seen.push_back(
           {"file", std::string(r.path), dataOf(r.data, static_cast<std::int32_t>(r.size))});
@@ -492,8 +503,84 @@ TEST(PackRecords, WalkFoldersAndFiles) {
       EXPECT_EQ(walk(c.pack, viewed, status, &dropped), c.expected);
       EXPECT_EQ(status, c.status);
       EXPECT_EQ(dropped, c.dropped);
+      // Decoding deferred to the walk's caller gives the same records of every undamaged pack;
+      // names are decoded by the walker all the same.
+      if (c.status == PackStatus::ended) {
+        EXPECT_EQ(walk(c.pack, viewed, status, &dropped, true), c.expected);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(dropped, c.dropped);
+      }
     }
   }
+}
+
+// A walk that defers decoding finds damage of the entry headers itself, as any walk does, and
+// leaves the blocks to its caller: a block that does not decode is the caller's finding, and the
+// walk goes on past it.
+TEST(PackRecords, DeferredDecodingLeavesTheBlocksToTheCaller) {
+  Bytes badChecksum = abcBlock;
+  badChecksum[6] ^= 1;
+  struct Case {
+    const char* name;
+    Bytes pack;
+    std::vector<Seen> expected;
+    PackStatus status;
+  };
+  const Case cases[] = {
+      {"two compressed files",
+       storedEntry("a\0"s) + entry(8, abcBlock) + storedEntry("b\0"s) + entry(8, abcBlock),
+       {{"file", "a", "abcabcab"}, {"file", "b", "abcabcab"}},
+       PackStatus::ended},
+      {"a bad block, and the walk goes on",
+       storedEntry("a\0"s) + entry(8, badChecksum) + storedEntry("b\0"s) + storedEntry("x"),
+       {{"bad block", "a", ""}, {"file", "b", "x"}},
+       PackStatus::ended},
+      {"a block of another size than its entry",
+       storedEntry("a\0"s) + entry(9, abcBlock),
+       {{"bad block", "a", ""}},
+       PackStatus::ended},
+      {"a block cut short by the pack's end is the reader's finding",
+       storedEntry("a\0"s) + cut(entry(8, abcBlock), 3),
+       {},
+       PackStatus::truncatedData},
+      {"an entry larger than its block can hold is the reader's finding",
+       storedEntry("a\0"s) + entry(0x10000000, abcBlock),
+       {},
+       PackStatus::sizeBeyondBlock},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PackStatus status;
+    EXPECT_EQ(walk(c.pack, true, status, nullptr, true), c.expected);
+    EXPECT_EQ(status, c.status);
+  }
+}
+
+// What the reader tells of a deferred entry: its block where the source's view has it, the block's
+// size as the entry's size, and the size it decodes to; a source without a view decodes as always.
+TEST(PackReader, DeferredEntryIsItsBlockInTheView) {
+  Bytes pack = storedEntry("plain") + entry(8, abcBlock);
+  Opened o(pack);
+  const std::uint8_t* plain = o.reader.readNextEntry(true);
+  ASSERT_EQ(dataOf(plain, o.reader.lastEntrySize()), "plain");
+  EXPECT_FALSE(o.reader.lastEntry().deferred) << "a stored entry has nothing to defer";
+  const std::uint8_t* block = o.reader.readNextEntry(true);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block, o.bytes.data() + 13 + 8);
+  EXPECT_TRUE(o.reader.lastEntry().deferred);
+  EXPECT_EQ(o.reader.lastEntrySize(), static_cast<std::int32_t>(abcBlock.size()));
+  EXPECT_EQ(o.reader.lastEntry().unpackedSize, 8u);
+  EXPECT_EQ(o.reader.takeLastEntry(), nullptr) << "the view's bytes are not the reader's to give";
+  EXPECT_EQ(o.reader.readNextEntry(true), nullptr);
+  EXPECT_EQ(o.reader.status(), PackStatus::ended);
+
+  Chunked s{{pack.data(), pack.size(), 0}};
+  PackReader read;
+  read.open(chunkedSource(s, true));
+  ASSERT_NE(read.readNextEntry(true), nullptr);
+  const std::uint8_t* decoded = read.readNextEntry(true);
+  EXPECT_EQ(dataOf(decoded, read.lastEntrySize()), "abcabcab");
+  EXPECT_FALSE(read.lastEntry().deferred);
 }
 
 TEST(PackRecords, EntryTextStopsAtTheEntryEnd) {

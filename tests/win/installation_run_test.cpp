@@ -229,6 +229,12 @@ TEST_F(Run, FailuresLeaveNothingBehind) {
       {"damaged name entry", "",
        main + fixture::damagedEntry(12) + fixture::fileRecord("After.txt", "a"),
        status(PackStatus::badBlock)},
+      // The later half of the compressed bytes is decoded on a second thread where there are
+      // two processors: its damage fails the run the same way.
+      {"damaged entry in the later half of the compressed bytes", "",
+       main + fixture::storedEntry("Good.bin\0"s) + fixture::rawEntry(8, abcBlock) +
+           fixture::storedEntry("Broken.bin\0"s) + fixture::damagedEntry(4),
+       status(PackStatus::badBlock)},
       {"data cut short", "",
        main + fixture::storedEntry("Cut.txt\0"s) + fixture::le32(100) + fixture::le32(100) + "abc",
        status(PackStatus::truncatedData)},
@@ -267,6 +273,19 @@ TEST_F(Run, FailuresLeaveNothingBehind) {
     EXPECT_EQ(installer.mainProgramWritten, 0);
     EXPECT_FALSE(fixture::exists(temp + "LibWeave.pack"));
   }
+}
+
+// Compressed entries are decoded after the walk over the pack, on two threads where there are two
+// processors: every one of them lands whole under its own name.
+TEST_F(Run, CompressedEntriesAreDecodedIntoTheirOwnFiles) {
+  std::string pack = fixture::fileRecord("LibWeave.exe", mainBytes);
+  for (const char* name : {"One.bin", "Two.bin", "Three.bin", "Four.bin"})
+    pack += fixture::storedEntry(std::string(name) + '\0') + fixture::rawEntry(8, abcBlock);
+  pack += fixture::fileRecord("Stored.txt", "stored");
+  ASSERT_EQ(message(run(pack)), "(success)");
+  for (const char* name : {"One.bin", "Two.bin", "Three.bin", "Four.bin"})
+    EXPECT_EQ(readFile(lw + name), "abcabcab") << name;
+  EXPECT_EQ(readFile(lw + "Stored.txt"), "stored");
 }
 
 // A bit flipped anywhere in the payload (a stored entry, a name, a size field, a compressed
