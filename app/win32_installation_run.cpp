@@ -61,8 +61,8 @@ struct Planned {
   // A compressed entry's block in the payload, until decodeEntries has decoded it into data.
   const std::uint8_t* block;
   std::uint32_t blockSize;
-  bool copied;  // copied from the helper folder
-  bool borrowed;             // a stored entry's bytes in the payload itself, never freed
+  bool copied;    // copied from the helper folder
+  bool borrowed;  // a stored entry's bytes in the payload itself, never freed
   std::uint32_t size;
   std::uint32_t crc;  // of a file the record lists, taken once the file is staged
   char kind;  // createdStep, replacedStep, removedStep; 0 when a later record of the name won
@@ -244,8 +244,7 @@ struct Decodes {
       Planned& p = plan->items[i];
       if (!p.block) continue;
       DecodeStatus status;
-      if (!decodePackEntry(p.block, p.blockSize, const_cast<std::uint8_t*>(p.data), p.size,
-                           status))
+      if (!decodePackEntry(p.block, p.blockSize, const_cast<std::uint8_t*>(p.data), p.size, status))
         return;
       p.block = nullptr;
     }
