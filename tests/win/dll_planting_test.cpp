@@ -144,21 +144,26 @@ TEST(DllPlanting, TheUninstallerLoadsNoPlantedDll) {
   EXPECT_EQ(wintest::readFile(p.record), "");
 }
 
+// An unattended install, then the DLLs planted beside the installation's own uninstaller.
+void installAndPlantBesideItsUninstaller(const Planted& p) {
+  wintest::Process install =
+      wintest::start(p.installer, "/AUTOINSTA " + folderArguments(p), p.root);
+  ASSERT_NE(install.handle, nullptr);
+  ASSERT_EQ(wintest::waitExit(install, 60000), 0u);
+  ASSERT_TRUE(fixture::exists(p.lw + "Uninstall.exe"));
+  std::string recorder = wintest::besideMe("load_recorder.dll");
+  for (const std::string& dll : plantedNames())
+    ASSERT_TRUE(CopyFileA(recorder.c_str(), (p.lw + fileName(dll)).c_str(), FALSE)) << dll;
+}
+
 // The installation's own uninstaller, started from its folder with DLLs planted beside it, hands
 // over to its copy (which runs from a new folder that only administrators can write, so nothing can
 // be planted beside it) and neither of the two loads one; the removal completes.
 TEST(DllPlanting, TheInstallationsUninstallerAndItsCopyLoadNoPlantedDll) {
   ASSERT_TRUE(nativeFirstInEffect());
   Planted p = plant("own-uninstaller");
-  wintest::Process install =
-      wintest::start(p.installer, "/AUTOINSTA " + folderArguments(p), p.root);
-  ASSERT_NE(install.handle, nullptr);
-  ASSERT_EQ(wintest::waitExit(install, 60000), 0u);
+  ASSERT_NO_FATAL_FAILURE(installAndPlantBesideItsUninstaller(p));
   std::string uninstaller = p.lw + "Uninstall.exe";
-  ASSERT_TRUE(fixture::exists(uninstaller));
-  std::string recorder = wintest::besideMe("load_recorder.dll");
-  for (const std::string& dll : plantedNames())
-    ASSERT_TRUE(CopyFileA(recorder.c_str(), (p.lw + fileName(dll)).c_str(), FALSE)) << dll;
   wintest::EnvironmentValue record("LW_LOAD_RECORD", p.record);
   std::string log = p.root + "uninstall.log";
   wintest::Process removal =
@@ -177,14 +182,8 @@ TEST(DllPlanting, TheInstallationsUninstallerAndItsCopyLoadNoPlantedDll) {
 TEST(DllPlanting, TheInstallationsUninstallerAndItsCopyOpenTheirPageWithoutAPlantedDll) {
   ASSERT_TRUE(nativeFirstInEffect());
   Planted p = plant("own-uninstaller-window");
-  wintest::Process install =
-      wintest::start(p.installer, "/AUTOINSTA " + folderArguments(p), p.root);
-  ASSERT_NE(install.handle, nullptr);
-  ASSERT_EQ(wintest::waitExit(install, 60000), 0u);
+  ASSERT_NO_FATAL_FAILURE(installAndPlantBesideItsUninstaller(p));
   std::string uninstaller = p.lw + "Uninstall.exe";
-  std::string recorder = wintest::besideMe("load_recorder.dll");
-  for (const std::string& dll : plantedNames())
-    ASSERT_TRUE(CopyFileA(recorder.c_str(), (p.lw + fileName(dll)).c_str(), FALSE)) << dll;
   wintest::EnvironmentValue record("LW_LOAD_RECORD", p.record);
   wintest::Process removal = wintest::start(uninstaller, "", p.root);
   ASSERT_NE(removal.handle, nullptr);
