@@ -37,14 +37,15 @@ inline constexpr const char globalPrefix[] = "Global\\";
 inline constexpr std::int32_t lastLocalNameClass = 40;
 inline constexpr std::uint32_t waitPeriodMs = 2000;
 
-// The three functions of each process listing, one name after the other, in the order they are
-// called: psapi's on the NT family, the toolhelp functions of KERNEL32 on the 95 family.
+// The three functions of each process listing, in the order they are called: psapi's on the NT
+// family, the toolhelp functions of KERNEL32 on the 95 family.
+using ListingFunctions = const char* const[3];
 inline constexpr const char psapiLibrary[] = "psapi.dll";
-inline constexpr const char psapiFunctions[] =
-    "EnumProcesses\0EnumProcessModules\0GetModuleBaseNameA";
+inline constexpr ListingFunctions psapiFunctions = {"EnumProcesses", "EnumProcessModules",
+                                                    "GetModuleBaseNameA"};
 inline constexpr const char* toolhelpLibrary = kernelLibrary;
-inline constexpr const char toolhelpFunctions[] =
-    "CreateToolhelp32Snapshot\0Process32First\0Process32Next";
+inline constexpr ListingFunctions toolhelpFunctions = {"CreateToolhelp32Snapshot", "Process32First",
+                                                       "Process32Next"};
 inline constexpr int librarySlot = 0;
 
 inline constexpr std::size_t processIdBufferBytes = 10000;  // 2500 identifiers

@@ -29,15 +29,14 @@ char baseName[baseNameBufferBytes];
 // The installer's own mutex: held from its creation until the process ends, never closed.
 HANDLE ownMutex = nullptr;
 
-// The three functions named one after the other in names, looked up in library slot 0 once it is
-// open; false when the library or any of them is missing.
-bool lookUpThree(const char* library, const char* names, FARPROC (&found)[3]) {
+// The three functions of names, looked up in library slot 0 once it is open; false when the
+// library or any of them is missing.
+bool lookUpThree(const char* library, const ListingFunctions& names, FARPROC (&found)[3]) {
   if (!openLibrary(librarySlot, library)) return false;
   bool all = true;
-  for (FARPROC& function : found) {
-    function = libraryFunction(librarySlot, names);
-    all = all && function;
-    names += std::strlen(names) + 1;
+  for (int i = 0; i < 3; ++i) {
+    found[i] = libraryFunction(librarySlot, names[i]);
+    all = all && found[i];
   }
   return all;
 }

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "app/install_journal.h"
 #include "app/installation_run.h"
@@ -34,17 +35,18 @@ bool writeEntry(const Entry& entry, Text& failure) {
     describe(failure, "Unable to create", status);
     return false;
   }
-  // The values in the order they are written, their names one after the other (no table of
-  // addresses to relocate): the texts with their zeros, then the three numbers. An empty
-  // Publisher is left out.
-  static constexpr char names[] =
-      "DisplayName\0DisplayVersion\0Publisher\0InstallLocation\0UninstallString\0"
-      "QuietUninstallString\0DisplayIcon\0EstimatedSize\0NoModify\0NoRepair";
-  constexpr const char* publisherName = names + 27;
-  static_assert(std::string_view(publisherName) == "Publisher");
+  // The values in the order they are written: the texts with their zeros, then the three
+  // numbers. An empty Publisher is left out.
+  static constexpr const char* const names[] = {"DisplayName",     "DisplayVersion",
+                                                "Publisher",       "InstallLocation",
+                                                "UninstallString", "QuietUninstallString",
+                                                "DisplayIcon",     "EstimatedSize",
+                                                "NoModify",        "NoRepair"};
+  static_assert(std::size(names) == textValueCount + 3);
+  const char* publisherName = names[publisherValue];
   bool ok = true;
-  const char* name = names;
-  for (std::size_t i = 0; ok && i < textValueCount + 3; ++i, name += std::strlen(name) + 1) {
+  for (std::size_t i = 0; ok && i < textValueCount + 3; ++i) {
+    const char* name = names[i];
     DWORD number = i == textValueCount ? entry.estimatedSize : 1;
     bool text = i < textValueCount;
     std::string_view value = text ? entry.value(static_cast<TextValue>(i)) : std::string_view();

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "pack/block_bound.h"
 
@@ -54,17 +55,21 @@ bool packStatusFailed(PackStatus status) {
 }
 
 std::string_view packStatusText(PackStatus status) {
-  // The texts in the order of the statuses, one after the other.
-  static constexpr char texts[] =
-      "closed\0reading\0ended\0entry header cut short\0stored bytes cut short\0"
-      "compressed entry does not decode\0read error\0entry too large to hold\0"
-      "compressed entry declares more bytes than its block can hold\0unknown";
-  constexpr unsigned unknown = static_cast<unsigned>(PackStatus::sizeBeyondBlock) + 1;
+  // The texts in the order of the statuses.
+  static constexpr std::string_view texts[] = {
+      "closed",
+      "reading",
+      "ended",
+      "entry header cut short",
+      "stored bytes cut short",
+      "compressed entry does not decode",
+      "read error",
+      "entry too large to hold",
+      "compressed entry declares more bytes than its block can hold",
+  };
+  static_assert(std::size(texts) == static_cast<unsigned>(PackStatus::sizeBeyondBlock) + 1);
   unsigned n = static_cast<unsigned>(status);
-  if (n > unknown) n = unknown;
-  const char* text = texts;
-  for (; n; --n) text += std::strlen(text) + 1;
-  return text;
+  return n < std::size(texts) ? texts[n] : "unknown";
 }
 
 void PackReader::open(const ByteSource& source) {

@@ -1,15 +1,14 @@
 #include "runtime/system_library.h"
 
 namespace {
-// The two functions looked up in KERNEL32, one after the other.
-constexpr char kernelTexts[] = "SetDefaultDllDirectories\0SetDllDirectoryA";
-constexpr std::size_t defaultDirectoriesFunction = 0;
-constexpr std::size_t dllDirectoryFunction = sizeof "SetDefaultDllDirectories";
+// The two functions looked up in KERNEL32.
+constexpr char defaultDirectoriesFunction[] = "SetDefaultDllDirectories";
+constexpr char dllDirectoryFunction[] = "SetDllDirectoryA";
 constexpr DWORD searchSystemFolder = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
 
 template <typename Call>
-Call kernelFunction(std::size_t name) {
-  return reinterpret_cast<Call>(reinterpret_cast<void*>(::kernelFunction(kernelTexts + name)));
+Call kernelFunction(const char* name) {
+  return reinterpret_cast<Call>(reinterpret_cast<void*>(::kernelFunction(name)));
 }
 }  // namespace
 

@@ -46,14 +46,14 @@ static_assert(labelStyle == 0x50020000 && fieldStyle == 0x50030080 && buttonStyl
               textBoxStyle == 0x50230844);
 
 // Per design, in the order of ControlDesign: the style words, the kind the layer keeps, the sunken
-// edge of fields and lists, and where the window class's name begins in windowClasses.
-constexpr char windowClasses[] = "STATIC\0EDIT\0BUTTON\0COMBOBOX";
-constexpr unsigned char staticClass = 0, editClass = 7, buttonClass = 12, comboBoxClass = 19;
+// edge of fields and lists, and the window class.
+constexpr const char staticClass[] = "STATIC", editClass[] = "EDIT", buttonClass[] = "BUTTON",
+                     comboBoxClass[] = "COMBOBOX";
 struct DesignRow {
   DWORD style;
   ControlKind kind;
   bool clientEdge;
-  unsigned char windowClass;
+  const char* windowClass;
 };
 constexpr DesignRow designRows[] = {
     {labelStyle, ControlKind::label, false, staticClass},
@@ -63,9 +63,6 @@ constexpr DesignRow designRows[] = {
     {checkBoxStyle, ControlKind::checkBox, false, buttonClass},
     {dropDownStyle, ControlKind::dropDown, true, comboBoxClass},
 };
-static_assert(std::string_view(windowClasses + editClass) == "EDIT" &&
-              std::string_view(windowClasses + buttonClass) == "BUTTON" &&
-              std::string_view(windowClasses + comboBoxClass) == "COMBOBOX");
 
 // The focus-order table of the active window holds this many descendants.
 constexpr int mostDescendants = 256;
@@ -349,10 +346,10 @@ HWND createControl(ControlDesign design, int number, int x, int y, int width, in
   ControlSlot* slot = controls.growTo(number);
   if (!slot) return nullptr;
   if (slot->handle) removeControl(number);
-  HWND handle = CreateWindowExA(
-      row.clientEdge ? WS_EX_CLIENTEDGE : 0, windowClasses + row.windowClass, text, row.style, x, y,
-      width, height, controlParent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(number)),
-      ownInstance(), nullptr);
+  HWND handle = CreateWindowExA(row.clientEdge ? WS_EX_CLIENTEDGE : 0, row.windowClass, text,
+                                row.style, x, y, width, height, controlParent,
+                                reinterpret_cast<HMENU>(static_cast<UINT_PTR>(number)),
+                                ownInstance(), nullptr);
   slot->handle = handle;
   slot->kind = handle ? row.kind : ControlKind::none;
   if (handle) SendMessageA(handle, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont), TRUE);
