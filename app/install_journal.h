@@ -29,7 +29,12 @@
 // the failing call); replaceWholeFile writes a file whole under its staged name and swaps it in,
 // keeping the old one until the new one is in place, so that a kill leaves the old file or the new
 // one, never a cut one. recoverInterruptedRun finishes or rolls back what a journal in lwFolder
-// records; false when it could not (the journal then stays for the next start).
+// records, and always comes to an end: a step at a path that names nothing (gone, or a name that
+// cannot exist) needs no undoing; a step that cannot be undone yet (a file held open) keeps the
+// journal for the next start (notYet); a journal that cannot be understood is renamed to
+// keptJournalName, with a number after it when that name is taken, and the run goes on without
+// it (keptAside): every backup that one of its whole lines names is renamed from <file>~lwold to
+// <file>~lwkept (a number after it when taken), where no run touches it.
 #pragma once
 
 #include <cstdint>
@@ -40,10 +45,14 @@
 namespace InstallJournal {
 
 inline constexpr const char fileName[] = "LibWeave.journal";
+inline constexpr const char keptJournalName[] = "LibWeave.journal.failed";
 inline constexpr const char journalHead[] = "LibWeave installation journal 1";
 inline constexpr const char doneLine[] = "DONE";
 inline constexpr const char stagedSuffix[] = "~lwnew";
 inline constexpr const char backupSuffix[] = "~lwold";
+// A backup that a journal kept aside names: renamed, so that no later run takes it for a backup of
+// its own, which it would delete.
+inline constexpr const char keptBackupSuffix[] = "~lwkept";
 
 inline constexpr char folderStep = 'D';
 inline constexpr char createdStep = 'N';
@@ -141,4 +150,10 @@ bool commitStep(char kind, const Text& target, bool oneStep, Text& failure);
 // is done, the line "DONE" appended and flushed.
 bool placeJournal(const Text& journalPath, std::string_view journal, Text& failure);
 bool markJournalDone(const Text& journalPath, Text& failure);
-bool recoverInterruptedRun(std::string_view lwFolder);
+enum class Recovery : std::uint8_t {
+  nothingLeft,  // no journal, or its run rolled back or finished
+  notYet,       // a step cannot be undone or finished yet: the journal stays for the next start
+  keptAside,    // a journal that cannot be understood, renamed; nothing of it was restored
+};
+// With keptAside, kept (when given) names the journal's new path.
+Recovery recoverInterruptedRun(std::string_view lwFolder, Text* kept = nullptr);

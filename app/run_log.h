@@ -32,3 +32,8 @@ void close();
 
 // The ErrorBox, or under "/AUTOINSTA" with a log the log line "failure: <message>".
 void reportFailure(std::string_view message);
+// What the run tells and then goes on: the log line "notice: <message>", and the ErrorBox in
+// window mode only (an unattended run never waits for a person over it).
+void reportNotice(std::string_view message);
+// The notice of a journal that recoverInterruptedRun kept aside under the name kept.
+void reportKeptJournal(std::string_view kept);

@@ -20,13 +20,31 @@ __attribute__((noinline)) bool dropFile(const Text& path) {
   return DeleteFileA(path.c_str()) != 0;
 }
 
-// Deletes a file; one that is not there counts as removed. Without asking first, since every
-// question about a name costs the system a walk of its folder; a read-only one (a backup of
-// APILIST.TXT) is made writable on refusal.
+// Whether a call's error says that its path names nothing that could be there: no such file or
+// folder, a name or path that cannot exist (characters a file name cannot hold, a path past the
+// limit, a file where a folder is named), a drive or share that is gone.
+bool namesNothing(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_NOT_READY:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: return true;
+    default: return false;
+  }
+}
+
+// Deletes a file; one that is not there, or cannot be there, counts as removed. Without asking
+// first, since every question about a name costs the system a walk of its folder; a read-only one
+// (a backup of APILIST.TXT) is made writable on refusal.
 bool removeFile(const Text& path) {
   if (DeleteFileA(path.c_str())) return true;
-  DWORD code = GetLastError();
-  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
+  if (namesNothing(GetLastError())) return true;
   return dropFile(path);
 }
 
@@ -322,8 +340,49 @@ bool markJournalDone(const Text& journalPath, Text& failure) {
   return h && flushAndClose(h, journalPath, journalPath, 0, failure);
 }
 
-bool recoverInterruptedRun(std::string_view lwFolder) {
-  if (lwFolder.empty()) return true;
+// path renamed to the first free one of base, base + "2" ... base + "99"; false when none is free
+// or the rename fails. to gets the new name.
+bool renameToFree(const Text& path, std::string_view base, Text& to) {
+  for (int n = 1; n < 100; ++n) {
+    to.assign(base);
+    if (n > 1) to.appendNumber(n);
+    if (exists(to)) continue;
+    return MoveFileA(path.c_str(), to.c_str()) != 0;
+  }
+  return false;
+}
+
+// The backups that the whole lines of a journal that cannot be understood name, renamed out of
+// the way of later runs (its last line, cut short, names no file).
+void keepBackups(std::string_view journal) {
+  std::size_t pos = 0;
+  std::string_view line;
+  Text backup, base, kept;
+  while (nextCrLfLine(journal, pos, line)) {
+    if (pos == journal.size() && !journal.ends_with("\r\n")) break;
+    if (line.size() < 3 || (line[0] != replacedStep && line[0] != removedStep) || line[1] != ' ')
+      continue;
+    std::string_view path = line.substr(2);
+    backupName(backup, path);
+    if (!exists(backup)) continue;
+    base.assign(path);
+    base.append(keptBackupSuffix);
+    renameToFree(backup, base, kept);
+  }
+}
+
+// A journal that cannot be understood, renamed to the first free one of keptJournalName and its
+// numbered forms, after the backups it names; false when that cannot be done.
+bool keepAside(const Text& journalPath, std::string_view journal, std::string_view lwFolder,
+               Text& kept) {
+  Text base(lwFolder);
+  base.append(keptJournalName);
+  keepBackups(journal);
+  return renameToFree(journalPath, base, kept);
+}
+
+Recovery recoverInterruptedRun(std::string_view lwFolder, Text* kept) {
+  if (lwFolder.empty()) return Recovery::nothingLeft;
   Text journalPath(lwFolder);
   journalPath.append(fileName);
   Text staged;
@@ -331,13 +390,21 @@ bool recoverInterruptedRun(std::string_view lwFolder) {
   enterFolderFor(journalPath);
   // A journal that never came into place: nothing was changed yet.
   removeFile(staged);
-  if (!exists(journalPath)) return true;
+  if (!exists(journalPath)) return Recovery::nothingLeft;
   Text journal;
   std::uint32_t error = 0;
-  if (!readWholeFile(journalPath, journal, error)) return false;
+  if (!readWholeFile(journalPath, journal, error)) return Recovery::notYet;
   JournalContent content;
-  if (!readJournal(journal, content)) return removeFile(journalPath);
+  if (!readJournal(journal, content)) {
+    // Cut short or written by something else: what it names is not known, so nothing of it is
+    // touched, and it is kept for whoever wants to look; the run goes on without it.
+    Text aside;
+    if (!keepAside(journalPath, journal, lwFolder, aside)) return Recovery::notYet;
+    if (kept) kept->assign(aside.view());
+    return Recovery::keptAside;
+  }
   Steps steps;
-  if (!steps.load(journal, content.steps)) return false;
-  return content.done ? finish(steps, journalPath) : rollBack(steps, journalPath);
+  if (!steps.load(journal, content.steps)) return Recovery::notYet;
+  bool ended = content.done ? finish(steps, journalPath) : rollBack(steps, journalPath);
+  return ended ? Recovery::nothingLeft : Recovery::notYet;
 }

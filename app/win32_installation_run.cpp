@@ -780,7 +780,7 @@ __attribute__((noinline)) bool installPlanned(Plan& plan, const InstallPayload& 
             commitFiles(plan) && markJournalDone(journalPath, failureText);
   if (!ok) {
     RunLog::line("step: rolling back after:", failureText);
-    if (!recoverInterruptedRun(installer.lwFolder))
+    if (recoverInterruptedRun(installer.lwFolder) == Recovery::notYet)
       RunLog::line("step: the rollback is incomplete; the next start finishes it");
     return false;
   }
@@ -826,7 +826,10 @@ const char* perform(const std::uint8_t* seal, const std::uint8_t* payloadStart,
   if (windowMode()) setControlText(statusLabel, installingText);
 
   // A run cut off earlier in this folder is rolled back or finished first.
-  if (!recoverInterruptedRun(installer.lwFolder)) {
+  Text kept;
+  Recovery recovery = recoverInterruptedRun(installer.lwFolder, &kept);
+  if (recovery == Recovery::keptAside) reportKeptJournal(kept);
+  if (recovery == Recovery::notYet) {
     describeFailure(failureText, msg::recoveryAction, installer.lwFolder, {});
     return failureText.c_str();
   }

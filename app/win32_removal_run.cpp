@@ -164,7 +164,10 @@ void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome, std::str
   outcome.keptFiles.clear();
   Text& failure = outcome.message;
   // A run or removal cut off earlier is finished or undone first: the record then tells the truth.
-  if (!recoverInterruptedRun(lwFolder)) {
+  Text kept;
+  Recovery recovery = recoverInterruptedRun(lwFolder, &kept);
+  if (recovery == Recovery::keptAside) reportKeptJournal(kept);
+  if (recovery == Recovery::notYet) {
     InstallationRun::describeFailure(failure, msg::recoveryAction, lwFolder, {});
     return;
   }
@@ -221,7 +224,7 @@ void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome, std::str
             markJournalDone(journalPath, failure);
   if (!ok) {
     RunLog::line("step: rolling back after:", failure);
-    if (!recoverInterruptedRun(lwFolder))
+    if (recoverInterruptedRun(lwFolder) == Recovery::notYet)
       RunLog::line("step: the rollback is incomplete; the next start finishes it");
     return;
   }

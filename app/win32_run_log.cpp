@@ -2,6 +2,7 @@
 
 #include "app/error_box.h"
 #include "app/installer_state.h"
+#include "app/messages.h"
 #include "app/run_log.h"
 #include "runtime/program_folder.h"
 
@@ -51,6 +52,21 @@ void close() {
 }
 
 }  // namespace RunLog
+
+void reportNotice(std::string_view message) {
+  RunLog::line("notice:", message);
+  if (installer.autoInstall) return;
+  SetLastError(0);
+  ErrorBox(message);
+}
+
+void reportKeptJournal(std::string_view kept) {
+  Text message(msg::keptJournalText);
+  message.append(' ');
+  message.append(kept);
+  message.append('.');
+  reportNotice(message);
+}
 
 void reportFailure(std::string_view message) {
   RunLog::line("failure:", message);

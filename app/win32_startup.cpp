@@ -16,7 +16,10 @@ void startInstaller() {
   InstallationRun::endFolderText(installer.pbFolder);
   InstallationRun::endFolderText(installer.lwFolder);
   RunLog::line("step: looking for an interrupted run in", installer.lwFolder);
-  if (!recoverInterruptedRun(installer.lwFolder))
+  Text kept;
+  Recovery recovery = recoverInterruptedRun(installer.lwFolder, &kept);
+  if (recovery == Recovery::keptAside) reportKeptJournal(kept);
+  if (recovery == Recovery::notYet)
     RunLog::line("step: the interrupted run could not be undone yet; the run tries again");
   installer.windowWidth = installerWindowWidth;
   installer.windowHeight = installerWindowHeight;

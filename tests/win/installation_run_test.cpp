@@ -488,7 +488,7 @@ TEST_F(Run, InterruptedRunsAreRolledBackOrFinished) {
     writeFile(lw + "LibWeave.journal", journal + (c.done ? "DONE\r\n" : ""));
     for (int round = 0; round < 2; ++round) {
       SCOPED_TRACE(round);
-      EXPECT_TRUE(recoverInterruptedRun(lw));
+      EXPECT_EQ(recoverInterruptedRun(lw), Recovery::nothingLeft);
       std::vector<std::string> left;
       for (const std::string& name : fixture::listing(lw))
         if (fixture::exists(lw + name) &&
@@ -506,6 +506,38 @@ TEST_F(Run, InterruptedRunsAreRolledBackOrFinished) {
       EXPECT_EQ(fixture::exists(newFolder), c.done);
     }
   }
+}
+
+// Recovery always comes to an end: steps at paths that cannot exist need no undoing, and a journal
+// that cannot be understood is kept aside (numbered when the name is taken) with the backups its
+// whole lines name, which no later run may take for its own.
+TEST_F(Run, RecoveryNeverLocksTheInstallerOut) {
+  CreateDirectoryA(lw.c_str(), nullptr);
+  const std::string head = "LibWeave installation journal 1\r\n";
+  writeFile(lw + "LibWeave.journal", head + "N " + lw + "bad|name.txt\r\nR " + lw +
+                                         "a?b\\c.txt\r\nX " + lw + "Gone\\x.txt\r\n");
+  EXPECT_EQ(recoverInterruptedRun(lw), Recovery::nothingLeft);
+  EXPECT_FALSE(fixture::exists(lw + "LibWeave.journal"));
+
+  const std::string cut = head + "R " + lw + "Readme.txt\r\nX " + lw + "Old";
+  writeFile(lw + "Readme.txt~lwold", "old readme");
+  writeFile(lw + "Old~lwold", "not named by a whole line");
+  writeFile(lw + "LibWeave.journal", cut);
+  Text kept;
+  EXPECT_EQ(recoverInterruptedRun(lw, &kept), Recovery::keptAside);
+  EXPECT_EQ(std::string(kept.view()), lw + "LibWeave.journal.failed");
+  EXPECT_EQ(readFile(lw + "LibWeave.journal.failed"), cut);
+  EXPECT_EQ(readFile(lw + "Readme.txt~lwkept"), "old readme");
+  EXPECT_FALSE(fixture::exists(lw + "Readme.txt~lwold"));
+  EXPECT_EQ(readFile(lw + "Old~lwold"), "not named by a whole line");
+  EXPECT_EQ(recoverInterruptedRun(lw), Recovery::nothingLeft);
+
+  writeFile(lw + "Readme.txt~lwold", "older readme");
+  writeFile(lw + "LibWeave.journal", cut);
+  EXPECT_EQ(recoverInterruptedRun(lw, &kept), Recovery::keptAside);
+  EXPECT_EQ(std::string(kept.view()), lw + "LibWeave.journal.failed2");
+  EXPECT_EQ(readFile(lw + "Readme.txt~lwkept"), "old readme");
+  EXPECT_EQ(readFile(lw + "Readme.txt~lwkept2"), "older readme");
 }
 
 namespace {
