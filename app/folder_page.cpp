@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/path_parts.h"
+
 namespace FolderPage {
 
 namespace {
@@ -23,7 +25,7 @@ constexpr std::int32_t rowHeight = 24;
 constexpr std::int32_t bottomRowHeight = 32;
 
 void endWithBackslash(Text& folder) {
-  if (folder.back() != '\\') folder.append('\\');
+  if (!endsWithBackslash(folder)) folder.append('\\');
 }
 }  // namespace
 

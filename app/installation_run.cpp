@@ -82,7 +82,7 @@ void volumeRoot(Text& out, std::string_view path) {
 }
 
 void endFolderText(Text& folder) {
-  if (!folder.empty() && folder.back() != '\\') folder.append('\\');
+  if (!folder.empty() && !endsWithBackslash(folder)) folder.append('\\');
 }
 
 std::string_view withoutLineEnds(std::string_view text) {

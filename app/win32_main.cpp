@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "app/startup.h"
+#include "runtime/code_page.h"
 #include "runtime/process_start.h"
 #include "runtime/system_library.h"
 
@@ -10,6 +11,7 @@
 // line comes from GetCommandLineA when the options are read.
 extern "C" [[noreturn]] void installerEntry() {
   restrictLibrarySearch();
+  learnCodePage();
   runStaticInitialisers();
   startInstaller();
   endProgram();

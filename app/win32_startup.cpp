@@ -12,6 +12,12 @@
 void startInstaller() {
   startProgram();
   CoInitialize(nullptr);
+  // The options' folders end with their backslash before anything is made of them: the default
+  // installation folder and the tools file beside PureBasic are named inside pbFolder.
+  for (Text* folder : {&installer.pbFolder, &installer.lwFolder}) {
+    folder->removeAll('"');
+    InstallationRun::endFolderText(*folder);
+  }
   completeInstallerFolders();
   InstallationRun::endFolderText(installer.pbFolder);
   InstallationRun::endFolderText(installer.lwFolder);

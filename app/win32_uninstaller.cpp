@@ -8,6 +8,7 @@
 #include "app/self_removal.h"
 #include "app/startup.h"
 #include "app/uninstall_page.h"
+#include "runtime/code_page.h"
 #include "runtime/process_start.h"
 #include "runtime/program_folder.h"
 #include "runtime/system_library.h"
@@ -45,6 +46,7 @@ void startUninstaller() {
 // before the program loads any DLL of its own), then the removal.
 extern "C" [[noreturn]] void uninstallerEntry() {
   restrictLibrarySearch();
+  learnCodePage();
   runStaticInitialisers();
   startUninstaller();
 }

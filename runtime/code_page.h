@@ -12,5 +12,8 @@
 
 #include "runtime/text.h"
 
+// Fills codePageLeadBytes (runtime/path_parts.h) from the system's ANSI code page; the first step
+// of a program, before it looks at any path.
+void learnCodePage();
 bool utf8FromAnsi(Text& out, std::string_view ansi);
 bool ansiFromUtf8(Text& out, std::string_view utf8);

@@ -9,6 +9,23 @@ std::string_view cutAtQuote(std::string_view s) {
 }
 }  // namespace
 
+bool codePageLeadBytes[256] = {};
+
+std::size_t lastBackslash(std::string_view path) {
+  std::size_t last = std::string_view::npos;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (codePageLeadBytes[static_cast<unsigned char>(path[i])])
+      ++i;  // and its second byte, whatever it is
+    else if (path[i] == '\\')
+      last = i;
+  }
+  return last;
+}
+
+bool endsWithBackslash(std::string_view path) {
+  return !path.empty() && lastBackslash(path) == path.size() - 1;
+}
+
 std::string_view extensionView(std::string_view path) {
   std::size_t i = path.find_last_of(".\\");
   if (i == std::string_view::npos || path[i] != '.') return {};
@@ -17,7 +34,7 @@ std::string_view extensionView(std::string_view path) {
 
 std::string_view pathView(std::string_view path) {
   if (!path.empty() && path.front() == '"') path.remove_prefix(1);
-  std::size_t i = path.rfind('\\');
+  std::size_t i = lastBackslash(path);
   if (i == std::string_view::npos) return {};
   return cutAtQuote(path.substr(0, i + 1));
 }

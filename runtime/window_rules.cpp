@@ -1,5 +1,6 @@
 #include "runtime/window_rules.h"
 
+#include "runtime/path_parts.h"
 #include "runtime/preference_scan.h"
 
 namespace WindowRules {
@@ -51,7 +52,7 @@ bool sameFolder(std::string_view a, std::string_view b) {
 
 bool chosenFolderText(Text& out, std::string_view path) {
   if (!out.assign(path)) return false;
-  if (!path.empty() && path.back() != '\\') return out.append('\\');
+  if (!path.empty() && !endsWithBackslash(path)) return out.append('\\');
   return true;
 }
 

@@ -63,6 +63,48 @@ TEST(PathParts, PathPart) {
   }
 }
 
+// The lead bytes of code page 932 (81-9F, E0-FC), set for one test and cleared again.
+struct CodePage932 {
+  CodePage932() {
+    for (unsigned b = 0; b < 256; ++b)
+      codePageLeadBytes[b] = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+  }
+  ~CodePage932() {
+    for (bool& b : codePageLeadBytes) b = false;
+  }
+};
+
+// In code page 932 "表" is 95 5C and "ソ" 83 5C: their second byte is no backslash.
+TEST(PathParts, BackslashesAreCharactersOfTheirOwn) {
+  struct Row {
+    std::string path;
+    bool endsWithBackslash;
+    std::string folderPart;
+  };
+  const Row rows[] = {
+      {"C:\\\x83\\\x95\\", false, "C:\\"},                 // C:\ソ表
+      {"C:\\\x83\\\x95\\\\", true, "C:\\\x83\\\x95\\\\"},  // C:\ソ表 with a backslash
+      {"C:\\PB\x95\\\\x.exe", false, "C:\\PB\x95\\\\"},    // C:\PB表\x.exe
+      {"\x95\\", false, ""},                               // 表
+      {"\x95", false, ""},  // a lead byte at the end: no second byte to take
+      {"\x95\\\\", true, "\x95\\\\"},
+      {"a\\b", false, "a\\"},
+      {"", false, ""},
+  };
+  CodePage932 japanese;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.path);
+    EXPECT_EQ(endsWithBackslash(r.path), r.endsWithBackslash);
+    EXPECT_EQ(pathView(r.path), r.folderPart);
+  }
+}
+
+// A code page of single bytes (the default): every 0x5C is a backslash.
+TEST(PathParts, SingleByteCodePagesSplitAtEveryBackslash) {
+  EXPECT_TRUE(endsWithBackslash("C:\\\x95\\"));
+  EXPECT_EQ(pathView("C:\\\x95\\x"), "C:\\\x95\\");
+}
+
 TEST(PathParts, NeverReadsPastTheView) {
   // The bytes after the view hold what would change both results if they were read.
   const std::string backing = "ab\\c.d\"x";
