@@ -22,7 +22,8 @@ __attribute__((noinline)) bool dropFile(const Text& path) {
 
 // Whether a call's error says that its path names nothing that could be there: no such file or
 // folder, a name or path that cannot exist (characters a file name cannot hold, a path past the
-// limit, a file where a folder is named), a drive or share that is gone.
+// limit, a file where a folder is named). A drive or share that does not answer is not one of
+// them: it may come back with the file on it, and its steps wait for it.
 bool namesNothing(DWORD code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
@@ -30,11 +31,7 @@ bool namesNothing(DWORD code) {
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_DIRECTORY:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_NOT_READY:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: return true;
+    case ERROR_DIRECTORY: return true;
     default: return false;
   }
 }
