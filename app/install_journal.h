@@ -33,8 +33,7 @@
 // cannot exist) needs no undoing; a step that cannot be undone yet (a file held open) keeps the
 // journal for the next start (notYet); a journal that cannot be understood is renamed to
 // keptJournalName, with a number after it when that name is taken, and the run goes on without
-// it (keptAside): every backup that one of its whole lines names is renamed from <file>~lwold to
-// <file>~lwkept (a number after it when taken), where no run touches it.
+// it (keptAside), touching none of the backups it may name.
 #pragma once
 
 #include <cstdint>
@@ -50,8 +49,8 @@ inline constexpr const char journalHead[] = "LibWeave installation journal 1";
 inline constexpr const char doneLine[] = "DONE";
 inline constexpr const char stagedSuffix[] = "~lwnew";
 inline constexpr const char backupSuffix[] = "~lwold";
-// A backup that a journal kept aside names: renamed, so that no later run takes it for a backup of
-// its own, which it would delete.
+// A backup that a commit finds in its way (an earlier run's, or one that a journal kept aside
+// names), renamed so that no run takes it for its own.
 inline constexpr const char keptBackupSuffix[] = "~lwkept";
 
 inline constexpr char folderStep = 'D';
@@ -138,13 +137,14 @@ std::uint32_t lastErrorOr(std::uint32_t fallback);
 void describeLastFailure(Text& out, const char* action, std::string_view path);
 void describeLastFailure(Text& out, const char* action, const Text& path);
 // The commit of one journal step whose staged file (if any) is written: an "X" file renamed to
-// its backup name (a backup an earlier run could not remove is deleted first); an "N" file's
-// staged one renamed into place; an "R" file renamed to its backup and its staged one into place,
+// its backup name; an "N" file's staged one renamed into place; an "R" file renamed to its
+// backup and its staged one into place,
 // or, where oneStep allows it (not for a read-only file) on the NT family from Windows 2000 on,
 // the old file given a second name as its backup (a hard link) and replaced by the staged one in
 // one step, so the file is never missing, not even for an instant (a start in that instant would
 // not find the tools file's entry); the two renames where that way is not open (a volume without
-// hard links).
+// hard links). A backup found in the way (an earlier run's that it could not remove, or one that a
+// journal kept aside names) is kept as <file>~lwkept first, numbered when that name is taken.
 bool commitStep(char kind, const Text& target, bool oneStep, Text& failure);
 // The journal written whole under its staged name and renamed into place; then, once every rename
 // is done, the line "DONE" appended and flushed.

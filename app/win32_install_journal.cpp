@@ -123,13 +123,33 @@ bool rollBack(const Steps& steps, const Text& journalPath) {
 using CreateHardLinkCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
 using MoveFileExCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
 
+// path renamed to the first free one of base, base + "2" ... base + "99"; false when none is free
+// or the rename fails. to gets the new name.
+bool renameToFree(const Text& path, std::string_view base, Text& to) {
+  for (int n = 1; n < 100; ++n) {
+    to.assign(base);
+    if (n > 1) to.appendNumber(n);
+    if (exists(to)) continue;
+    return MoveFileA(path.c_str(), to.c_str()) != 0;
+  }
+  return false;
+}
+
+// A backup that a commit finds in its way: left by an earlier run that could not remove it, or
+// named by a journal that could not be read. It may be all that is left of a file, so it is kept,
+// renamed to <file>~lwkept (numbered when taken), where no run touches it; false when it cannot be.
+bool keepOldBackup(const Text& backup) {
+  Text base(backup.view().substr(0, backup.size() - (sizeof backupSuffix - 1)));
+  base.append(keptBackupSuffix);
+  Text kept;
+  return renameToFree(backup, base, kept);
+}
+
 // A file renamed to its backup name (its folder is the working one when the path is relative).
 bool moveToBackup(const Text& path, const Text& backup, Text& failure) {
   SetLastError(0);
   bool moved = MoveFileA(path.c_str(), backup.c_str()) != 0;
-  if (!moved && GetLastError() == ERROR_ALREADY_EXISTS) {
-    // A backup of an earlier run that could not be removed: it is not needed any more.
-    dropFile(backup);
+  if (!moved && GetLastError() == ERROR_ALREADY_EXISTS && keepOldBackup(backup)) {
     SetLastError(0);
     moved = MoveFileA(path.c_str(), backup.c_str()) != 0;
   }
@@ -149,10 +169,8 @@ bool linkBackup(const Text& target, const Text& backup, MoveFileExCall& replace)
   if (!link || !replace) return false;
   SetLastError(0);
   bool linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
-  if (!linked && GetLastError() == ERROR_ALREADY_EXISTS) {
-    dropFile(backup);
+  if (!linked && GetLastError() == ERROR_ALREADY_EXISTS && keepOldBackup(backup))
     linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
-  }
   return linked;
 }
 }  // namespace
@@ -337,44 +355,11 @@ bool markJournalDone(const Text& journalPath, Text& failure) {
   return h && flushAndClose(h, journalPath, journalPath, 0, failure);
 }
 
-// path renamed to the first free one of base, base + "2" ... base + "99"; false when none is free
-// or the rename fails. to gets the new name.
-bool renameToFree(const Text& path, std::string_view base, Text& to) {
-  for (int n = 1; n < 100; ++n) {
-    to.assign(base);
-    if (n > 1) to.appendNumber(n);
-    if (exists(to)) continue;
-    return MoveFileA(path.c_str(), to.c_str()) != 0;
-  }
-  return false;
-}
-
-// The backups that the whole lines of a journal that cannot be understood name, renamed out of
-// the way of later runs (its last line, cut short, names no file).
-void keepBackups(std::string_view journal) {
-  std::size_t pos = 0;
-  std::string_view line;
-  Text backup, base, kept;
-  while (nextCrLfLine(journal, pos, line)) {
-    if (pos == journal.size() && !journal.ends_with("\r\n")) break;
-    if (line.size() < 3 || (line[0] != replacedStep && line[0] != removedStep) || line[1] != ' ')
-      continue;
-    std::string_view path = line.substr(2);
-    backupName(backup, path);
-    if (!exists(backup)) continue;
-    base.assign(path);
-    base.append(keptBackupSuffix);
-    renameToFree(backup, base, kept);
-  }
-}
-
 // A journal that cannot be understood, renamed to the first free one of keptJournalName and its
-// numbered forms, after the backups it names; false when that cannot be done.
-bool keepAside(const Text& journalPath, std::string_view journal, std::string_view lwFolder,
-               Text& kept) {
+// numbered forms; false when that cannot be done.
+bool keepAside(const Text& journalPath, std::string_view lwFolder, Text& kept) {
   Text base(lwFolder);
   base.append(keptJournalName);
-  keepBackups(journal);
   return renameToFree(journalPath, base, kept);
 }
 
@@ -396,7 +381,7 @@ Recovery recoverInterruptedRun(std::string_view lwFolder, Text* kept) {
     // Cut short or written by something else: what it names is not known, so nothing of it is
     // touched, and it is kept for whoever wants to look; the run goes on without it.
     Text aside;
-    if (!keepAside(journalPath, journal, lwFolder, aside)) return Recovery::notYet;
+    if (!keepAside(journalPath, lwFolder, aside)) return Recovery::notYet;
     if (kept) kept->assign(aside.view());
     return Recovery::keptAside;
   }

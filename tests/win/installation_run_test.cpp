@@ -509,8 +509,8 @@ TEST_F(Run, InterruptedRunsAreRolledBackOrFinished) {
 }
 
 // Recovery always comes to an end: steps at paths that cannot exist need no undoing, and a journal
-// that cannot be understood is kept aside (numbered when the name is taken) with the backups its
-// whole lines name, which no later run may take for its own.
+// that cannot be understood is kept aside (numbered when the name is taken), touching no backup;
+// a backup that a later commit finds in its way is kept, not deleted.
 TEST_F(Run, RecoveryNeverLocksTheInstallerOut) {
   CreateDirectoryA(lw.c_str(), nullptr);
   const std::string head = "LibWeave installation journal 1\r\n";
@@ -521,23 +521,30 @@ TEST_F(Run, RecoveryNeverLocksTheInstallerOut) {
 
   const std::string cut = head + "R " + lw + "Readme.txt\r\nX " + lw + "Old";
   writeFile(lw + "Readme.txt~lwold", "old readme");
-  writeFile(lw + "Old~lwold", "not named by a whole line");
   writeFile(lw + "LibWeave.journal", cut);
   Text kept;
   EXPECT_EQ(recoverInterruptedRun(lw, &kept), Recovery::keptAside);
   EXPECT_EQ(std::string(kept.view()), lw + "LibWeave.journal.failed");
   EXPECT_EQ(readFile(lw + "LibWeave.journal.failed"), cut);
-  EXPECT_EQ(readFile(lw + "Readme.txt~lwkept"), "old readme");
-  EXPECT_FALSE(fixture::exists(lw + "Readme.txt~lwold"));
-  EXPECT_EQ(readFile(lw + "Old~lwold"), "not named by a whole line");
+  EXPECT_EQ(readFile(lw + "Readme.txt~lwold"), "old readme");
   EXPECT_EQ(recoverInterruptedRun(lw), Recovery::nothingLeft);
-
-  writeFile(lw + "Readme.txt~lwold", "older readme");
   writeFile(lw + "LibWeave.journal", cut);
   EXPECT_EQ(recoverInterruptedRun(lw, &kept), Recovery::keptAside);
   EXPECT_EQ(std::string(kept.view()), lw + "LibWeave.journal.failed2");
+
+  // Both ways of a commit: two renames, and a hard link where the system has them.
+  for (bool oneStep : {false, true}) {
+    SCOPED_TRACE(oneStep);
+    writeFile(lw + "Readme.txt", "readme");
+    writeFile(lw + "Readme.txt~lwnew", "new readme");
+    Text failure;
+    ASSERT_TRUE(commitStep(InstallJournal::replacedStep, Text(lw + "Readme.txt"), oneStep, failure))
+        << failure.view();
+    EXPECT_EQ(readFile(lw + "Readme.txt"), "new readme");
+    EXPECT_EQ(readFile(lw + "Readme.txt~lwold"), "readme");
+  }
   EXPECT_EQ(readFile(lw + "Readme.txt~lwkept"), "old readme");
-  EXPECT_EQ(readFile(lw + "Readme.txt~lwkept2"), "older readme");
+  EXPECT_EQ(readFile(lw + "Readme.txt~lwkept2"), "readme");
 }
 
 namespace {
