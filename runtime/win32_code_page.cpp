@@ -47,9 +47,15 @@ bool ansiFromUtf8(Text& out, std::string_view utf8) {
   char* ansi = store.data() + utf8.size() * 2 + 2;
   int n = 0;
   if (count != 0) {
+    // Without "best fit": a look-alike letter would name another folder. Windows 95 to NT 4 do
+    // not know the flag and convert without it.
     BOOL usedDefault = FALSE;
-    n = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(units), static_cast<int>(count),
-                            ansi, static_cast<int>(count * 2), nullptr, &usedDefault);
+    for (DWORD flags : {DWORD{WC_NO_BEST_FIT_CHARS}, DWORD{0}}) {
+      n = WideCharToMultiByte(CP_ACP, flags, reinterpret_cast<LPCWSTR>(units),
+                              static_cast<int>(count), ansi, static_cast<int>(count * 2), nullptr,
+                              &usedDefault);
+      if (n > 0 || GetLastError() != ERROR_INVALID_FLAGS) break;
+    }
     if (n <= 0 || usedDefault) return false;
   }
   return out.assign(std::string_view(ansi, static_cast<std::size_t>(n)));
