@@ -24,7 +24,7 @@ TEST(CodePage, Utf8ToTheCodePageNeverTakesALookAlike) {
       {"a letter of the code page", "C:\\Caf\xC3\xA9\\", true, "C:\\Caf\xE9\\"},
       {"the empty text", "", true, ""},
       // U+0100 has no place in code page 1252; its "best fit" would be A, another folder.
-      {"a letter the code page lacks", "C:\\\xC4\x80" "bc\\", false, ""},
+      {"a letter the code page lacks", "C:\\\xC4\x80\\", false, ""},
       {"Greek letters", "C:\\users\\\xCE\x95\xCE\xBB\\", false, ""},
       {"bytes that are no UTF-8", "C:\\\xC3(\\", false, ""},
   };
