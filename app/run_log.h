@@ -35,5 +35,6 @@ void reportFailure(std::string_view message);
 // What the run tells and then goes on: the log line "notice: <message>", and the ErrorBox in
 // window mode only (an unattended run never waits for a person over it).
 void reportNotice(std::string_view message);
-// The notice of a journal that recoverInterruptedRun kept aside under the name kept.
-void reportKeptJournal(std::string_view kept);
+// recoverInterruptedRun for lwFolder, with the notice of a journal it kept aside; false when a
+// step cannot be undone or finished yet (the journal stays for the next start).
+bool recoverReportingKept(std::string_view lwFolder);

@@ -826,10 +826,7 @@ const char* perform(const std::uint8_t* seal, const std::uint8_t* payloadStart,
   if (windowMode()) setControlText(statusLabel, installingText);
 
   // A run cut off earlier in this folder is rolled back or finished first.
-  Text kept;
-  Recovery recovery = recoverInterruptedRun(installer.lwFolder, &kept);
-  if (recovery == Recovery::keptAside) reportKeptJournal(kept);
-  if (recovery == Recovery::notYet) {
+  if (!recoverReportingKept(installer.lwFolder)) {
     describeFailure(failureText, msg::recoveryAction, installer.lwFolder, {});
     return failureText.c_str();
   }

@@ -164,10 +164,7 @@ void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome, std::str
   outcome.keptFiles.clear();
   Text& failure = outcome.message;
   // A run or removal cut off earlier is finished or undone first: the record then tells the truth.
-  Text kept;
-  Recovery recovery = recoverInterruptedRun(lwFolder, &kept);
-  if (recovery == Recovery::keptAside) reportKeptJournal(kept);
-  if (recovery == Recovery::notYet) {
+  if (!recoverReportingKept(lwFolder)) {
     InstallationRun::describeFailure(failure, msg::recoveryAction, lwFolder, {});
     return;
   }

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "app/error_box.h"
+#include "app/install_journal.h"
 #include "app/installer_state.h"
 #include "app/messages.h"
 #include "app/run_log.h"
@@ -60,12 +61,17 @@ void reportNotice(std::string_view message) {
   ErrorBox(message);
 }
 
-void reportKeptJournal(std::string_view kept) {
-  Text message(msg::keptJournalText);
-  message.append(' ');
-  message.append(kept);
-  message.append('.');
-  reportNotice(message);
+bool recoverReportingKept(std::string_view lwFolder) {
+  Text kept;
+  Recovery recovery = recoverInterruptedRun(lwFolder, &kept);
+  if (recovery == Recovery::keptAside) {
+    Text message(msg::keptJournalText);
+    message.append(' ');
+    message.append(kept);
+    message.append('.');
+    reportNotice(message);
+  }
+  return recovery != Recovery::notYet;
 }
 
 void reportFailure(std::string_view message) {

@@ -22,10 +22,7 @@ void startInstaller() {
   InstallationRun::endFolderText(installer.pbFolder);
   InstallationRun::endFolderText(installer.lwFolder);
   RunLog::line("step: looking for an interrupted run in", installer.lwFolder);
-  Text kept;
-  Recovery recovery = recoverInterruptedRun(installer.lwFolder, &kept);
-  if (recovery == Recovery::keptAside) reportKeptJournal(kept);
-  if (recovery == Recovery::notYet)
+  if (!recoverReportingKept(installer.lwFolder))
     RunLog::line("step: the interrupted run could not be undone yet; the run tries again");
   installer.windowWidth = installerWindowWidth;
   installer.windowHeight = installerWindowHeight;
