@@ -10,6 +10,7 @@
 #include "runtime/preference_scan.h"
 #include "runtime/system_library.h"
 #include "runtime/utf8.h"
+#include "runtime/wide_path.h"
 #include "runtime/window_layer.h"
 #include "runtime/work_area.h"
 
@@ -22,26 +23,39 @@ HKEY rootOf(FolderSearch::Hive hive) {
 }
 
 // The default value of a key, as many bytes as it holds (up to the work area), read into room of
-// buffer's; empty when the key or its value cannot be read or is longer. Read access is all the
+// buffer's; empty when the key or its value cannot be read or is longer. With wide (the NT
+// family), read in UTF-16, so that no letter is lost, and given in UTF-8. Read access is all the
 // search needs; asking for more would hide PureBasic from every user who may not change the
 // machine's file associations.
-std::string_view readDefaultValue(const FolderSearch::AssociationKey& where, Text& buffer) {
+std::string_view readDefaultValue(const FolderSearch::AssociationKey& where, Text& buffer,
+                                  bool wide) {
   HKEY key = nullptr;
   if (RegOpenKeyExA(rootOf(where.hive), where.path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
     return {};
+  using QueryWide = LONG(WINAPI*)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
+  auto queryWide = reinterpret_cast<QueryWide>(
+      reinterpret_cast<void*>(loadedFunction(advapiLibrary, "RegQueryValueExW")));
+  Text units;
+  Text& room = wide ? units : buffer;
   DWORD size = workAreaSize;
-  std::string_view value;
-  if (buffer.reserve(size) &&
-      RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()),
-                       &size) == ERROR_SUCCESS &&
-      size <= workAreaSize)
-    value = std::string_view(buffer.data(), size);
+  LONG read = ERROR_CALL_NOT_IMPLEMENTED;
+  if (room.reserve(size)) {
+    auto bytes = reinterpret_cast<BYTE*>(room.data());
+    read = wide ? (queryWide ? queryWide(key, nullptr, nullptr, nullptr, bytes, &size) : read)
+                : RegQueryValueExA(key, nullptr, nullptr, nullptr, bytes, &size);
+  }
   RegCloseKey(key);
-  return value;
+  if (read != ERROR_SUCCESS || size > workAreaSize) return {};
+  if (!wide) return std::string_view(buffer.data(), size);
+  buffer.clear();
+  utf8FromUtf16(buffer, reinterpret_cast<const std::uint16_t*>(units.data()), size / 2);
+  return buffer;
 }
 
 bool fileExists(std::string_view path) {
-  return fileSizeOf(path) != -1;
+  if (!heldInUtf8(path)) return fileSizeOf(path) != -1;
+  Text p(path);
+  return attributesAt(p.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool folderExists(std::string_view path) {
@@ -78,10 +92,18 @@ constexpr FolderSearch::FolderLookups lookups = {&folderExists, &fileExists, &ap
 }  // namespace
 
 void readAssociations(FolderSearch::Associations& out) {
-  const FolderSearch::AssociationKey* keys = FolderSearch::associationKeys(isNtFamily());
+  bool wide = isNtFamily();
+  const FolderSearch::AssociationKey* keys = FolderSearch::associationKeys(wide);
   Text buffer;
-  for (std::size_t i = 0; i < FolderSearch::associationKeyCount; ++i)
-    FolderSearch::readAssociation(out.entry[i], readDefaultValue(keys[i], buffer));
+  for (std::size_t i = 0; i < FolderSearch::associationKeyCount; ++i) {
+    FolderSearch::Association& found = out.entry[i];
+    FolderSearch::readAssociation(found, readDefaultValue(keys[i], buffer, wide));
+    if (!wide) continue;
+    // PureBasic's folder as far as the code page shows it: one that it cannot show is refused
+    // by name before anything is written. The tools file is reached whatever its name.
+    ansiFromUtf8(found.folder, found.folder, false);
+    pathFromUtf8(found.toolsFile, found.toolsFile);
+  }
 }
 
 namespace {

@@ -8,7 +8,7 @@
 #include "app/installation_run.h"
 #include "app/messages.h"
 #include "runtime/program_folder.h"
-#include "runtime/system_library.h"
+#include "runtime/wide_path.h"
 
 using namespace InstallJournal;
 
@@ -16,8 +16,8 @@ namespace {
 
 // Deletes a file, a read-only one as well: its attributes cleared first.
 __attribute__((noinline)) bool dropFile(const Text& path) {
-  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  return DeleteFileA(path.c_str()) != 0;
+  setAttributesAt(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return deleteFileAt(path.c_str()) != 0;
 }
 
 // Whether a call's error says that its path names nothing that could be there: no such file or
@@ -40,13 +40,13 @@ bool namesNothing(DWORD code) {
 // first, since every question about a name costs the system a walk of its folder; a read-only one
 // (a backup of APILIST.TXT) is made writable on refusal.
 bool removeFile(const Text& path) {
-  if (DeleteFileA(path.c_str())) return true;
+  if (deleteFileAt(path.c_str())) return true;
   if (namesNothing(GetLastError())) return true;
   return dropFile(path);
 }
 
 bool exists(const Text& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return attributesAt(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // The steps in journal order, so that a rollback can walk them backwards.
@@ -107,7 +107,7 @@ bool rollBack(const Steps& steps, const Text& journalPath) {
       continue;
     }
     backupName(other, s.path);
-    if (exists(other) && (!removeFile(target) || !MoveFileA(other.c_str(), target.c_str())))
+    if (exists(other) && (!removeFile(target) || !moveFileAt(other.c_str(), target.c_str())))
       ok = false;
   }
   if (!ok || !removeFile(journalPath)) return false;
@@ -120,9 +120,6 @@ bool rollBack(const Steps& steps, const Text& journalPath) {
   return true;
 }
 
-using CreateHardLinkCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
-using MoveFileExCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
-
 // path renamed to the first free one of base, base + "2" ... base + "99"; false when none is free
 // or the rename fails. to gets the new name.
 bool renameToFree(const Text& path, std::string_view base, Text& to) {
@@ -130,7 +127,7 @@ bool renameToFree(const Text& path, std::string_view base, Text& to) {
     to.assign(base);
     if (n > 1) to.appendNumber(n);
     if (exists(to)) continue;
-    return MoveFileA(path.c_str(), to.c_str()) != 0;
+    return moveFileAt(path.c_str(), to.c_str()) != 0;
   }
   return false;
 }
@@ -148,29 +145,22 @@ bool keepOldBackup(const Text& backup) {
 // A file renamed to its backup name (its folder is the working one when the path is relative).
 bool moveToBackup(const Text& path, const Text& backup, Text& failure) {
   SetLastError(0);
-  bool moved = MoveFileA(path.c_str(), backup.c_str()) != 0;
+  bool moved = moveFileAt(path.c_str(), backup.c_str()) != 0;
   if (!moved && GetLastError() == ERROR_ALREADY_EXISTS && keepOldBackup(backup)) {
     SetLastError(0);
-    moved = MoveFileA(path.c_str(), backup.c_str()) != 0;
+    moved = moveFileAt(path.c_str(), backup.c_str()) != 0;
   }
   if (!moved) describeLastFailure(failure, msg::replaceFileAction, path);
   return moved;
 }
 
 // The old file given its backup name as a second name (a hard link), so that the staged one can
-// replace it in one step; false when that way is not open here. replace is then the call that
-// does it.
-bool linkBackup(const Text& target, const Text& backup, MoveFileExCall& replace) {
-  // Looked up each time: a lookup in the loaded KERNEL32 costs far less than the rename.
-  auto link = reinterpret_cast<CreateHardLinkCall>(
-      reinterpret_cast<void*>(kernelFunction("CreateHardLinkA")));
-  replace =
-      reinterpret_cast<MoveFileExCall>(reinterpret_cast<void*>(kernelFunction("MoveFileExA")));
-  if (!link || !replace) return false;
+// replace it in one step; false when that way is not open here.
+bool linkBackup(const Text& target, const Text& backup) {
   SetLastError(0);
-  bool linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
+  bool linked = linkFileAt(backup.c_str(), target.c_str()) != 0;
   if (!linked && GetLastError() == ERROR_ALREADY_EXISTS && keepOldBackup(backup))
-    linked = link(backup.c_str(), target.c_str(), nullptr) != 0;
+    linked = linkFileAt(backup.c_str(), target.c_str()) != 0;
   return linked;
 }
 }  // namespace
@@ -180,13 +170,12 @@ bool commitStep(char kind, const Text& target, bool oneStep, Text& failure) {
   stagedName(staged, target);
   backupName(backup, target);
   enterFolderFor(target);
-  MoveFileExCall replace = nullptr;
-  bool linked = kind == replacedStep && oneStep && linkBackup(target, backup, replace);
+  bool linked = kind == replacedStep && oneStep && linkBackup(target, backup);
   if (!linked && kind != createdStep && !moveToBackup(target, backup, failure)) return false;
   if (kind == removedStep) return true;
   SetLastError(0);
-  if (linked ? replace(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)
-             : MoveFileA(staged.c_str(), target.c_str()))
+  // Where the link could be made, MoveFileEx is there too (Windows 2000 and later).
+  if (moveFileAt(staged.c_str(), target.c_str(), linked ? MOVEFILE_REPLACE_EXISTING : 0))
     return true;
   describeLastFailure(failure, msg::moveFileAction, target);
   return false;
@@ -205,8 +194,7 @@ void enterFolderFor(const Text& path) {
 void* openFile(const Text& path, std::uint32_t access, std::uint32_t share,
                std::uint32_t disposition) {
   SetLastError(0);
-  HANDLE h = CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+  HANDLE h = createFileAt(path.c_str(), access, share, disposition);
   return h == INVALID_HANDLE_VALUE ? nullptr : h;
 }
 
@@ -226,7 +214,7 @@ void describeSystemFailure(Text& out, const char* action, std::string_view path,
                            std::uint32_t code) {
   Text system;
   systemErrorText(system, code);
-  InstallationRun::describeFailure(out, action, path, system);
+  InstallationRun::describeFailure(out, action, shownPath(path), system);
 }
 
 __attribute__((noinline)) std::uint32_t lastErrorOr(std::uint32_t fallback) {
@@ -302,7 +290,7 @@ bool flushAndClose(void* handle, const Text& path, std::string_view shown, std::
   }
   if (!attributes) return true;
   enterFolderFor(path);
-  if (!SetFileAttributesA(path.c_str(), attributes)) {
+  if (!setAttributesAt(path.c_str(), attributes)) {
     describeLastFailure(failure, msg::writeFileAction, shown);
     return false;
   }
@@ -334,7 +322,7 @@ bool replaceWholeFile(const Text& path, std::string_view content, std::uint32_t 
   enterFolderFor(path);
   bool had = exists(path);
   if (!commitStep(had ? replacedStep : createdStep, path, false, failure)) {
-    if (had) MoveFileA(backup.c_str(), path.c_str());
+    if (had) moveFileAt(backup.c_str(), path.c_str());
     removeFile(staged);
     return false;
   }

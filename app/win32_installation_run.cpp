@@ -18,6 +18,7 @@
 #include "runtime/file_channels.h"
 #include "runtime/program_folder.h"
 #include "runtime/system_library.h"
+#include "runtime/wide_path.h"
 #include "runtime/window_layer.h"
 
 namespace InstallationRun {
@@ -463,7 +464,7 @@ bool checkTargets(Plan& plan) {
     }
     if (p.inNewFolder) continue;  // created
     enterFolderFor(target);
-    DWORD attributes = GetFileAttributesA(target.c_str());
+    DWORD attributes = attributesAt(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) continue;  // created
     if (p.kind == createdStep) p.kind = replacedStep;
     p.targetReadOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
@@ -523,7 +524,7 @@ std::string_view existingFolderOf(std::string_view path) {
 // tells neither.
 bool measure(std::string_view folder, Volume& v, std::uint32_t& cluster) {
   Text root, path(folder);
-  volumeRoot(root, folder);
+  volumeRoot(root, withoutMark(folder));  // a drive's or a share's root is ASCII
   DWORD sectors = 0, bytes = 0, freeClusters = 0, clusters = 0;
   bool known = false;
   cluster = defaultCluster;
@@ -822,6 +823,13 @@ const char* perform(const std::uint8_t* seal, const std::uint8_t* payloadStart,
     createLabel(statusLabel, statusX, statusY, statusWidth, statusHeight, "");
   }
 
+  for (const Text* folder : {&installer.pbFolder, &installer.lwFolder}) {
+    if (!outsideCodePage(*folder)) continue;
+    failureText.assign(msg::outsideCodePageStart);
+    failureText.append(shownPath(*folder));
+    failureText.append(msg::outsideCodePageEnd);
+    return failureText.c_str();
+  }
   if (sizeOfFile(installer.pbFolder) != -2) return msg::pbFolderMissing;
   if (windowMode()) setControlText(statusLabel, installingText);
 

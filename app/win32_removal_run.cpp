@@ -9,6 +9,7 @@
 #include "app/removal_run.h"
 #include "app/run_log.h"
 #include "pack/payload_seal.h"
+#include "runtime/wide_path.h"
 
 namespace {
 using namespace InstallJournal;
@@ -28,7 +29,7 @@ void refuse(Text& out, std::string_view action, std::string_view path) {
 bool stateOf(const Text& path, FileState& state, Text& failure) {
   state = FileState{};
   enterFolderFor(path);
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  DWORD attributes = attributesAt(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
   HANDLE h = openFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   if (!h) {
@@ -123,7 +124,7 @@ bool gather(std::string_view lwFolder, const Text& record, RemovalPlan::Plan& pl
     if (line.kind == InstallRecord::toolsFileLine) toolsPath.assign(line.text);
   enterFolderFor(toolsPath);
   bool toolsExists =
-      !toolsPath.empty() && GetFileAttributesA(toolsPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+      !toolsPath.empty() && attributesAt(toolsPath.c_str()) != INVALID_FILE_ATTRIBUTES;
   std::uint32_t error = 0;
   if (ok && toolsExists && !readWholeFile(toolsPath, tools, error)) {
     describeSystemFailure(failure, msg::readFileAction, toolsPath, error);

@@ -6,6 +6,7 @@
 #include "app/messages.h"
 #include "app/run_log.h"
 #include "runtime/program_folder.h"
+#include "runtime/wide_path.h"
 
 namespace RunLog {
 
@@ -32,7 +33,7 @@ bool active() {
 void line(std::string_view prefix, std::string_view text) {
   if (!active()) return;
   Text out;
-  logLineText(out, prefix, text);
+  logLineText(out, prefix, shownPath(text));  // the log is written in the code page
   DWORD done = 0;
   WriteFile(file, out.c_str(), static_cast<DWORD>(out.size()), &done, nullptr);
 }

@@ -17,7 +17,6 @@ namespace SelfRemoval {
 
 namespace {
 constexpr int folderAttempts = 16;
-constexpr char advapi[] = "ADVAPI32.DLL";
 
 void ownPath(Text& out) {
   char path[MAX_PATH];
@@ -48,7 +47,7 @@ using RandomCall = BOOLEAN(WINAPI*)(PVOID, ULONG);
 std::uint32_t unpredictableNumber() {
   std::uint32_t n = 0;
   auto random = reinterpret_cast<RandomCall>(
-      reinterpret_cast<void*>(loadedFunction(advapi, "SystemFunction036")));
+      reinterpret_cast<void*>(loadedFunction(advapiLibrary, "SystemFunction036")));
   if (random) random(&n, sizeof n);
   LARGE_INTEGER counter = {};
   QueryPerformanceCounter(&counter);
@@ -68,7 +67,7 @@ using SetFileSecurityCall = BOOL(WINAPI*)(LPCSTR, SECURITY_INFORMATION, PSECURIT
 // Windows NT 4, which does not know the protection flag, refuses it, keeping the first).
 void setAgain(const Text& folder, std::uint8_t* descriptor) {
   auto set = reinterpret_cast<SetFileSecurityCall>(
-      reinterpret_cast<void*>(loadedFunction(advapi, "SetFileSecurityA")));
+      reinterpret_cast<void*>(loadedFunction(advapiLibrary, "SetFileSecurityA")));
   if (set)
     set(folder.c_str(),
         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |

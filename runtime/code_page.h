@@ -5,7 +5,8 @@
 // utf8FromAnsi converts a code-page text; false (out unchanged) when the system cannot convert
 // it. ansiFromUtf8 converts back; false (out unchanged) when the bytes are not strict UTF-8 or
 // hold a character the code page cannot show, so a folder read from such a file is never
-// replaced by a look-alike with '?' in it. ASCII texts come out as they went in both ways.
+// replaced by a look-alike with '?' in it; with whole false, such a character becomes the code
+// page's '?' instead (never a look-alike). ASCII texts come out as they went in both ways.
 #pragma once
 
 #include <string_view>
@@ -16,4 +17,4 @@
 // of a program, before it looks at any path.
 void learnCodePage();
 bool utf8FromAnsi(Text& out, std::string_view ansi);
-bool ansiFromUtf8(Text& out, std::string_view utf8);
+bool ansiFromUtf8(Text& out, std::string_view utf8, bool whole = true);

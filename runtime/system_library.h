@@ -26,10 +26,11 @@
 std::size_t systemLibraryPath(std::string_view systemFolder, std::string_view name, char* out,
                               std::size_t capacity);
 
-// The system DLLs that several parts of the program look functions up in (both are imported, so
+// The system DLLs that several parts of the program look functions up in (all are imported, so
 // loaded already), and the shell's path function, named once for all of them.
 inline constexpr char shellLibrary[] = "SHELL32.DLL";
 inline constexpr char kernelLibrary[] = "KERNEL32.DLL";
+inline constexpr char advapiLibrary[] = "ADVAPI32.DLL";
 inline constexpr char shellPathFunction[] = "SHGetPathFromIDList";
 
 #ifdef _WIN32

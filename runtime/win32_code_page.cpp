@@ -35,7 +35,7 @@ bool utf8FromAnsi(Text& out, std::string_view ansi) {
   return true;
 }
 
-bool ansiFromUtf8(Text& out, std::string_view utf8) {
+bool ansiFromUtf8(Text& out, std::string_view utf8, bool whole) {
   if (!fitsInt(utf8.size())) return false;
   // The code-page bytes go behind the units: a character takes at most two bytes there, and
   // there are at most as many units as UTF-8 bytes.
@@ -56,7 +56,7 @@ bool ansiFromUtf8(Text& out, std::string_view utf8) {
                               &usedDefault);
       if (n > 0 || GetLastError() != ERROR_INVALID_FLAGS) break;
     }
-    if (n <= 0 || usedDefault) return false;
+    if (n <= 0 || (usedDefault && whole)) return false;
   }
   return out.assign(std::string_view(ansi, static_cast<std::size_t>(n)));
 }

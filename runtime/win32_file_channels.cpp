@@ -5,6 +5,7 @@
 
 #include "runtime/file_channels.h"
 #include "runtime/program_folder.h"
+#include "runtime/wide_path.h"
 #include "runtime/window_rules.h"
 #include "runtime/work_area.h"
 
@@ -325,9 +326,19 @@ std::int64_t fileSizeOf(std::string_view path) {
     if (p[i] == '*' || p[i] == '?') return -1;
   // The attributes answer for nothing there and for a folder at a fraction of a folder search's
   // cost; only a file's size needs the search.
-  DWORD attributes = GetFileAttributesA(p);
+  DWORD attributes = attributesAt(p);
   if (attributes == INVALID_FILE_ATTRIBUTES) return -1;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return -2;
+  if (heldInUtf8(path)) {
+    // Opened for no access at all (NT, where alone such a path is held), which no other program's
+    // sharing refuses: the size is the file's own.
+    HANDLE file =
+        createFileAt(p, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE) return -1;
+    DWORD size = GetFileSize(file, nullptr);
+    CloseHandle(file);
+    return size;
+  }
   WIN32_FIND_DATAA found;
   HANDLE h = FindFirstFileA(p, &found);
   if (h == INVALID_HANDLE_VALUE) return -1;

@@ -9,6 +9,8 @@
 #include "runtime/program_folder.h"
 #include "runtime/requester_owner.h"
 #include "runtime/system_library.h"
+#include "runtime/utf8.h"
+#include "runtime/wide_path.h"
 #include "runtime/window_layer.h"
 #include "runtime/window_rules.h"
 
@@ -459,16 +461,32 @@ Text chooseFolder(const char* title, std::string_view initialFolder) {
     info.lpfn = browseCallback;
     info.lParam = reinterpret_cast<LPARAM>(selection.c_str());
     requesterStart.pathOf = pathOf;
-    if (LPITEMIDLIST item = browse(&info)) result = itemFolder(item);
+    // Shown as far as the code page can: a folder that it cannot show is refused by name.
+    if (LPITEMIDLIST item = browse(&info)) result = shownPath(itemFolder(item));
   }
   return result;
 }
 
 Text itemFolder(LPITEMIDLIST item) {
   Text result;
-  char path[MAX_PATH + 1];  // written by the shell on success, read only then
+  // In UTF-16 first, so that no letter is lost; the 95 family has no such call, or one that
+  // always fails, and names its folders in the code page.
+  using WidePathFunction = BOOL(WINAPI*)(LPCITEMIDLIST, LPWSTR);
+  auto widePathOf = reinterpret_cast<WidePathFunction>(
+      reinterpret_cast<void*>(loadedFunction(shellLibrary, "SHGetPathFromIDListW")));
+  WCHAR wide[MAX_PATH + 1];  // written by the shell on success, read only then
+  char path[MAX_PATH + 1];
   PathFunction pathOf = shellPathOf();
-  if (pathOf && pathOf(item, path)) WindowRules::chosenFolderText(result, path);
+  if (widePathOf && widePathOf(item, wide)) {
+    std::size_t n = 0;
+    while (wide[n]) ++n;
+    Text utf8;
+    utf8FromUtf16(utf8, reinterpret_cast<const std::uint16_t*>(wide), n);
+    pathFromUtf8(utf8, utf8);
+    WindowRules::chosenFolderText(result, utf8);
+  } else if (pathOf && pathOf(item, path)) {
+    WindowRules::chosenFolderText(result, path);
+  }
   CoTaskMemFree(item);
   return result;
 }

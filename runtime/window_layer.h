@@ -96,10 +96,12 @@ int textWidth(const char* text);  // the same for a fixed text: the caller passe
 void endTextMeasure();
 
 // The shell's folder requester, titled with a zero-terminated text; the chosen folder with a
-// trailing backslash, empty on cancel and on every failure.
+// trailing backslash, as far as the code page shows it (runtime/wide_path.h), empty on cancel and
+// on every failure.
 Text chooseFolder(const char* title, std::string_view initialFolder);
-// The folder of a shell item list in the same form (empty when the shell names no path for it);
-// the list is freed.
+// The folder of a shell item list with its trailing backslash, marked as runtime/wide_path.h
+// holds a name that the code page cannot show (empty when the shell names no path for it); the
+// list is freed.
 Text itemFolder(LPITEMIDLIST item);
 // Starts file through the shell's "Open" verb; the three texts are zero-terminated, empty
 // parameters are none and an empty workingFolder means the file's own folder. The process handle
