@@ -7,6 +7,7 @@
 #include "app/messages.h"
 #include "app/settings_file.h"
 #include "app/tools_menu.h"
+#include "runtime/path_parts.h"
 #include "runtime/preference_scan.h"
 
 namespace RemovalPlan {
@@ -102,8 +103,7 @@ void planTools(const Facts& facts, Plan& plan, std::string_view command, bool cr
 }  // namespace
 
 bool safelyBelow(std::string_view path, std::string_view folder) {
-  return !folder.empty() && folder.back() == '\\' && path.size() > folder.size() &&
-         startsWithName(path, folder) &&
+  return endsWithBackslash(folder) && path.size() > folder.size() && startsWithName(path, folder) &&
          InstallationRun::isSafePackPath(path.substr(folder.size()));
 }
 

@@ -16,6 +16,7 @@
 #include "pack/payload.h"
 #include "pack/payload_seal.h"
 #include "runtime/file_channels.h"
+#include "runtime/path_parts.h"
 #include "runtime/program_folder.h"
 #include "runtime/system_library.h"
 #include "runtime/wide_path.h"
@@ -136,7 +137,7 @@ struct Plan {
 bool planFolder(Plan& plan, std::string_view folder, bool* created = nullptr) {
   if (folder.empty() || fileSizeOf(folder) == -2) return true;
   if (created) *created = true;
-  std::size_t cut = folder.substr(0, folder.size() - 1).rfind('\\');
+  std::size_t cut = lastBackslash(folder.substr(0, folder.size() - 1));
   if (cut != std::string_view::npos && !planFolder(plan, folder.substr(0, cut + 1))) return false;
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
     if (sameFileName(plan.folders[i].view(), folder)) return true;
@@ -149,7 +150,7 @@ bool planFolder(Plan& plan, std::string_view folder, bool* created = nullptr) {
 
 bool planParentOf(Plan& plan, const Text& target) {
   std::string_view path = target;
-  std::size_t cut = path.rfind('\\');
+  std::size_t cut = lastBackslash(path);
   if (cut == std::string_view::npos) return true;
   std::string_view parent = path.substr(0, cut + 1);
   if (plan.lastParent.view() != parent) {
@@ -513,7 +514,7 @@ using DiskFreeSpaceExCall = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEG
 std::string_view existingFolderOf(std::string_view path) {
   std::string_view folder = path;
   for (;;) {
-    std::size_t cut = folder.substr(0, folder.size() ? folder.size() - 1 : 0).rfind('\\');
+    std::size_t cut = lastBackslash(folder.substr(0, folder.size() ? folder.size() - 1 : 0));
     if (cut == std::string_view::npos) return {};
     folder = folder.substr(0, cut + 1);
     if (fileSizeOf(folder) == -2) return folder;
@@ -563,7 +564,7 @@ bool checkFreeSpace(const Plan& plan, const Text& journalPath, std::uint32_t jou
     if (p && (p->kind == 0 || p->kind == removedStep)) continue;
     std::string_view path = journal ? journalPath.view() : plan.targets[i].view();
     // Targets come grouped by folder: the volume of the previous one's folder is asked once.
-    std::string_view parent = path.substr(0, path.rfind('\\') + 1);
+    std::string_view parent = path.substr(0, lastBackslash(path) + 1);
     if (i == 0 || parent != lastParent) {
       lastParent = parent;
       current = nullptr;
@@ -694,7 +695,7 @@ __attribute__((noinline)) bool stageFiles(Plan& plan) {
       handle = openAndWrite(staged, target, p.data, p.size, failureText);
     } else {
       Text source = inLwFolder(helperFolder);
-      source.append(target.view().substr(target.view().rfind('\\') + 1));
+      source.append(target.view().substr(lastBackslash(target) + 1));
       enterFolderFor(staged);
       SetLastError(0);
       if (!CopyFileA(source.c_str(), staged.c_str(), FALSE)) {

@@ -5,6 +5,7 @@
 #include "app/process_control.h"
 #include "app/run_log.h"
 #include "app/startup.h"
+#include "runtime/path_parts.h"
 #include "runtime/program_folder.h"
 #include "runtime/services.h"
 
@@ -15,7 +16,7 @@ void setProgramFolderFromModule() {
   DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
   if (n >= sizeof path) n = sizeof path - 1;
   std::string_view own(path, n);
-  std::size_t slash = own.rfind('\\');
+  std::size_t slash = lastBackslash(own);
   setProgramFolder(slash == std::string_view::npos ? std::string_view() : own.substr(0, slash + 1));
 }
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "app/uninstall_entry.h"
 #include "runtime/file_channels.h"
+#include "runtime/path_parts.h"
 #include "runtime/system_library.h"
 
 namespace SelfRemoval {
@@ -25,7 +26,7 @@ void ownPath(Text& out) {
 }
 
 std::string_view folderOf(std::string_view path) {
-  std::size_t slash = path.rfind('\\');
+  std::size_t slash = lastBackslash(path);
   return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
 }
 

@@ -40,13 +40,13 @@ int nextTabStop(std::span<const bool> candidates, int focusedIndex, bool forward
 }
 
 std::string_view requesterSelection(std::string_view initialFolder) {
-  if (initialFolder.size() > 3 && initialFolder.back() == '\\') initialFolder.remove_suffix(1);
+  if (initialFolder.size() > 3 && endsWithBackslash(initialFolder)) initialFolder.remove_suffix(1);
   return initialFolder;
 }
 
 bool sameFolder(std::string_view a, std::string_view b) {
-  if (!a.empty() && a.back() == '\\') a.remove_suffix(1);
-  if (!b.empty() && b.back() == '\\') b.remove_suffix(1);
+  if (endsWithBackslash(a)) a.remove_suffix(1);
+  if (endsWithBackslash(b)) b.remove_suffix(1);
   return PreferenceScan::sameName(a, b);  // ASCII case ignored, as there
 }
 
