@@ -17,12 +17,11 @@ inline constexpr const char invalidPack[] = "Installation failed: invalid LibWea
 inline constexpr const char damagedInstaller[] =
     "Installation failed: the installer is damaged (its data do not match their checksum).";
 inline constexpr const char readmeFailed[] = "Can't open the README file.";
-// "The folder <folder> has letters ... Installation failed.": PureBasic's folder or the
-// installation folder, which the add-on's own programs read in the code page.
+// "The folder <folder> has letters ... Choose another folder. Installation failed.": PureBasic's
+// folder or the installation folder, which the add-on's own programs read in the code page.
 inline constexpr const char outsideCodePageStart[] = "The folder ";
-inline constexpr const char outsideCodePageEnd[] =
-    " has letters that this system's code page cannot show. Choose another folder. "
-    "Installation failed.";
+inline constexpr const char outsideCodePageMiddle[] =
+    " has letters that this system's code page cannot show. Choose another folder. ";
 
 inline constexpr const char badNameAction[] = "Invalid file name in the LibWeave pack:";
 inline constexpr const char pathTooLongAction[] = "Path too long:";

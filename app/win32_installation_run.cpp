@@ -828,7 +828,8 @@ const char* perform(const std::uint8_t* seal, const std::uint8_t* payloadStart,
     if (!outsideCodePage(*folder)) continue;
     failureText.assign(msg::outsideCodePageStart);
     failureText.append(shownPath(*folder));
-    failureText.append(msg::outsideCodePageEnd);
+    failureText.append(msg::outsideCodePageMiddle);
+    failureText.append(msg::installationFailed);
     return failureText.c_str();
   }
   if (sizeOfFile(installer.pbFolder) != -2) return msg::pbFolderMissing;

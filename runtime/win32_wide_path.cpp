@@ -2,7 +2,6 @@
 
 #include "runtime/code_page.h"
 #include "runtime/system_library.h"
-#include "runtime/utf8.h"
 #include "runtime/wide_path.h"
 
 namespace {
@@ -14,15 +13,20 @@ WCHAR firstPath[wideRoom];
 WCHAR secondPath[wideRoom];
 
 // The wide form of a marked path, zero-terminated in room; empty (a name that no call finds) when
-// its bytes are no UTF-8 or too many. Null for a path without the mark.
-const WCHAR* widened(const char* path, WCHAR* room) {
-  std::string_view p(path);
-  if (!heldInUtf8(p)) return nullptr;
-  p = withoutMark(p);
-  std::size_t count = 0;
-  if (p.size() >= wideRoom || !utf16FromUtf8(p, reinterpret_cast<std::uint16_t*>(room), count))
-    count = 0;
-  room[count] = 0;
+// its bytes are no UTF-8 or too many. Null for a path without the mark. The system converts: such
+// a path is only held on the NT family, where every version knows UTF-8 (those before XP SP2 do
+// not check it; the bytes are those that pathFromUtf8 wrote, UTF-8 always).
+const WCHAR* widened(std::string_view path, WCHAR* room) {
+  if (!heldInUtf8(path)) return nullptr;
+  path = withoutMark(path);
+  int n = 0;
+  for (DWORD flags : {DWORD{MB_ERR_INVALID_CHARS}, DWORD{0}}) {
+    if (path.empty()) break;
+    n = MultiByteToWideChar(CP_UTF8, flags, path.data(), static_cast<int>(path.size()), room,
+                            static_cast<int>(wideRoom - 1));
+    if (n > 0 || GetLastError() != ERROR_INVALID_FLAGS) break;
+  }
+  room[n] = 0;
   return room;
 }
 
@@ -46,7 +50,21 @@ void pathFromUtf8(Text& out, std::string_view utf8) {
 
 Text shownPath(std::string_view path) {
   Text shown;
-  if (!heldInUtf8(path) || !ansiFromUtf8(shown, withoutMark(path), false)) shown.assign(path);
+  const WCHAR* wide = widened(path, firstPath);
+  int n = 0;
+  // At most two bytes a letter in the code page; '?' for one it lacks, never a look-alike
+  // (Windows 95 to NT 4 do not know the flag and convert without it).
+  if (wide && shown.reserve(2 * wideRoom)) {
+    for (DWORD flags : {DWORD{WC_NO_BEST_FIT_CHARS}, DWORD{0}}) {
+      n = WideCharToMultiByte(CP_ACP, flags, wide, -1, shown.data(), 2 * wideRoom, nullptr,
+                              nullptr);
+      if (n > 0 || GetLastError() != ERROR_INVALID_FLAGS) break;
+    }
+  }
+  if (n > 1)
+    shown.assign(std::string_view(shown.data(), static_cast<std::size_t>(n - 1)));
+  else
+    shown.assign(path);
   return shown;
 }
 

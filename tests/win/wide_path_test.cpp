@@ -60,6 +60,8 @@ TEST(WidePath, AMarkedPathIsShownWithQuestionMarks) {
       {"a letter of the code page beside them", mark + "\xC3\xA9\xCE\x95", "\xE9?"},
       // Broken UTF-8 after the mark is shown as it stands rather than lost.
       {"no UTF-8 after the mark", mark + "C:\\\xC3(", mark + "C:\\\xC3("},
+      {"too long for the system", mark + std::string(3 * MAX_PATH, 'x'),
+       mark + std::string(3 * MAX_PATH, 'x')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
