@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/file_channels.h"
+#include "runtime/path_parts.h"
 #include "runtime/program_folder.h"
 #include "runtime/wide_path.h"
 #include "runtime/window_rules.h"
@@ -321,7 +322,7 @@ std::int64_t fileSizeOf(std::string_view path) {
     }
     return GetDriveTypeA(p) >= 2 ? -2 : -1;
   }
-  if (p[n - 1] == '\\') p[--n] = '\0';
+  if (endsWithBackslash(std::string_view(p, n))) p[--n] = '\0';
   for (std::size_t i = 0; i < n; ++i)
     if (p[i] == '*' || p[i] == '?') return -1;
   // The attributes answer for nothing there and for a folder at a fraction of a folder search's
