@@ -38,12 +38,21 @@
 #
 # The host lwpack is LIBWEAVE_LWPACK when set (make passes build/host/lwpack); otherwise it is
 # built from this source tree with the host compiler as part of the build.
-set(LIBWEAVE_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. CACHE INTERNAL "LibWeave source tree")
+#
+# An author's own project gets the function in one of two ways, and every target it defines
+# carries what it needs (language standard, flags, include folders, link options) through the
+# tree's targets, never through variables of this tree's top directory:
+#   add_subdirectory(<this tree> libweave)   the whole tree, which includes this file itself;
+#   include(<this tree>/cmake/LibWeaveInstaller.cmake)
+#                                           this file alone: it then adds the installer's
+#                                           libraries (pack/, runtime/, app/) below the build's
+#                                           libweave/ folder; give it LIBWEAVE_LWPACK.
+# Either way the project is configured with the cross toolchain (cmake/mingw32.cmake).
+get_filename_component(_lw_tree ${CMAKE_CURRENT_LIST_DIR}/.. REALPATH)
+set(LIBWEAVE_SOURCE_DIR ${_lw_tree} CACHE INTERNAL "LibWeave source tree")
 include(${CMAKE_CURRENT_LIST_DIR}/LibWeaveResources.cmake)
-if(WIN32)
-  # The programs linked by the C driver are the ones that ship (_libweave_link_without_runtime):
-  # their libraries are the six system DLLs they import, and nothing of a C runtime.
-  set(CMAKE_C_STANDARD_LIBRARIES "-lkernel32 -luser32 -lgdi32 -ladvapi32 -lshell32 -lole32")
+if(NOT TARGET lw_warnings)
+  include(${CMAKE_CURRENT_LIST_DIR}/Warnings.cmake)
 endif()
 set(LIBWEAVE_LWPACK "" CACHE FILEPATH "Host lwpack executable (built from source when empty)")
 
@@ -80,10 +89,10 @@ endfunction()
 # GCC 12 for i686-w64-mingw32 stops with an internal error (binds_to_current_def_p) on calls
 # between partitions when it optimises for size.
 function(_libweave_link_without_runtime target entry)
-  target_link_libraries(${target} PRIVATE lw_process_start gcc)
+  target_link_libraries(${target} PRIVATE lw_process_start gcc lw_shipped_link
+                        kernel32 user32 gdi32 advapi32 shell32 ole32)
   set_target_properties(${target} PROPERTIES LINKER_LANGUAGE C)
-  target_link_options(${target} PRIVATE ${LW_INSTALLER_CODE_FLAGS} -flto -flto-partition=one
-                      -nostdlib -Wl,-e,${entry} -s -Wl,--gc-sections -Wl,--no-insert-timestamp)
+  target_link_options(${target} PRIVATE -Wl,-e,${entry})
 endfunction()
 
 # _libweave_add_program(<target> work default_description entry main [sources...]): a program of
@@ -107,7 +116,7 @@ function(_libweave_add_program target work default_description entry main)
   target_link_libraries(${target} PRIVATE lw_app_win32 lw_warnings
                         lw_installer_flags)
   _libweave_link_without_runtime(${target} ${entry})
-  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name} CXX_EXTENSIONS OFF)
 endfunction()
 
 # libweave_add_uninstaller(<target> VERSION text [OUTPUT_NAME name] [PRODUCT text]
@@ -300,3 +309,13 @@ const __CHAR16_TYPE__ programPublisher[] = u\"@LW_PUBLISHER@\";\n")
                        COMMENT "Signing ${target}" VERBATIM)
   endif()
 endfunction()
+
+# Included from an author's own project rather than from this tree's top: the installer's
+# libraries, built here (the programs and tests of app/ stay out).
+get_filename_component(_lw_including ${CMAKE_CURRENT_SOURCE_DIR} REALPATH)
+if(WIN32 AND NOT _lw_including STREQUAL LIBWEAVE_SOURCE_DIR AND NOT TARGET lw_app_win32)
+  set(LIBWEAVE_LIBRARIES_ONLY ON)
+  add_subdirectory(${LIBWEAVE_SOURCE_DIR}/pack ${CMAKE_BINARY_DIR}/libweave/pack)
+  add_subdirectory(${LIBWEAVE_SOURCE_DIR}/runtime ${CMAKE_BINARY_DIR}/libweave/runtime)
+  add_subdirectory(${LIBWEAVE_SOURCE_DIR}/app ${CMAKE_BINARY_DIR}/libweave/app)
+endif()

@@ -1,6 +1,9 @@
 # Warnings for every target of the project; errors when LIBWEAVE_WERROR is on (CI and make test).
+# Every target links it, so it also carries the language standard: the targets that
+# libweave_add_installer defines in an author's own project compile the installer's sources there.
 add_library(lw_warnings INTERFACE)
 target_compile_options(lw_warnings INTERFACE -Wall -Wextra -Wshadow -Wformat=2 -Wundef)
+target_compile_features(lw_warnings INTERFACE cxx_std_20)
 if(LIBWEAVE_WERROR)
   target_compile_options(lw_warnings INTERFACE -Werror)
 endif()
@@ -30,6 +33,16 @@ if(WIN32)
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
   target_compile_definitions(lw_installer_flags INTERFACE
     WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0400 WINVER=0x0400 _WIN32_IE=0x0500)
+endif()
+
+# The link of a program that ships (_libweave_link_without_runtime, cmake/LibWeaveInstaller.cmake):
+# a target rather than a variable, so that it reaches the programs that an author's own project
+# defines, whichever directory they are defined in.
+add_library(lw_shipped_link INTERFACE)
+if(WIN32)
+  target_link_options(lw_shipped_link INTERFACE
+    ${LW_INSTALLER_CODE_FLAGS} -flto -flto-partition=one -nostdlib -s -Wl,--gc-sections
+    -Wl,--no-insert-timestamp)
 endif()
 
 # Windows programs of the build other than the installer and the programs it packs (the tests,
