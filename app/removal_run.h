@@ -14,9 +14,9 @@
 // Nothing is removed when the record is missing or damaged, or when any check or rename fails
 // (the renames done so far are put back). The outcome's message then names what failed and
 // carries the system's text of that very call. Files the user changed or added are kept and
-// listed in keptFiles (full paths) and the exit code is keptFilesExitCode; under "/AUTOINSTA" they
-// are also written to lwFolder + keptListName, and lwFolder stays. On success the message is the
-// completion text (RemovalPlan::removalText).
+// listed in keptFiles (full paths), and the removal still succeeds (exit code 0: the entry is
+// gone); under "/AUTOINSTA" they are also written to the log and to lwFolder + keptListName, and
+// lwFolder stays. On success the message is the completion text (RemovalPlan::removalText).
 #pragma once
 
 #include <string_view>
@@ -24,10 +24,10 @@
 #include "app/removal_plan.h"
 #include "runtime/text.h"
 
-// The uninstaller's exit codes; 3 is the installer's own secondInstanceExitCode (app/startup.h).
+// The uninstaller's exit codes, those of the installer (app/startup.h): 1618 is its
+// secondInstanceExitCode.
 inline constexpr unsigned removedExitCode = 0;
-inline constexpr unsigned failedRemovalExitCode = 2;
-inline constexpr unsigned keptFilesExitCode = 4;
+inline constexpr unsigned failedRemovalExitCode = 1603;
 
 struct RemovalOutcome {
   unsigned exitCode = failedRemovalExitCode;

@@ -8,7 +8,10 @@
 // never touches the log of the one that runs); a file that cannot be created leaves the log off.
 // RunLog::line writes one line at once, CR LF ended, line feeds inside the text turned into " - ".
 // logLineText is that pure rule. RunLog::replacesBoxes tells whether a failure goes to the log
-// instead of a box.
+// instead of a box: under "/AUTOINSTA" with a log, and in the uninstaller under "/AUTOINSTA"
+// always. Deployment tools run the quiet removal as SYSTEM in a session nobody sees, where a box
+// would wait until the tool's own time limit: without a log its failure goes to the Windows event
+// log instead (source "LibWeave", ReportEventA, looked up at run time; the 95 family has none).
 #pragma once
 
 #include <string_view>
@@ -16,6 +19,9 @@
 #include "runtime/text.h"
 
 inline constexpr const char logOption[] = "/WRITELOG:";
+// The event log's source of the quiet removal's failures, and the event's number.
+inline constexpr const char eventSource[] = "LibWeave";
+inline constexpr unsigned long failureEvent = 1603;
 
 void logLineText(Text& out, std::string_view prefix, std::string_view text);
 
@@ -30,7 +36,8 @@ bool replacesBoxes();
 void close();
 }  // namespace RunLog
 
-// The ErrorBox, or under "/AUTOINSTA" with a log the log line "failure: <message>".
+// The ErrorBox, or under "/AUTOINSTA" with a log the log line "failure: <message>"; the quiet
+// removal's failure without a log goes to the event log.
 void reportFailure(std::string_view message);
 // What the run tells and then goes on: the log line "notice: <message>", and the ErrorBox in
 // window mode only (an unattended run never waits for a person over it).

@@ -232,7 +232,7 @@ void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome, std::str
     RunLog::line("kept:", plan.kept[i]);
     outcome.keptFiles.append(plan.kept[i]);
   }
-  outcome.exitCode = plan.kept.size() ? keptFilesExitCode : removedExitCode;
+  outcome.exitCode = removedExitCode;
   RemovalPlan::removalText(outcome.message, lwFolder, outcome.keptFiles);
   RunLog::line("step: removal complete");
 }

@@ -14,6 +14,7 @@
 #include "runtime/system_library.h"
 
 void startUninstaller() {
+  installer.removal = 1;
   InstallationRun::failureEnding = msg::removalFailed;
   // The installation's own uninstaller hands over to a copy of itself and ends with its exit code.
   SelfRemoval::leaveInstallation();

@@ -170,7 +170,7 @@ TEST(DllPlanting, TheInstallationsUninstallerAndItsCopyLoadNoPlantedDll) {
       wintest::start(uninstaller, "/AUTOINSTA \"/WRITELOG:" + log + "\"", p.root);
   ASSERT_NE(removal.handle, nullptr);
   // The planted DLLs are the user's files in lwFolder: kept and listed.
-  EXPECT_EQ(wintest::waitExit(removal, 60000), 4u) << wintest::readFile(log);
+  EXPECT_EQ(wintest::waitExit(removal, 60000), 0u) << wintest::readFile(log);
   EXPECT_NE(wintest::readFile(log).find("\\LibWeave-"), std::string::npos) << "run by the copy";
   EXPECT_FALSE(fixture::exists(uninstaller));
   EXPECT_FALSE(fixture::exists(p.lw + "LibWeave.exe"));

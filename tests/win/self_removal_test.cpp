@@ -337,15 +337,16 @@ TEST_F(OwnFileRemoval, TheFoldersCreatedAroundTheInstallationGoToo) {
   EXPECT_EQ(fixture::treeDigest(f.pb), before);
 }
 
-// Unattended, the exit code that a deployment tool sees is the copy's: 4 when files were kept,
-// 2 when the removal failed (and then the uninstaller stays with everything else).
+// Unattended, the exit code that a deployment tool sees is the copy's: 0 when files were kept
+// (the removal succeeded; the list stays), 1603 when it failed (and then the uninstaller stays
+// with everything else).
 TEST_F(OwnFileRemoval, TheOriginalEndsWithTheCopysExitCode) {
   Installed kept = install("kept", "");
   wintest::writeFile(kept.f.lw + "My notes.txt", "mine\r\n");
   std::string log = kept.f.root + "uninstall.log";
   wintest::Process run =
       wintest::start(kept.uninstaller, "/AUTOINSTA \"/WRITELOG:" + log + "\"", kept.f.root);
-  EXPECT_EQ(wintest::waitExit(run, 60000), 4u) << readFile(log);
+  EXPECT_EQ(wintest::waitExit(run, 60000), 0u) << readFile(log);
   EXPECT_TRUE(isCopyFolder(folderOf(copyPathFromLog(readFile(log))))) << readFile(log);
   EXPECT_FALSE(pages::exists(kept.uninstaller));
   EXPECT_TRUE(pages::exists(kept.f.lw + "My notes.txt"));
@@ -358,7 +359,7 @@ TEST_F(OwnFileRemoval, TheOriginalEndsWithTheCopysExitCode) {
   wintest::writeFile(damaged.f.lw + "LibWeave.record", record);
   log = damaged.f.root + "uninstall.log";
   run = wintest::start(damaged.uninstaller, "/AUTOINSTA \"/WRITELOG:" + log + "\"", damaged.f.root);
-  EXPECT_EQ(wintest::waitExit(run, 60000), 2u) << readFile(log);
+  EXPECT_EQ(wintest::waitExit(run, 60000), 1603u) << readFile(log);
   EXPECT_TRUE(pages::exists(damaged.uninstaller));
   EXPECT_TRUE(pages::exists(damaged.f.lw + "LibWeave.exe"));
   // The copy leaves only itself, to go at the next start.

@@ -1,6 +1,6 @@
 // LibWeaveSetup.exe driven end to end under Wine: /AUTOINSTA with both folders installs the sample
 // add-on without a window, opens the README and starts the manager when asked, and each failed
-// run shows its message in the ErrorBox (read from the box) and ends with exit code 2.
+// run shows its message in the ErrorBox (read from the box) and ends with exit code 1603.
 #include <gtest/gtest.h>
 #include <windows.h>
 // after windows.h, which it needs
@@ -20,7 +20,7 @@ using fixture::folderArguments;
 using fixture::Target;
 using wintest::readFile;
 
-constexpr DWORD failedRunExit = 2;
+constexpr DWORD failedRunExit = 1603;  // MSI's fatal error, which deployment tools know
 
 // The sample add-on tree of the source folder, as Wine sees it.
 std::string sourceAddon() {
@@ -214,7 +214,7 @@ TEST(UnattendedInstall, ReadmeThatCannotOpenStillStartsTheManager) {
   endStandInManagers();
 }
 
-// Each failure: its message first in the box, then exit code 2.
+// Each failure: its message first in the box, then exit code 1603.
 TEST(UnattendedInstall, FailedRunsShowTheirMessageAndEndWithCode2) {
   struct Case {
     const char* name;

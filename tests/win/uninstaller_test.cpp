@@ -16,9 +16,10 @@ namespace {
 using fixture::Target;
 using wintest::readFile;
 
+// The codes that deployment tools know: a removal that kept the user's files succeeded too.
 constexpr DWORD removedExit = 0;
-constexpr DWORD failedExit = 2;
-constexpr DWORD keptExit = 4;
+constexpr DWORD failedExit = 1603;
+constexpr DWORD keptExit = 0;
 
 const char keptListName[] = "LibWeave kept files.txt";
 
@@ -122,7 +123,7 @@ TEST(Uninstaller, KeepsAndListsWhatTheUserChangedOrAdded) {
             t.lw + "Examples\\Strings.pb\r\n" + t.lw + "Mine.txt\r\n");
   std::string log = readFile(t.root + "uninstall.log");
   EXPECT_NE(log.find("kept: " + t.lw + "Mine.txt\r\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("exit code: 4\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("exit code: 0\r\n"), std::string::npos) << log;
 }
 
 // Version 1.0 of the fault tests' add-on, then the sample add-on over it, which has none of its
@@ -166,6 +167,58 @@ TEST(Uninstaller, AMissingOrDamagedRecordRemovesNothing) {
     std::string log = readFile(t.root + "uninstall.log");
     EXPECT_NE(log.find(c.failure), std::string::npos) << log;
     EXPECT_NE(log.find("Nothing was removed.\r\n"), std::string::npos) << log;
+  }
+}
+
+// Deployment tools run the quiet removal as SYSTEM where nobody sees its windows: every failure,
+// with a log or without one, ends the run by itself with no window, 1603 and nothing removed; with
+// a log, the log names it.
+TEST(Uninstaller, AQuietRemovalThatFailsShowsNoWindowAndEndsByItself) {
+  struct Case {
+    const char* name;
+    bool log;
+  };
+  const Case cases[] = {{"missing", true},  {"missing", false}, {"damaged", true},
+                        {"damaged", false}, {"held", true},     {"held", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.log ? " with a log" : " without a log"));
+    Target t = prepare(std::string("quiet-") + c.name + (c.log ? "-log" : ""));
+    ASSERT_EQ(install("LibWeaveSetup.exe", t), 0u);
+    // The installation's own uninstaller, which hands over to its copy.
+    std::string own = t.lw + "Uninstall.exe";
+    ASSERT_TRUE(CopyFileA(wintest::besideMe("Uninstall.exe").c_str(), own.c_str(), FALSE));
+    std::string record = t.lw + "LibWeave.record";
+    if (std::string(c.name) == "missing") {
+      DeleteFileA(record.c_str());
+    } else if (std::string(c.name) == "damaged") {
+      std::string bytes = readFile(record);
+      bytes[bytes.size() / 2] ^= 1;
+      wintest::writeFile(record, bytes);
+    }
+    std::string installed = fixture::treeDigest(t.pb);  // before a file is held, which it reads
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (std::string(c.name) == "held") {
+      held = CreateFileA((t.lw + "LibWeave.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                         0, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    std::string log = t.root + "uninstall.log";
+    wintest::Process p =
+        wintest::start(own, c.log ? "/AUTOINSTA \"/WRITELOG:" + log + "\"" : "/AUTOINSTA");
+    ASSERT_TRUE(p.handle);
+    EXPECT_EQ(wintest::waitExit(p, 20000), failedExit) << "a window waits for a person";
+    EXPECT_EQ(wintest::waitForWindow("LibWeave Error", 0, 0), nullptr);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    EXPECT_EQ(fixture::treeDigest(t.pb), installed);
+    if (c.log) {
+      std::string text = readFile(log);
+      EXPECT_NE(text.find("failure: "), std::string::npos) << text;
+      EXPECT_NE(
+          text.find(std::string(c.name) == "held" ? "Removal failed." : "Nothing was removed."),
+          std::string::npos)
+          << text;
+      EXPECT_NE(text.find("exit code: 1603\r\n"), std::string::npos) << text;
+    }
   }
 }
 
