@@ -43,8 +43,7 @@ inline constexpr const char readmeText[] = "View the README file.";
 inline constexpr const char managerText[] = "Launch LibWeave Manager.";
 inline constexpr const char finishText[] = "Finish";
 inline constexpr const char languageText[] = "Language:";
-inline constexpr const char restartText[] =
-    "Restart PureBasic before changing its tools to see LibWeave.";
+inline constexpr const char restartText[] = "Restart PureBasic to see LibWeave in its Tools menu.";
 inline constexpr const char editorMutex[] = "PureBasic_Running";
 // The first word of the page's line and its blank.
 inline constexpr std::string_view itemPrefix = fixedText(doneText).substr(0, 9);

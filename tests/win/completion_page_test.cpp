@@ -107,8 +107,8 @@ TEST(CompletionPage, SaysThatARunningPureBasicMustBeRestarted) {
   int l = pages::measuredWidth("Language:");
   const int n = 1;
   std::vector<Expected> controls = pageControls(b, l, n);
-  controls.push_back({6, "Static", "Restart PureBasic before changing its tools to see LibWeave.",
-                      4, 4, W - 8, 24, pages::labelStyle, 0});
+  controls.push_back({6, "Static", "Restart PureBasic to see LibWeave in its Tools menu.", 4, 4,
+                      W - 8, 24, pages::labelStyle, 0});
   pages::expectControls(r.window, controls);
   // The whole text shows within the label in the controls' font (the layer's stock font), wrapped
   // at its width.

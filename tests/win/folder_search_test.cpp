@@ -517,9 +517,9 @@ TEST_F(FolderSearch, UnattendedInstallIntoTheEditorsToolsFile) {
   EXPECT_EQ(wintest::waitExit(again, 60000), 0u);
   CloseHandle(editor);
   EXPECT_EQ(wintest::readFile(tools), after);
-  EXPECT_NE(wintest::readFile(log).find(
-                "note: Restart PureBasic before changing its tools to see LibWeave.\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      wintest::readFile(log).find("note: Restart PureBasic to see LibWeave in its Tools menu.\r\n"),
+      std::string::npos)
       << wintest::readFile(log);
 
   const std::string earlier = folder + "Earlier\\";

@@ -222,6 +222,24 @@ TEST(Uninstaller, AQuietRemovalThatFailsShowsNoWindowAndEndsByItself) {
   }
 }
 
+// While an installer or another uninstaller runs (it holds the instance mutex), an unattended
+// uninstaller gives way at once with 1618, which deployment tools retry later, and the installer
+// does the same; nothing is touched.
+TEST(Uninstaller, GivesWayWithTheRetryCodeWhileAnotherRuns) {
+  Target t = prepare("gives-way");
+  ASSERT_EQ(install("LibWeaveSetup.exe", t), 0u);
+  std::string installed = fixture::treeDigest(t.pb);
+  HANDLE running = CreateMutexA(nullptr, TRUE, "Global\\LibWeave Installer");
+  ASSERT_NE(running, nullptr);
+  ASSERT_NE(GetLastError(), DWORD{ERROR_ALREADY_EXISTS});
+  DWORD started = GetTickCount();
+  EXPECT_EQ(uninstall("Uninstall.exe", t), 1618u);
+  EXPECT_EQ(install("LibWeaveSetup.exe", t), 1618u);
+  EXPECT_LT(GetTickCount() - started, 20000u);
+  CloseHandle(running);
+  EXPECT_EQ(fixture::treeDigest(t.pb), installed);
+}
+
 // In window mode the uninstaller asks first on its page (question 0, Remove 6, Cancel 7); a failure
 // comes in the installer's ErrorBox, the outcome on the page (text 0, Finish 3).
 TEST(Uninstaller, TheWindowModeAsksFirstAndTellsTheOutcome) {
