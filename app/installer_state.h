@@ -29,7 +29,6 @@ struct InstallerState {
   std::int32_t windowWidth = 0;   // installerWindowWidth from start-up
   std::int32_t windowHeight = 0;  // installerWindowHeight from start-up
   std::int32_t buttonWidth = 0;   // measured by the folder page
-  int removal = 0;                // 1 in the uninstaller: unattended, it never shows a window
 };
 
 extern InstallerState installer;

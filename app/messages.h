@@ -36,8 +36,8 @@ inline constexpr const char moveFileAction[] = "Unable to move file";
 inline constexpr const char recoveryAction[] = "Unable to restore the interrupted installation in";
 // A notice, not a failure: the run goes on.
 inline constexpr const char keptJournalText[] =
-    "The journal of an interrupted installation cannot be read, so nothing of it was restored. "
-    "It was kept as";
+    "An interrupted installation's journal cannot be read; nothing of it was restored. It was "
+    "kept as";
 
 // The uninstaller's.
 inline constexpr const char uninstallerTitle[] = "LibWeave Uninstaller";

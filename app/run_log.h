@@ -11,7 +11,8 @@
 // instead of a box: under "/AUTOINSTA" with a log, and in the uninstaller under "/AUTOINSTA"
 // always. Deployment tools run the quiet removal as SYSTEM in a session nobody sees, where a box
 // would wait until the tool's own time limit: without a log its failure goes to the Windows event
-// log instead (source "LibWeave", ReportEventA, looked up at run time; the 95 family has none).
+// log instead (unattendedReport: source "LibWeave", ReportEventA, looked up at run time; the 95
+// family has none).
 #pragma once
 
 #include <string_view>
@@ -33,6 +34,9 @@ void line(std::string_view prefix, std::string_view text = {});
 // The same for a fixed prefix (every caller's): the caller passes one word.
 void line(const char* prefix, std::string_view text = {});
 bool replacesBoxes();
+// Where an unattended run without a log reports a failure instead of a box: the uninstaller's
+// event log (set at its start); null in the installer, whose run keeps its box then.
+extern void (*unattendedReport)(std::string_view message);
 void close();
 }  // namespace RunLog
 

@@ -4,10 +4,8 @@
 #include "app/install_journal.h"
 #include "app/installer_state.h"
 #include "app/messages.h"
-#include "app/os_version.h"
 #include "app/run_log.h"
 #include "runtime/program_folder.h"
-#include "runtime/system_library.h"
 #include "runtime/wide_path.h"
 
 namespace RunLog {
@@ -44,8 +42,10 @@ void line(const char* prefix, std::string_view text) {
   line(std::string_view(prefix), text);
 }
 
+void (*unattendedReport)(std::string_view message) = nullptr;
+
 bool replacesBoxes() {
-  return installer.autoInstall && (active() || installer.removal);
+  return installer.autoInstall && (active() || unattendedReport);
 }
 
 void close() {
@@ -77,32 +77,10 @@ bool recoverReportingKept(std::string_view lwFolder) {
   return recovery != Recovery::notYet;
 }
 
-namespace {
-// An error event of the source "LibWeave" with the message as its one text.
-void reportEvent(std::string_view message) {
-  if (!isNtFamily()) return;
-  using Register = HANDLE(WINAPI*)(LPCSTR, LPCSTR);
-  using Report = BOOL(WINAPI*)(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCSTR*, LPVOID);
-  using Deregister = BOOL(WINAPI*)(HANDLE);
-  auto open = reinterpret_cast<Register>(
-      reinterpret_cast<void*>(loadedFunction(advapiLibrary, "RegisterEventSourceA")));
-  auto report = reinterpret_cast<Report>(
-      reinterpret_cast<void*>(loadedFunction(advapiLibrary, "ReportEventA")));
-  auto close = reinterpret_cast<Deregister>(
-      reinterpret_cast<void*>(loadedFunction(advapiLibrary, "DeregisterEventSource")));
-  if (!open || !report || !close) return;
-  HANDLE source = open(nullptr, eventSource);
-  if (!source) return;
-  Text text(message);
-  const char* texts[] = {text.c_str()};
-  report(source, EVENTLOG_ERROR_TYPE, 0, failureEvent, nullptr, 1, 0, texts, nullptr);
-  close(source);
-}
-}  // namespace
-
 void reportFailure(std::string_view message) {
   RunLog::line("failure:", message);
-  if (installer.autoInstall && installer.removal && !RunLog::active()) reportEvent(message);
+  if (installer.autoInstall && RunLog::unattendedReport && !RunLog::active())
+    RunLog::unattendedReport(message);
   if (RunLog::replacesBoxes()) return;
   // The message carries the system's text of the call that failed; nothing later is added.
   SetLastError(0);

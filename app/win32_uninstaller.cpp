@@ -13,8 +13,32 @@
 #include "runtime/program_folder.h"
 #include "runtime/system_library.h"
 
+namespace {
+// An error event of the source "LibWeave" with the message as its one text. The 95 family has no
+// event log: its ADVAPI32 lacks the functions, or has them fail.
+void reportEvent(std::string_view message) {
+  using Register = HANDLE(WINAPI*)(LPCSTR, LPCSTR);
+  using Report = BOOL(WINAPI*)(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCSTR*, LPVOID);
+  using Deregister = BOOL(WINAPI*)(HANDLE);
+  auto open = reinterpret_cast<Register>(
+      reinterpret_cast<void*>(loadedFunction(advapiLibrary, "RegisterEventSourceA")));
+  auto report = reinterpret_cast<Report>(
+      reinterpret_cast<void*>(loadedFunction(advapiLibrary, "ReportEventA")));
+  auto close = reinterpret_cast<Deregister>(
+      reinterpret_cast<void*>(loadedFunction(advapiLibrary, "DeregisterEventSource")));
+  if (!open || !report || !close) return;
+  HANDLE source = open(nullptr, eventSource);
+  if (!source) return;
+  Text text(message);
+  const char* texts[] = {text.c_str()};
+  report(source, EVENTLOG_ERROR_TYPE, 0, failureEvent, nullptr, 1, 0, texts, nullptr);
+  close(source);
+}
+
+}  // namespace
+
 void startUninstaller() {
-  installer.removal = 1;
+  RunLog::unattendedReport = &reportEvent;
   InstallationRun::failureEnding = msg::removalFailed;
   // The installation's own uninstaller hands over to a copy of itself and ends with its exit code.
   SelfRemoval::leaveInstallation();
