@@ -95,6 +95,16 @@ HBRUSH backgroundBrush = nullptr;
 HCURSOR arrowCursor = nullptr;
 HICON programIcon = nullptr;
 HFONT controlFont = nullptr;
+// The display's dots per inch across and down, learnt when the layer starts (0 until then, which
+// the layout's rules take as 96): the pages' positions and sizes are 96-dpi pixels.
+int dpiAcross = 0;
+int dpiDown = 0;
+int across(int value) {
+  return WindowRules::displayLength(value, dpiAcross);
+}
+int down(int value) {
+  return WindowRules::displayLength(value, dpiDown);
+}
 // Tab and Shift+Tab, the same for every window of the layer.
 HACCEL shortcuts = nullptr;
 
@@ -246,6 +256,11 @@ void startWindowLayer() {
   programIcon = LoadIconA(ownInstance(), MAKEINTRESOURCEA(1));
   registerLayerClass(templateClass);
   controlFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  if (HDC screen = GetDC(nullptr)) {
+    dpiAcross = GetDeviceCaps(screen, LOGPIXELSX);
+    dpiDown = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+  }
   // The system only reads the keys.
   static constexpr ACCEL keys[] = {{FVIRTKEY | FNOINVERT, VK_TAB, focusForward},
                                    {FVIRTKEY | FNOINVERT | FSHIFT, VK_TAB, focusBackward}};
@@ -279,7 +294,9 @@ HWND openWindow(int number, int x, int y, int innerWidth, int innerHeight, std::
   if (!registerLayerClass(name)) return nullptr;
 
   DWORD style = WindowRules::windowStyle(flags);
-  RECT outer = {x, y, x + innerWidth, y + innerHeight};
+  x = across(x);
+  y = down(y);
+  RECT outer = {x, y, x + across(innerWidth), y + down(innerHeight)};
   AdjustWindowRect(&outer, style, FALSE);
   int outerWidth = outer.right - outer.left;
   int outerHeight = outer.bottom - outer.top;
@@ -348,10 +365,10 @@ HWND createControl(ControlDesign design, int number, int x, int y, int width, in
   ControlSlot* slot = controls.growTo(number);
   if (!slot) return nullptr;
   if (slot->handle) removeControl(number);
-  HWND handle = CreateWindowExA(row.clientEdge ? WS_EX_CLIENTEDGE : 0, row.windowClass, text,
-                                row.style, x, y, width, height, controlParent,
-                                reinterpret_cast<HMENU>(static_cast<UINT_PTR>(number)),
-                                ownInstance(), nullptr);
+  HWND handle = CreateWindowExA(
+      row.clientEdge ? WS_EX_CLIENTEDGE : 0, row.windowClass, text, row.style, across(x), down(y),
+      across(width), down(height), controlParent,
+      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(number)), ownInstance(), nullptr);
   slot->handle = handle;
   slot->kind = handle ? row.kind : ControlKind::none;
   if (handle) SendMessageA(handle, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont), TRUE);
@@ -427,10 +444,16 @@ HDC beginTextMeasure() {
 
 int textWidth(std::string_view text) {
   if (!measureContext || text.empty()) return 0;
-  SIZE size = {};
-  if (!GetTextExtentPoint32A(measureContext, text.data(), static_cast<int>(text.size()), &size))
-    return 0;
-  return size.cx;
+  int count = static_cast<int>(text.size());
+  SIZE own = {}, controls = {};
+  if (!GetTextExtentPoint32A(measureContext, text.data(), count, &own)) return 0;
+  // The controls' font follows the display everywhere; the window's own font may not (Wine keeps
+  // it at its 96-dpi size), and a width from it alone would shrink when it is taken back to the
+  // layout's units. At 96 dpi the window's font is the wider one.
+  HGDIOBJ old = SelectObject(measureContext, controlFont);
+  GetTextExtentPoint32A(measureContext, text.data(), count, &controls);
+  SelectObject(measureContext, old);
+  return WindowRules::layoutLength(own.cx > controls.cx ? own.cx : controls.cx, dpiAcross);
 }
 
 int textWidth(const char* text) {

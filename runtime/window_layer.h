@@ -11,6 +11,13 @@
 // from the user only yields CloseEvent: no window is ever destroyed by the user, only by
 // openWindow reusing its number and by the end step at endProgram (highest number first).
 // Texts are ANSI bytes; a text longer than the platform accepts is cut by the platform.
+//
+// Positions and sizes are given in pixels of a 96-dpi display, as the pages are laid out: the
+// layer scales every window's position and client size and every control's rectangle (a drop-down
+// list's height included) by the display's dots per inch over 96, across and down
+// (WindowRules::displayLength, with the dots per inch learnt at startWindowLayer), and textWidth
+// gives a measured width back in those units. At 96 dpi nothing changes. The fonts are the
+// system's, which follow the display themselves.
 #pragma once
 
 #include <windows.h>
@@ -88,9 +95,11 @@ void setControlState(int number, int state);
 // Drop-down list only; position is 0-based, -1 appends; the item is a zero-terminated text.
 void addControlItem(int number, int position, const char* text);
 
-// Text measuring in the current window's own device context with no font selected.
+// Text measuring in the current window's own device context with its own font.
 HDC beginTextMeasure();
-// 0 for an empty text and outside a measuring pass.
+// In the layout's 96-dpi pixels: the wider of the text in the window's own font and in the
+// controls' font (which follows the display where the window's font may not); 0 for an empty
+// text and outside a measuring pass.
 int textWidth(std::string_view text);
 int textWidth(const char* text);  // the same for a fixed text: the caller passes one word
 void endTextMeasure();

@@ -56,6 +56,29 @@ bool chosenFolderText(Text& out, std::string_view path) {
   return true;
 }
 
+namespace {
+// value * numerator / denominator, rounded to the nearest, halves away from zero.
+int roundedRatio(int value, int numerator, int denominator) {
+  if (value > maxLayoutValue) value = maxLayoutValue;
+  if (value < -maxLayoutValue) value = -maxLayoutValue;
+  int product = value * numerator;
+  int half = denominator / 2;
+  return product >= 0 ? (product + half) / denominator : -((-product + half) / denominator);
+}
+
+int knownDpi(int dpi) {
+  return dpi >= 1 && dpi <= maxDpi ? dpi : layoutDpi;
+}
+}  // namespace
+
+int displayLength(int value, int dpi) {
+  return roundedRatio(value, knownDpi(dpi), layoutDpi);
+}
+
+int layoutLength(int pixels, int dpi) {
+  return roundedRatio(pixels, layoutDpi, knownDpi(dpi));
+}
+
 std::string_view defaultWorkingFolder(std::string_view file) {
   if (file.size() < 2) return {};
   std::size_t slash = file.substr(1).rfind('\\');

@@ -52,6 +52,18 @@ bool chosenFolderText(Text& out, std::string_view path);
 // never counts as that backslash), followed by "\"; empty when there is none.
 std::string_view defaultWorkingFolder(std::string_view file);
 
+// The pages are laid out in pixels of a display of 96 dots per inch (layoutDpi). displayLength
+// turns such a position or length into pixels of a display of dpi dots per inch, and
+// layoutLength turns a length measured on that display back into the layout's units; both round
+// to the nearest pixel, halves away from zero. At 96 dpi both give the value itself; a dpi
+// outside 1 .. maxDpi counts as 96, and values are taken within +-maxLayoutValue, so that no
+// product overflows.
+inline constexpr int layoutDpi = 96;
+inline constexpr int maxDpi = 9600;
+inline constexpr int maxLayoutValue = 100000;
+int displayLength(int value, int dpi);
+int layoutLength(int pixels, int dpi);
+
 }  // namespace WindowRules
 
 // Grows a table of count items of itemBytes each to wanted items, the new ones zero-filled; false

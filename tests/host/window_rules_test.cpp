@@ -209,3 +209,38 @@ TEST(WindowRules, SameFolderAsTheRequesterShowsIt) {
   };
   for (const Case& c : cases) EXPECT_EQ(sameFolder(c.a, c.b), c.same) << c.a << " " << c.b;
 }
+
+// The layout's 96-dpi pixels on displays of other densities, and measured lengths back.
+TEST(WindowRules, LayoutPixelsScaleWithTheDisplay) {
+  struct Case {
+    int value, dpi, display;
+  };
+  const Case cases[] = {
+      {396, 96, 396},       {148, 96, 148},
+      {396, 120, 495},      {148, 120, 185},
+      {396, 144, 594},      {148, 144, 222},
+      {396, 168, 693},      {148, 168, 259},
+      {396, 192, 792},      {148, 192, 296},
+      {0, 144, 0},          {1, 120, 1},
+      {2, 120, 3},          {3, 144, 5},
+      {5, 120, 6},          {-3, 144, -5},
+      {24, 0, 24},          {24, -120, 24},
+      {24, 96000, 24},      {1, 9600, 100},
+      {200000, 96, 100000}, {-200000, 96, -100000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + " at " + std::to_string(c.dpi) + " dpi");
+    EXPECT_EQ(WindowRules::displayLength(c.value, c.dpi), c.display);
+  }
+  struct Back {
+    int pixels, dpi, layout;
+  };
+  const Back backs[] = {
+      {58, 96, 58}, {87, 144, 58}, {88, 144, 59},   {73, 120, 58}, {116, 192, 58},
+      {1, 192, 1},  {0, 168, 0},   {-87, 144, -58}, {50, 0, 50},
+  };
+  for (const Back& b : backs) {
+    SCOPED_TRACE(std::to_string(b.pixels) + " px at " + std::to_string(b.dpi) + " dpi");
+    EXPECT_EQ(WindowRules::layoutLength(b.pixels, b.dpi), b.layout);
+  }
+}
