@@ -1,8 +1,8 @@
 // What the installer carries beside its code, read back from the built files: the application
-// manifest (well-formed XML, requireAdministrator, the supportedOS entries of Vista to 11) and the
-// version record made from the build's texts (LibWeaveSetup-texts.exe is built with VERSION
-// "3.1 RC 2", PRODUCT, DESCRIPTION, COMPANY and COPYRIGHT of its own; LibWeaveSetup-pages.exe with
-// VERSION "2.5 pages" and the defaults).
+// manifest (well-formed XML, requireAdministrator, the supportedOS entries of Vista to 11, DPI
+// awareness and the common controls 6) and the version record made from the build's texts
+// (LibWeaveSetup-texts.exe is built with VERSION "3.1 RC 2", PRODUCT, DESCRIPTION, COMPANY and
+// COPYRIGHT of its own; LibWeaveSetup-pages.exe with VERSION "2.5 pages" and the defaults).
 #include <gtest/gtest.h>
 #include <objbase.h>
 #include <windows.h>
@@ -12,6 +12,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/win/wintest.h"
 
@@ -37,6 +38,8 @@ struct Manifest {
   bool wellFormed = false;
   std::wstring level;
   std::set<std::wstring> supportedOs;
+  std::wstring dpiAware;              // the element's text
+  std::vector<std::wstring> depends;  // each dependency: name version key architecture
 };
 
 std::wstring attribute(IXmlReader* reader, const wchar_t* name) {
@@ -73,6 +76,15 @@ Manifest readManifest(const std::string& xml) {
       std::wstring element = name ? name : L"";
       if (element == L"requestedExecutionLevel") m.level = attribute(reader, L"level");
       if (element == L"supportedOS") m.supportedOs.insert(attribute(reader, L"Id"));
+      if (element == L"dpiAware" && reader->Read(&type) == S_OK && type == XmlNodeType_Text) {
+        const wchar_t* text = nullptr;
+        reader->GetValue(&text, nullptr);
+        m.dpiAware = text ? text : L"";
+      }
+      if (element == L"assemblyIdentity" && attribute(reader, L"name") != L"LibWeave.Installer")
+        m.depends.push_back(attribute(reader, L"name") + L" " + attribute(reader, L"version") +
+                            L" " + attribute(reader, L"publicKeyToken") + L" " +
+                            attribute(reader, L"processorArchitecture"));
     }
     m.wellFormed = hr == S_FALSE;  // the end of the document, not an error
   }
@@ -138,9 +150,13 @@ TEST(InstallerResources, TheManifestAsksForAdministratorsAndNamesVistaToEleven) 
       L"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // 10 and 11
   };
   EXPECT_EQ(m.supportedOs, expected);
-  // No DPI awareness and no common controls 6: the pages keep their look.
-  EXPECT_EQ(xml.find("dpiAware"), std::string::npos);
-  EXPECT_EQ(xml.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+  // Aware of the system's dots per inch (the pages scale themselves, Vista to 11 do not stretch
+  // them), and the controls of version 6, which take the look of the system that runs them.
+  EXPECT_EQ(m.dpiAware, L"true");
+  EXPECT_EQ(m.depends, (std::vector<std::wstring>{
+                           L"Microsoft.Windows.Common-Controls 6.0.0.0 6595b64144ccf1df x86"}));
+  EXPECT_NE(xml.find("<application xmlns=\"urn:schemas-microsoft-com:asm.v3\"><windowsSettings>"),
+            std::string::npos);
   // XP SP2 reads the trustInfo safely only in the asm.v2 namespace.
   EXPECT_NE(xml.find("<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v2\">"), std::string::npos);
 }
