@@ -429,6 +429,40 @@ bool answerFolderRequester(HWND dialog, const std::string& path) {
   return pressOk(dialog);
 }
 
+bool textsFit(HWND top, std::string& report) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  bool all = true;
+  for (const ControlInfo& c : controls(top)) {
+    bool label = _stricmp(c.className.c_str(), "Static") == 0;
+    bool button = _stricmp(c.className.c_str(), "Button") == 0;
+    if ((!label && !button) || c.text.empty() || !c.visible) continue;
+    RECT client = {};
+    GetClientRect(c.handle, &client);
+    int width = client.right, height = client.bottom;
+    RECT need = {0, 0, width, 0};
+    int available = width;
+    if (label) {
+      DrawTextA(dc, c.text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    } else {
+      SIZE size = {};
+      GetTextExtentPoint32A(dc, c.text.c_str(), static_cast<int>(c.text.size()), &size);
+      need = {0, 0, size.cx, size.cy};
+      // A push button's frame, or a check box's box and the gap after it.
+      available -= c.check >= 0 ? GetSystemMetrics(SM_CXMENUCHECK) + GetSystemMetrics(SM_CXEDGE)
+                                : 2 * GetSystemMetrics(SM_CXEDGE);
+    }
+    if (need.right <= available && need.bottom <= height) continue;
+    all = false;
+    report += std::to_string(c.id) + " " + c.className + " \"" + c.text + "\" needs " +
+              std::to_string(need.right) + "x" + std::to_string(need.bottom) + ", has " +
+              std::to_string(available) + "x" + std::to_string(height) + "\n";
+  }
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return all;
+}
+
 namespace {
 DWORD numberOr(const std::vector<std::string>& args, std::size_t i, DWORD fallback) {
   return i < args.size() ? static_cast<DWORD>(std::strtoul(args[i].c_str(), nullptr, 0)) : fallback;
@@ -440,6 +474,7 @@ constexpr char usage[] =
     "  wait-gone TITLE [MS]            wait until it is gone\n"
     "  window TITLE                    client size, outer rectangle, style\n"
     "  controls TITLE                  one line per control\n"
+    "  fit TITLE                       every text fits its control (else one line each)\n"
     "  focus TITLE                     id of the focused control\n"
     "  set-text TITLE ID TEXT          WM_SETTEXT\n"
     "  type TITLE ID TEXT              characters one by one\n"
@@ -511,6 +546,7 @@ int run(const std::vector<std::string>& args, std::string& out) {
     for (const ControlInfo& c : controls(top)) out += describe(c) + "\n";
     return 0;
   }
+  if (command == "fit") return textsFit(top, out) ? 0 : 1;
   if (command == "focus") {
     HWND f = focusOf(top);
     out += std::to_string(f ? GetDlgCtrlID(f) : -1) + "\n";

@@ -68,6 +68,14 @@ bool closeBox(HWND top);
 // the display takes clicks on it), up to four times; false when it stays.
 bool closeBoxUntilGone(HWND top);
 
+// Whether the text of each label, button and check box of a window fits its control, measured in
+// the font that the pages give their controls (the stock DEFAULT_GUI_FONT, the same in every
+// process at the display's dots per inch): a label's text wrapped at its width within its height
+// (DrawText with DT_CALCRECT | DT_WORDBREAK), a button's caption on one line within its width less
+// its frame, a check box's caption beside its box. One line per control that does not fit (id,
+// class, text, needed and available size); true when every text fits.
+bool textsFit(HWND top, std::string& report);
+
 // Message boxes and the folder requester of process pid (0: any).
 std::string messageBoxText(HWND box);
 bool pressOk(HWND dialog);
