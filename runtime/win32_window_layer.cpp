@@ -24,6 +24,10 @@ constexpr UINT shellExecuteInfoSize = 60;  // the structure of every 32-bit shel
 constexpr char templateClass[] = "TemplateClass";
 constexpr char controlsLibrary[] = "COMCTL32.DLL";
 constexpr char initControlsFunction[] = "InitCommonControls";
+// The controls of version 6 (the manifest's dependency) load it by its bare name when they first
+// draw; loaded from the system folder first, it is found among the loaded modules instead of in
+// the program's folder, where another program of the user could have put one of that name.
+constexpr char blendLibrary[] = "MSIMG32.DLL";
 constexpr char browseFunction[] = "SHBrowseForFolder";
 constexpr char openVerb[] = "Open";
 
@@ -269,6 +273,7 @@ void startWindowLayer() {
   // import would be looked for beside the program first). It stays loaded: its window classes are
   // used until the end.
   using InitControls = void(WINAPI*)();
+  loadSystemLibrary(blendLibrary);
   if (HMODULE controls32 = loadSystemLibrary(controlsLibrary))
     if (auto init = reinterpret_cast<InitControls>(
             reinterpret_cast<void*>(GetProcAddress(controls32, initControlsFunction))))
