@@ -1,5 +1,3 @@
-#include <cstdint>
-
 #include "runtime/code_page.h"
 #include "runtime/system_library.h"
 #include "runtime/wide_path.h"
