@@ -53,9 +53,7 @@ std::string_view readDefaultValue(const FolderSearch::AssociationKey& where, Tex
 }
 
 bool fileExists(std::string_view path) {
-  if (!heldInUtf8(path)) return fileSizeOf(path) != -1;
-  Text p(path);
-  return attributesAt(p.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return fileSizeOf(path) != -1;
 }
 
 bool folderExists(std::string_view path) {
