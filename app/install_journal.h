@@ -150,10 +150,26 @@ bool commitStep(char kind, const Text& target, bool oneStep, Text& failure);
 // is done, the line "DONE" appended and flushed.
 bool placeJournal(const Text& journalPath, std::string_view journal, Text& failure);
 bool markJournalDone(const Text& journalPath, Text& failure);
+// Whether path (without a backslash at its end) names a link: a reparse point, as Windows reports
+// symbolic links and junctions.
+bool isLink(const Text& path);
+// Whether no folder of path that a run reaches by itself (below pbFolder and lwFolder: namedLength,
+// app/installation_run.h) is a link; a path that ends with a backslash is one of its folders. Asked
+// from the top; when one is, link is the first one found, without its backslash. checked is the
+// folder last found free, whose own folders are not asked again (files come grouped by folder),
+// and is updated.
+bool freeOfLinks(std::string_view path, std::string_view pbFolder, std::string_view lwFolder,
+                 Text& checked, Text& link);
+// Removes an empty folder (with or without its backslash), unless it is a link: the link stays.
+void removeRealFolder(const Text& folder);
 enum class Recovery : std::uint8_t {
   nothingLeft,  // no journal, or its run rolled back or finished
   notYet,       // a step cannot be undone or finished yet: the journal stays for the next start
   keptAside,    // a journal that cannot be understood, renamed; nothing of it was restored
 };
-// With keptAside, kept (when given) names the journal's new path.
-Recovery recoverInterruptedRun(std::string_view lwFolder, Text* kept = nullptr);
+// With keptAside, kept (when given) names the journal's new path. A step whose way leads through a
+// link below lwFolder or pbFolder (freeOfLinks; pbFolder may be empty where it is not known) is
+// passed over, and the log says so: the link came after the run that wrote the journal, which goes
+// through none, and whatever lies behind it is not the run's.
+Recovery recoverInterruptedRun(std::string_view lwFolder, std::string_view pbFolder = {},
+                               Text* kept = nullptr);

@@ -86,6 +86,15 @@ std::string_view firstText(std::string_view record, char kind) {
 }
 }  // namespace
 
+std::string_view lastText(std::string_view record, char kind) {
+  std::string_view text;
+  std::size_t pos = 0;
+  RecordLine line;
+  while (nextRecordLine(record, pos, line))
+    if (line.kind == kind) text = line.text;
+  return text;
+}
+
 bool listsLine(std::string_view record, char kind, std::string_view text) {
   std::size_t pos = 0;
   RecordLine line;

@@ -78,6 +78,8 @@ bool nextRecordLine(std::string_view record, std::size_t& pos, RecordLine& line)
 
 void carryLeftOvers(Text& record, std::string_view olderRecord);
 void carryCreated(Text& record, std::string_view olderRecord);
+// The text of the last line of this kind, as the removal takes it; empty when there is none.
+std::string_view lastText(std::string_view record, char kind);
 // Whether a record (sealed or not) has a line of this kind and text (ASCII case ignored).
 bool listsLine(std::string_view record, char kind, std::string_view text);
 // Turns the "F" line of from (ASCII case ignored) into an "M" line of to with the same size and

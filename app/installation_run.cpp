@@ -1,5 +1,6 @@
 #include "app/installation_run.h"
 
+#include "app/folder_search.h"
 #include "runtime/path_parts.h"
 #include "runtime/preference_scan.h"
 
@@ -108,6 +109,25 @@ void describeFailure(Text& out, std::string_view action, std::string_view path,
 void describeFailure(Text& out, const char* action, std::string_view path,
                      std::string_view systemText) {
   describeFailure(out, std::string_view(action), path, systemText);
+}
+
+namespace {
+// folder ends with its backslash.
+bool holds(std::string_view folder, std::string_view path) {
+  return !folder.empty() && path.size() >= folder.size() &&
+         sameFileName(path.substr(0, folder.size()), folder);
+}
+}  // namespace
+
+std::size_t namedLength(std::string_view path, std::string_view pbFolder,
+                        std::string_view lwFolder) {
+  std::size_t length = holds(pbFolder, path) ? pbFolder.size() : 0;
+  return holds(lwFolder, path) && lwFolder.size() > length ? lwFolder.size() : length;
+}
+
+bool isDefaultFolder(std::string_view lwFolder, std::string_view pbFolder) {
+  return holds(pbFolder, lwFolder) &&
+         sameFileName(lwFolder.substr(pbFolder.size()), FolderSearch::defaultSubfolder);
 }
 
 bool sameFileName(std::string_view a, std::string_view b) {

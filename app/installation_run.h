@@ -78,6 +78,20 @@ void describeFailure(Text& out, const char* action, std::string_view path,
                      std::string_view systemText);
 // A text without the line ends and blanks at its end (as the system's texts carry them).
 std::string_view withoutLineEnds(std::string_view text);
+// Links (symbolic links and junctions, which Windows reports as reparse points). The folders the
+// user names may be links, and their targets are used: PureBasic's folder and an installation
+// folder other than pbFolder + "LibWeave\\". Every folder a run reaches by itself below them must
+// not be one, nor may a file it writes, so that an elevated run never creates, replaces or deletes
+// through a link that another program of the user put there: the default installation folder,
+// every folder below the installation folder and PureBasic's own subfolders. namedLength gives how
+// much of path (a file or a folder) lies in a folder the user named: the longer of pbFolder and
+// lwFolder that holds path or is it, 0 when neither does (the editor's tools file in the user's
+// application data: its folders are the user's own). A run passes lwFolder empty when it is the
+// default (isDefaultFolder). Every folder of path after that length is one the run reaches by
+// itself.
+std::size_t namedLength(std::string_view path, std::string_view pbFolder,
+                        std::string_view lwFolder);
+bool isDefaultFolder(std::string_view lwFolder, std::string_view pbFolder);
 // ASCII letters compared without case, as Windows compares file names of the pack's own texts.
 bool sameFileName(std::string_view a, std::string_view b);
 bool sameFileName(const Text& a, const Text& b);  // the same, for the texts the run holds

@@ -19,9 +19,13 @@ inline constexpr const char damagedInstaller[] =
 inline constexpr const char readmeFailed[] = "Can't open the README file.";
 // "The folder <folder> has letters ... Choose another folder. Installation failed.": PureBasic's
 // folder or the installation folder, which the add-on's own programs read in the code page.
-inline constexpr const char outsideCodePageStart[] = "The folder ";
+inline constexpr const char folderStart[] = "The folder ";
+inline constexpr const char fileStart[] = "The file ";
 inline constexpr const char outsideCodePageMiddle[] =
     " has letters that this system's code page cannot show. Choose another folder. ";
+// "The folder <folder> is a link to another place. Installation failed." (or "The file ..."): a
+// link where a run reaches a folder or file by itself (app/installation_run.h).
+inline constexpr const char linkMiddle[] = " is a link to another place. ";
 
 inline constexpr const char badNameAction[] = "Invalid file name in the LibWeave pack:";
 inline constexpr const char pathTooLongAction[] = "Path too long:";

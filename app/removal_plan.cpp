@@ -147,10 +147,15 @@ bool planRemoval(const Facts& facts, Plan& plan) {
     if (!isFileLine(line.kind)) continue;
     FileState state = file < facts.states.size() ? facts.states[file] : FileState{};
     ++file;
-    if (!state.exists || !allowedFile(line, lw, pbFolder) ||
-        PreferenceScan::sameName(line.text, facts.spared) || listed(plan.remove, line.text) ||
-        listed(plan.kept, line.text))
+    if (!allowedFile(line, lw, pbFolder) || PreferenceScan::sameName(line.text, facts.spared) ||
+        listed(plan.remove, line.text) || listed(plan.kept, line.text))
       continue;
+    if (state.linkEnd && state.linkEnd <= line.text.size()) {
+      std::string_view link = line.text.substr(0, state.linkEnd);
+      if (!listed(plan.kept, link)) plan.kept.append(link);
+      continue;
+    }
+    if (!state.exists) continue;
     if (state.size == line.size && state.crc == line.crc)
       plan.remove.append(line.text);
     else
@@ -169,6 +174,9 @@ bool planRemoval(const Facts& facts, Plan& plan) {
     bool there = facts.filesBelow && listed(*facts.filesBelow, ours);
     if (there && !listed(plan.remove, ours) && !listed(plan.kept, ours)) plan.remove.append(ours);
   }
+  if (facts.linksBelow)
+    for (std::size_t i = 0; i < facts.linksBelow->size(); ++i)
+      if (!listed(plan.kept, (*facts.linksBelow)[i])) plan.kept.append((*facts.linksBelow)[i]);
   if (facts.filesBelow) {
     for (std::size_t i = 0; i < facts.filesBelow->size(); ++i) {
       std::string_view path = (*facts.filesBelow)[i];

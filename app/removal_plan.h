@@ -11,8 +11,10 @@
 //    "APILIST.TXT" (and the two lists earlier versions built it from), "LibWeave.prefs", the list
 //    of kept files of an earlier removal and the record
 //    itself, each one in lwFolder that is there;
-//  - kept: every recorded file that is there but changed, then every other file below lwFolder
-//    (the user's own), in that order;
+//  - kept: every recorded file that is there but changed, or the link on its way (each once),
+//    then every link below lwFolder, then every other file below lwFolder (the user's own), in
+//    that order. A removal renames, deletes and compares nothing through a link: the link stays,
+//    and so does what lies behind it;
 //  - folders: the record's folders and lwFolder itself, deepest first, each once; the caller
 //    removes each that is empty once the files are gone;
 //  - the tools file (the record's "T" file): its bytes without the add-on's entry
@@ -45,10 +47,14 @@ inline constexpr const char movedHelpFile[] = "Help\\LibWeave.chm";
 inline constexpr const char residentsFolder[] = "Residents\\";
 inline constexpr const char userLibrariesFolder[] = "PureLibraries\\UserLibraries\\";
 
+// linkEnd: where the file itself, or a folder on its way below lwFolder or the record's pbFolder,
+// is a link (a reparse point): path.substr(0, linkEnd) is it, and nothing behind it is looked at;
+// 0 when there is none.
 struct FileState {
   bool exists = false;
   std::uint32_t size = 0;
   std::uint32_t crc = 0;
+  std::size_t linkEnd = 0;
 };
 
 void recordedFiles(std::string_view record, TextList& files);
@@ -58,6 +64,7 @@ struct Facts {
   std::string_view record;               // the record's bytes
   std::span<const FileState> states;     // one for each of recordedFiles, in its order
   const TextList* filesBelow = nullptr;  // every file below lwFolder now, full paths
+  const TextList* linksBelow = nullptr;  // every link below lwFolder (not below another one)
   bool toolsExists = false;
   std::string_view toolsBytes;
   std::string_view spared;  // may be empty

@@ -46,6 +46,7 @@ void reportFailure(std::string_view message);
 // What the run tells and then goes on: the log line "notice: <message>", and the ErrorBox in
 // window mode only (an unattended run never waits for a person over it).
 void reportNotice(std::string_view message);
-// recoverInterruptedRun for lwFolder, with the notice of a journal it kept aside; false when a
-// step cannot be undone or finished yet (the journal stays for the next start).
-bool recoverReportingKept(std::string_view lwFolder);
+// recoverInterruptedRun for lwFolder (and pbFolder, where known), with the notice of a journal it
+// kept aside; false when a step cannot be undone or finished yet (the journal stays for the next
+// start).
+bool recoverReportingKept(std::string_view lwFolder, std::string_view pbFolder);

@@ -34,8 +34,10 @@ void installHelpFile() {
   // help file as it is.
   Text source = inLwFolder(*chosen);
   if (!InstallationRun::isSafePackPath(*chosen) || fileSizeOf(source) < 0) return;
-  Text target(installer.pbFolder);
+  Text target(installer.pbFolder), checked, link;
   target.append(helpTarget);
+  // The run found the help folder free of links; one that has come since is not written into.
+  if (!freeOfLinks(target, installer.pbFolder, {}, checked, link)) return;
   deleteFile(target);  // none there: nothing to delete
   enterProgramFolder();
   if (MoveFileA(source.c_str(), target.c_str())) recordMovedHelpFile(source, target);

@@ -7,6 +7,7 @@
 #include "app/install_journal.h"
 #include "app/installation_run.h"
 #include "app/messages.h"
+#include "app/run_log.h"
 #include "runtime/program_folder.h"
 #include "runtime/wide_path.h"
 
@@ -49,11 +50,20 @@ bool exists(const Text& path) {
   return attributesAt(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// The steps in journal order, so that a rollback can walk them backwards.
+// The steps in journal order, so that a rollback can walk them backwards; the folders the user
+// named, below which a link on a step's way has come since its run (passedOver).
 struct Steps {
   JournalStep* items = nullptr;
   std::size_t count = 0;
+  std::string_view lwFolder, pbFolder;
+  Text checked;  // the folder last found free of links: steps come grouped by folder
   ~Steps() { std::free(items); }
+  bool passedOver(const JournalStep& s) {
+    Text link;
+    if (freeOfLinks(s.path, pbFolder, lwFolder, checked, link)) return false;
+    RunLog::line("passed over, its way leads through a link:", s.path);
+    return true;
+  }
   // The journal read a second time, into room for the steps the first reading counted.
   bool load(std::string_view journal, std::size_t n) {
     if (n == 0) return true;
@@ -66,22 +76,21 @@ struct Steps {
   }
 };
 
-void removeEmptiedFolders(const Steps& steps) {
+void removeEmptiedFolders(Steps& steps) {
   Text folder;
   for (std::size_t i = 0; i < steps.count; ++i) {
-    if (steps.items[i].kind != emptiedStep) continue;
+    if (steps.items[i].kind != emptiedStep || steps.passedOver(steps.items[i])) continue;
     folder.assign(steps.items[i].path);
-    enterFolderFor(folder);
-    RemoveDirectoryA(folder.c_str());
+    removeRealFolder(folder);
   }
 }
 
 // "DONE" is written only after the last rename: no staged file is left, only the backups.
-bool finish(const Steps& steps, const Text& journalPath) {
+bool finish(Steps& steps, const Text& journalPath) {
   Text name;
   for (std::size_t i = 0; i < steps.count; ++i) {
     const JournalStep& s = steps.items[i];
-    if (s.kind != replacedStep && s.kind != removedStep) continue;
+    if ((s.kind != replacedStep && s.kind != removedStep) || steps.passedOver(s)) continue;
     backupName(name, s.path);
     removeFile(name);
   }
@@ -93,12 +102,12 @@ bool finish(const Steps& steps, const Text& journalPath) {
   return true;
 }
 
-bool rollBack(const Steps& steps, const Text& journalPath) {
+bool rollBack(Steps& steps, const Text& journalPath) {
   bool ok = true;
   Text target, other;  // other: the staged name, then the backup name
   for (std::size_t i = steps.count; i-- > 0;) {
     const JournalStep& s = steps.items[i];
-    if (s.kind == folderStep || s.kind == emptiedStep) continue;
+    if (s.kind == folderStep || s.kind == emptiedStep || steps.passedOver(s)) continue;
     target.assign(s.path);
     stagedName(other, s.path);
     ok = removeFile(other) && ok;
@@ -113,9 +122,9 @@ bool rollBack(const Steps& steps, const Text& journalPath) {
   if (!ok || !removeFile(journalPath)) return false;
   // Folders last, deepest first; one that holds anything (the user's files) stays.
   for (std::size_t i = steps.count; i-- > 0;) {
-    if (steps.items[i].kind != folderStep) continue;
+    if (steps.items[i].kind != folderStep || steps.passedOver(steps.items[i])) continue;
     target.assign(steps.items[i].path);
-    RemoveDirectoryA(target.c_str());
+    removeRealFolder(target);
   }
   return true;
 }
@@ -179,6 +188,35 @@ bool commitStep(char kind, const Text& target, bool oneStep, Text& failure) {
     return true;
   describeLastFailure(failure, msg::moveFileAction, target);
   return false;
+}
+
+bool isLink(const Text& path) {
+  DWORD attributes = attributesAt(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool freeOfLinks(std::string_view path, std::string_view pbFolder, std::string_view lwFolder,
+                 Text& checked, Text& link) {
+  std::size_t from = InstallationRun::namedLength(path, pbFolder, lwFolder);
+  if (from == 0) return true;  // outside the named folders: the user's own
+  std::string_view folder = path.substr(0, lastBackslash(path) + 1);
+  if (checked.size() > from && checked.size() <= folder.size() &&
+      InstallationRun::sameFileName(folder.substr(0, checked.size()), checked.view()))
+    from = checked.size();
+  enterFolderFor(path);
+  for (std::size_t i = from; i < folder.size(); ++i) {
+    if (folder[i] != '\\') continue;
+    link.assign(folder.substr(0, i));
+    if (isLink(link)) return false;
+  }
+  checked.assign(folder);
+  return true;
+}
+
+void removeRealFolder(const Text& folder) {
+  Text path(folder.view().substr(0, folder.size() - endsWithBackslash(folder)));
+  enterFolderFor(path);
+  if (!isLink(path)) RemoveDirectoryA(path.c_str());
 }
 
 void enterFolderFor(std::string_view path) {
@@ -351,7 +389,7 @@ bool keepAside(const Text& journalPath, std::string_view lwFolder, Text& kept) {
   return renameToFree(journalPath, base, kept);
 }
 
-Recovery recoverInterruptedRun(std::string_view lwFolder, Text* kept) {
+Recovery recoverInterruptedRun(std::string_view lwFolder, std::string_view pbFolder, Text* kept) {
   if (lwFolder.empty()) return Recovery::nothingLeft;
   Text journalPath(lwFolder);
   journalPath.append(fileName);
@@ -374,6 +412,8 @@ Recovery recoverInterruptedRun(std::string_view lwFolder, Text* kept) {
     return Recovery::keptAside;
   }
   Steps steps;
+  steps.lwFolder = lwFolder;
+  steps.pbFolder = pbFolder;
   if (!steps.load(journal, content.steps)) return Recovery::notYet;
   bool ended = content.done ? finish(steps, journalPath) : rollBack(steps, journalPath);
   return ended ? Recovery::nothingLeft : Recovery::notYet;

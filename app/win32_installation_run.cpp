@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/after_install.h"
 #include "app/api_list.h"
 #include "app/install_journal.h"
 #include "app/install_record.h"
@@ -452,9 +453,35 @@ bool planRecord(Plan& plan) {
   return holdCopy(planInFolder(plan, path), head);
 }
 
+// "The folder <path> is a link to another place. Installation failed." (or "The file ...").
+bool refuseLink(const char* start, std::string_view path) {
+  failureText.assign(start);
+  failureText.append(shownPath(path));
+  failureText.append(msg::linkMiddle);
+  failureText.append(msg::installationFailed);
+  return false;
+}
+
+// No folder on the way to path (a file, or a folder with itself) that the run reaches by itself
+// is a link (freeOfLinks); the failure when one is.
+bool reachesNoLink(std::string_view path, Text& checked) {
+  std::string_view named = installer.lwFolder;
+  if (isDefaultFolder(named, installer.pbFolder)) named = {};
+  Text link;
+  return freeOfLinks(path, installer.pbFolder, named, checked, link) ||
+         refuseLink(msg::folderStart, link);
+}
+
 // Each file to be replaced must be free to take: not read-only (unless the run made it so) and
-// not held open by another program. Asked now, before anything is written.
+// not held open by another program; nothing is reached through a link (the tools file itself
+// aside: it is only ever replaced, never written through). Asked now, before anything is written.
 bool checkTargets(Plan& plan) {
+  Text checked, help(installer.pbFolder);
+  for (std::size_t i = 0; i < plan.folders.size(); ++i)
+    if (!reachesNoLink(plan.folders[i], checked)) return false;
+  // The help file chosen once the run is complete moves into PureBasic's help folder.
+  help.append(AfterInstall::helpTarget);
+  if (plan.helpFiles.size() && !reachesNoLink(help, checked)) return false;
   for (std::size_t i = 0; i < plan.count; ++i) {
     Planned& p = plan.items[i];
     if (p.kind == 0) continue;
@@ -463,10 +490,13 @@ bool checkTargets(Plan& plan) {
       describeFailure(failureText, msg::pathTooLongAction, target, {});
       return false;
     }
+    if (!reachesNoLink(target, checked)) return false;
     if (p.inNewFolder) continue;  // created
     enterFolderFor(target);
     DWORD attributes = attributesAt(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) continue;  // created
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !sameFileName(target, plan.tools.path))
+      return refuseLink(msg::fileStart, target);
     if (p.kind == createdStep) p.kind = replacedStep;
     p.targetReadOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     if ((attributes & FILE_ATTRIBUTE_READONLY) && !(p.attributes & FILE_ATTRIBUTE_READONLY) &&
@@ -605,13 +635,20 @@ bool checkFreeSpace(const Plan& plan, const Text& journalPath, std::uint32_t jou
 }
 
 // The folders, lwFolder's own first (the journal lies in it), created one level at a time.
+// Each is looked at once more for links: its folders before, and itself when it has come since.
 bool createFolders(const Plan& plan, std::size_t from, std::size_t to) {
+  Text checked;
   for (std::size_t i = from; i < to; ++i) {
-    enterFolderFor(plan.folders[i]);
+    std::string_view folder = plan.folders[i];
+    if (!reachesNoLink(folder.substr(0, folder.size() - 1), checked)) return false;
+    enterFolderFor(folder);
     SetLastError(0);
     if (!CreateDirectoryA(plan.folders[i].c_str(), nullptr)) {
       DWORD code = lastErrorOr(ERROR_ACCESS_DENIED);
-      if (code == ERROR_ALREADY_EXISTS && sizeOfFile(plan.folders[i]) == -2) continue;
+      if (code == ERROR_ALREADY_EXISTS && sizeOfFile(plan.folders[i]) == -2) {
+        if (!reachesNoLink(folder, checked)) return false;
+        continue;
+      }
       fail(msg::createFolderAction, plan.folders[i], code);
       return false;
     }
@@ -683,12 +720,15 @@ __attribute__((noinline)) bool stageFiles(Plan& plan) {
   HANDLE thread = f.ready ? CreateThread(nullptr, 0, flushInOrder, &f, 0, &id) : nullptr;
   std::size_t given = 0;
   bool written = true;
-  Text staged;
+  Text staged, checked;
   for (std::size_t i = 0; i < plan.count; ++i) {
     Planned& p = plan.items[i];
     if (p.kind == 0 || p.kind == removedStep) continue;
     if (i == plan.recordItem) completeRecord(plan);
     const Text& target = plan.targets[i];
+    // Each folder looked at once more for links before the first file is written into it.
+    written = reachesNoLink(target, checked);
+    if (!written) break;
     stagedName(staged, target);
     void* handle = nullptr;
     if (!p.copied) {
@@ -782,12 +822,13 @@ __attribute__((noinline)) bool installPlanned(Plan& plan, const InstallPayload& 
             commitFiles(plan) && markJournalDone(journalPath, failureText);
   if (!ok) {
     RunLog::line("step: rolling back after:", failureText);
-    if (recoverInterruptedRun(installer.lwFolder) == Recovery::notYet)
+    if (recoverInterruptedRun(installer.lwFolder, installer.pbFolder) == Recovery::notYet)
       RunLog::line("step: the rollback is incomplete; the next start finishes it");
     return false;
   }
   RunLog::line("step: every file in place; removing the backups and the journal");
-  recoverInterruptedRun(installer.lwFolder);  // the journal says done: backups go, then it
+  // The journal says done: backups go, then it.
+  recoverInterruptedRun(installer.lwFolder, installer.pbFolder);
   const Planned& record = plan.items[plan.recordItem];
   installedRecord.assign(std::string_view(reinterpret_cast<const char*>(record.data), record.size));
   installer.mainProgramWritten = 1;
@@ -826,7 +867,7 @@ const char* perform(const std::uint8_t* seal, const std::uint8_t* payloadStart,
 
   for (const Text* folder : {&installer.pbFolder, &installer.lwFolder}) {
     if (!outsideCodePage(*folder)) continue;
-    failureText.assign(msg::outsideCodePageStart);
+    failureText.assign(msg::folderStart);
     failureText.append(shownPath(*folder));
     failureText.append(msg::outsideCodePageMiddle);
     failureText.append(msg::installationFailed);
@@ -836,7 +877,7 @@ const char* perform(const std::uint8_t* seal, const std::uint8_t* payloadStart,
   if (windowMode()) setControlText(statusLabel, installingText);
 
   // A run cut off earlier in this folder is rolled back or finished first.
-  if (!recoverReportingKept(installer.lwFolder)) {
+  if (!recoverReportingKept(installer.lwFolder, installer.pbFolder)) {
     describeFailure(failureText, msg::recoveryAction, installer.lwFolder, {});
     return failureText.c_str();
   }

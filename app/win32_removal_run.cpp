@@ -15,6 +15,13 @@ namespace {
 using namespace InstallJournal;
 using RemovalPlan::FileState;
 
+// The folders below which a removal looks for links (freeOfLinks): its own and PureBasic's as the
+// record names it; checked: the folder last found free of them.
+struct Roots {
+  std::string_view lwFolder, pbFolder;
+  Text checked;
+};
+
 // A record that cannot be used: nothing is removed, and the text says so.
 void refuse(Text& out, std::string_view action, std::string_view path) {
   out.assign(action);
@@ -26,11 +33,22 @@ void refuse(Text& out, std::string_view action, std::string_view path) {
 
 // Whether the file is there, and its size and CRC-32, read in pieces. False when a file that is
 // there cannot be read: nothing may be decided about it.
-bool stateOf(const Text& path, FileState& state, Text& failure) {
+// A file that is a link, or one on the way to it (freeOfLinks), is not looked at: linkEnd says
+// where the link is.
+bool stateOf(const Text& path, Roots& roots, FileState& state, Text& failure) {
   state = FileState{};
+  Text link;
+  if (!freeOfLinks(path, roots.pbFolder, roots.lwFolder, roots.checked, link)) {
+    state.linkEnd = link.size();
+    return true;
+  }
   enterFolderFor(path);
   DWORD attributes = attributesAt(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    state.linkEnd = path.size();
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      state.linkEnd)
+    return true;
   HANDLE h = openFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   if (!h) {
     describeLastFailure(failure, msg::readFileAction, path);
@@ -59,8 +77,9 @@ bool stateOf(const Text& path, FileState& state, Text& failure) {
   return ok;
 }
 
-// Every file below folder (which ends with a backslash), full paths.
-void filesBelow(const Text& folder, TextList& out) {
+// Every file below folder (which ends with a backslash), full paths; the links (to a file or a
+// folder) are listed apart, and what lies behind them is nobody's business here.
+void filesBelow(const Text& folder, TextList& out, TextList& links) {
   Text pattern(folder);
   pattern.append("*.*");
   enterFolderFor(folder);
@@ -72,11 +91,11 @@ void filesBelow(const Text& folder, TextList& out) {
     if (name == "." || name == "..") continue;
     Text path(folder);
     path.append(name);
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      // A folder link leads out of the installation: what lies behind it is nobody's business here.
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      links.append(path);
+    } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       path.append('\\');
-      filesBelow(path, out);
+      filesBelow(path, out, links);
     } else {
       out.append(path);
     }
@@ -103,7 +122,8 @@ bool renameToBackups(const RemovalPlan::Plan& plan, Text& failure) {
 
 bool gather(std::string_view lwFolder, const Text& record, RemovalPlan::Plan& plan,
             std::string_view spared, Text& failure) {
-  TextList recorded, below;
+  Roots roots{lwFolder, InstallRecord::lastText(record, InstallRecord::pbFolderLine), {}};
+  TextList recorded, below, links;
   RemovalPlan::recordedFiles(record, recorded);
   std::size_t n = recorded.size();
   auto* states =
@@ -113,15 +133,11 @@ bool gather(std::string_view lwFolder, const Text& record, RemovalPlan::Plan& pl
     return false;
   }
   bool ok = true;
-  for (std::size_t i = 0; i < n && ok; ++i) ok = stateOf(recorded[i], states[i], failure);
+  for (std::size_t i = 0; i < n && ok; ++i) ok = stateOf(recorded[i], roots, states[i], failure);
   Text folder(lwFolder);
-  if (ok) filesBelow(folder, below);
+  if (ok) filesBelow(folder, below, links);
   // The tools file the registration edited, as the record names it.
-  Text toolsPath, tools;
-  std::size_t pos = 0;
-  InstallRecord::RecordLine line;
-  while (InstallRecord::nextRecordLine(record, pos, line))
-    if (line.kind == InstallRecord::toolsFileLine) toolsPath.assign(line.text);
+  Text toolsPath(InstallRecord::lastText(record, InstallRecord::toolsFileLine)), tools;
   enterFolderFor(toolsPath);
   bool toolsExists =
       !toolsPath.empty() && attributesAt(toolsPath.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -136,6 +152,7 @@ bool gather(std::string_view lwFolder, const Text& record, RemovalPlan::Plan& pl
     facts.record = record;
     facts.states = std::span<const FileState>(states, n);
     facts.filesBelow = &below;
+    facts.linksBelow = &links;
     facts.toolsExists = toolsExists;
     facts.toolsBytes = tools;
     facts.spared = spared;
@@ -165,18 +182,22 @@ void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome, std::str
   outcome.keptFiles.clear();
   Text& failure = outcome.message;
   // A run or removal cut off earlier is finished or undone first: the record then tells the truth.
-  if (!recoverReportingKept(lwFolder)) {
+  // PureBasic's folder, below which its steps go through no link, as the record names it (the
+  // record is there before and after any run's commit).
+  Text recordPath(lwFolder), record;
+  recordPath.append(InstallRecord::fileName);
+  std::uint32_t error = 0;
+  readWholeFile(recordPath, record, error);
+  Text pbFolder(InstallRecord::lastText(record, InstallRecord::pbFolderLine));
+  if (!recoverReportingKept(lwFolder, pbFolder)) {
     InstallationRun::describeFailure(failure, msg::recoveryAction, lwFolder, {});
     return;
   }
-  Text recordPath(lwFolder), record;
-  recordPath.append(InstallRecord::fileName);
   enterFolderFor(recordPath);
   if (GetFileAttributesA(recordPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
     refuse(failure, msg::noRecordAction, lwFolder);
     return;
   }
-  std::uint32_t error = 0;
   if (!readWholeFile(recordPath, record, error)) {
     describeSystemFailure(failure, msg::readFileAction, recordPath, error);
     return;
@@ -222,12 +243,13 @@ void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome, std::str
             markJournalDone(journalPath, failure);
   if (!ok) {
     RunLog::line("step: rolling back after:", failure);
-    if (recoverInterruptedRun(lwFolder) == Recovery::notYet)
+    if (recoverInterruptedRun(lwFolder, pbFolder) == Recovery::notYet)
       RunLog::line("step: the rollback is incomplete; the next start finishes it");
     return;
   }
   RunLog::line("step: every file removed; deleting the backups, the empty folders and the journal");
-  recoverInterruptedRun(lwFolder);  // the journal says done: backups and folders go, then it
+  // The journal says done: backups and folders go, then it.
+  recoverInterruptedRun(lwFolder, pbFolder);
   for (std::size_t i = 0; i < plan.kept.size(); ++i) {
     RunLog::line("kept:", plan.kept[i]);
     outcome.keptFiles.append(plan.kept[i]);

@@ -64,9 +64,9 @@ void reportNotice(std::string_view message) {
   ErrorBox(message);
 }
 
-bool recoverReportingKept(std::string_view lwFolder) {
+bool recoverReportingKept(std::string_view lwFolder, std::string_view pbFolder) {
   Text kept;
-  Recovery recovery = recoverInterruptedRun(lwFolder, &kept);
+  Recovery recovery = recoverInterruptedRun(lwFolder, pbFolder, &kept);
   if (recovery == Recovery::keptAside) {
     Text message(msg::keptJournalText);
     message.append(' ');

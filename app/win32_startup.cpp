@@ -22,7 +22,7 @@ void startInstaller() {
   InstallationRun::endFolderText(installer.pbFolder);
   InstallationRun::endFolderText(installer.lwFolder);
   RunLog::line("step: looking for an interrupted run in", installer.lwFolder);
-  if (!recoverReportingKept(installer.lwFolder))
+  if (!recoverReportingKept(installer.lwFolder, installer.pbFolder))
     RunLog::line("step: the interrupted run could not be undone yet; the run tries again");
   installer.windowWidth = installerWindowWidth;
   installer.windowHeight = installerWindowHeight;

@@ -231,3 +231,18 @@ TEST(InstallRecord, MovedFileTakesItsLine) {
     EXPECT_EQ(std::string(t.view()), unchanged[i]);
   }
 }
+
+// The removal takes the last line of a kind, as it reads the record for its plan: a record edited
+// to name a second PureBasic folder is looked at links below the one that the plan uses.
+TEST(InstallRecord, LastTextOfAKind) {
+  Text r;
+  startRecord(r);
+  appendText(r, pbFolderLine, "C:\\PB\\Residents\\");
+  appendText(r, toolsFileLine, "C:\\PB\\Tools.prefs");
+  appendText(r, pbFolderLine, "C:\\PB\\");
+  sealRecord(r);
+  EXPECT_EQ(lastText(r.view(), pbFolderLine), "C:\\PB\\");
+  EXPECT_EQ(lastText(r.view(), toolsFileLine), "C:\\PB\\Tools.prefs");
+  EXPECT_EQ(lastText(r.view(), versionLine), "");
+  EXPECT_EQ(lastText("", pbFolderLine), "");
+}

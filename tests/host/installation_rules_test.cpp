@@ -118,6 +118,55 @@ TEST(InstallationRun, VolumeRoots) {
   }
 }
 
+// How much of a path lies in a folder the user named, whose links are followed; every folder after
+// that is one a run reaches by itself and must not be a link.
+TEST(InstallationRun, NamedPartOfAPath) {
+  struct Case {
+    const char* path;
+    const char* pb;
+    const char* lw;
+    std::size_t named;
+  };
+  const Case cases[] = {
+      // The installation folder inside PureBasic's, named: the longer of the two holds its files.
+      {"C:\\PB\\Mine\\Examples\\a.pb", "C:\\PB\\", "C:\\PB\\Mine\\", 11},
+      {"C:\\PB\\Mine\\", "C:\\PB\\", "C:\\PB\\Mine\\", 11},  // the named folder itself
+      {"C:\\PB\\Residents\\x.res", "C:\\PB\\", "C:\\PB\\Mine\\", 6},
+      // The default (passed empty): its own folder is below PureBasic's, and looked at.
+      {"C:\\PB\\LibWeave\\a.pb", "C:\\PB\\", "", 6},
+      // Elsewhere, and letters of either case.
+      {"D:\\Add-ons\\LW\\Docs\\x.txt", "C:\\PB\\", "d:\\add-ons\\lw\\", 14},
+      {"c:\\pb\\help\\LibWeave.chm", "C:\\PB\\", "D:\\LW\\", 6},
+      // Held by neither: the tools file in the user's application data.
+      {"C:\\Users\\Ann\\AppData\\Roaming\\PureBasic\\Tools.prefs", "C:\\PB\\", "D:\\LW\\", 0},
+      // A folder that only begins like PureBasic's is not inside it.
+      {"C:\\PB2\\x", "C:\\PB\\", "", 0},
+      {"C:\\PB", "C:\\PB\\", "", 0},
+      {"C:\\PB\\x", "", "", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(InstallationRun::namedLength(c.path, c.pb, c.lw), c.named) << c.path;
+}
+
+TEST(InstallationRun, TheDefaultInstallationFolder) {
+  struct Case {
+    const char* lw;
+    const char* pb;
+    bool isDefault;
+  };
+  const Case cases[] = {
+      {"C:\\PB\\LibWeave\\", "C:\\PB\\", true},
+      {"c:\\pb\\LIBWEAVE\\", "C:\\PB\\", true},
+      {"C:\\PB\\LibWeave\\Sub\\", "C:\\PB\\", false},
+      {"C:\\PB\\LibWeave2\\", "C:\\PB\\", false},
+      {"D:\\LibWeave\\", "C:\\PB\\", false},
+      {"C:\\PB\\", "C:\\PB\\", false},
+      {"LibWeave\\", "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(InstallationRun::isDefaultFolder(c.lw, c.pb), c.isDefault) << c.lw;
+}
+
 TEST(InstallationRun, FolderTextsEndWithABackslash) {
   for (auto [given, wanted] : {std::pair{"C:\\LW", "C:\\LW\\"}, std::pair{"C:\\LW\\", "C:\\LW\\"},
                                std::pair{"", ""}, std::pair{"x", "x\\"}}) {

@@ -53,19 +53,22 @@ std::vector<std::string> toVector(const TextList& list) {
 
 struct Removal {
   std::vector<FileState> states;
-  TextList below;
+  TextList below, links;
   Plan plan;
   bool ok = false;
   Removal(const std::string& record, const std::vector<Recorded>& files,
           const std::vector<std::string>& filesBelow, bool toolsExists = false,
-          const std::string& toolsBytes = "", const std::string& spared = "") {
+          const std::string& toolsBytes = "", const std::string& spared = "",
+          const std::vector<std::string>& linksBelow = {}) {
     for (const Recorded& f : files) states.push_back(f.now);
     for (const std::string& f : filesBelow) below.append(f);
+    for (const std::string& f : linksBelow) links.append(f);
     Facts facts;
     facts.lwFolder = lw;
     facts.record = record;
     facts.states = states;
     facts.filesBelow = &below;
+    facts.linksBelow = &links;
     facts.toolsExists = toolsExists;
     facts.toolsBytes = toolsBytes;
     facts.spared = spared;
@@ -115,6 +118,38 @@ TEST(RemovalPlan, UnchangedFilesGoChangedAndOwnFilesStay) {
   EXPECT_EQ(toVector(run.plan.folders),
             (std::vector<std::string>{lw + "Examples\\More\\", lw + "Examples\\", lw + "Old\\", lw,
                                       pb + "Residents\\"}));
+}
+
+// A link on a recorded file's way, or at its place, stays with whatever lies behind it: named once
+// among the kept items, nothing behind it removed, however exactly its size and CRC are given. A
+// link below the installation folder is kept, even where it has the name of a file that every
+// installation has.
+TEST(RemovalPlan, LinksStayWithWhatLiesBehindThem) {
+  auto linkAt = [](const std::string& link) {
+    FileState s;
+    s.linkEnd = link.size();
+    return s;
+  };
+  const std::string examples = lw + "Examples";
+  std::vector<Recorded> files = {
+      {'F', lw + "LibWeave.exe", 100, 1, same(100, 1)},
+      {'F', examples + "\\Example1.pb", 20, 2, linkAt(examples)},
+      {'F', examples + "\\Sub\\Example2.pb", 20, 3, linkAt(examples)},
+      {'F', lw + "Readme.txt", 5, 4, linkAt(lw + "Readme.txt")},  // the file itself
+      {'H', pb + "Residents\\LibWeave.res", 9, 5, linkAt(pb + "Residents")},
+      {'H', pb + "PureLibraries\\UserLibraries\\LibWeaveLib", 9, 6, same(9, 6)},
+  };
+  std::string record = recordOf(files, {lw, lw + "Examples\\"});
+  Removal run(record, files, {lw + "LibWeave.exe", lw + "LibWeave.record", lw + "Mine.txt"}, false,
+              "", "", {examples, lw + "Readme.txt", lw + "APILIST.TXT"});
+  ASSERT_TRUE(run.ok);
+  EXPECT_EQ(toVector(run.plan.remove),
+            (std::vector<std::string>{lw + "LibWeave.exe",
+                                      pb + "PureLibraries\\UserLibraries\\LibWeaveLib",
+                                      lw + "LibWeave.record"}));
+  EXPECT_EQ(toVector(run.plan.kept),
+            (std::vector<std::string>{examples, lw + "Readme.txt", pb + "Residents",
+                                      lw + "APILIST.TXT", lw + "Mine.txt"}));
 }
 
 // A record is text in a folder: one edited by hand, its check made to fit, must not reach any

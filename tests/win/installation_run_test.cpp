@@ -523,13 +523,13 @@ TEST_F(Run, RecoveryNeverLocksTheInstallerOut) {
   writeFile(lw + "Readme.txt~lwold", "old readme");
   writeFile(lw + "LibWeave.journal", cut);
   Text kept;
-  EXPECT_EQ(recoverInterruptedRun(lw, &kept), Recovery::keptAside);
+  EXPECT_EQ(recoverInterruptedRun(lw, {}, &kept), Recovery::keptAside);
   EXPECT_EQ(std::string(kept.view()), lw + "LibWeave.journal.failed");
   EXPECT_EQ(readFile(lw + "LibWeave.journal.failed"), cut);
   EXPECT_EQ(readFile(lw + "Readme.txt~lwold"), "old readme");
   EXPECT_EQ(recoverInterruptedRun(lw), Recovery::nothingLeft);
   writeFile(lw + "LibWeave.journal", cut);
-  EXPECT_EQ(recoverInterruptedRun(lw, &kept), Recovery::keptAside);
+  EXPECT_EQ(recoverInterruptedRun(lw, {}, &kept), Recovery::keptAside);
   EXPECT_EQ(std::string(kept.view()), lw + "LibWeave.journal.failed2");
 
   // Both ways of a commit: two renames, and a hard link where the system has them.
