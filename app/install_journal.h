@@ -50,7 +50,8 @@ inline constexpr const char doneLine[] = "DONE";
 inline constexpr const char stagedSuffix[] = "~lwnew";
 inline constexpr const char backupSuffix[] = "~lwold";
 // A backup that a commit finds in its way (an earlier run's, or one that a journal kept aside
-// names), renamed so that no run takes it for its own.
+// names), or a staged name that a run finds taken, renamed so that no run takes it for its own
+// (keepInTheWay).
 inline constexpr const char keptBackupSuffix[] = "~lwkept";
 
 inline constexpr char folderStep = 'D';
@@ -150,6 +151,13 @@ bool commitStep(char kind, const Text& target, bool oneStep, Text& failure);
 // is done, the line "DONE" appended and flushed.
 bool placeJournal(const Text& journalPath, std::string_view journal, Text& failure);
 bool markJournalDone(const Text& journalPath, Text& failure);
+// A backup or staged name that a run finds in its way, kept as <file>~lwkept (numbered when that
+// name is taken) where no run touches it; false when it cannot be. A backup in the way was left by
+// an earlier run that could not remove it, or is named by a journal that could not be read, and
+// may be all that is left of a file. A staged name in the way is never written: it may be a link
+// or a second name (a hard link) of a file elsewhere, which a rename moves away whole, on its own.
+static_assert(sizeof InstallJournal::stagedSuffix == sizeof InstallJournal::backupSuffix);
+bool keepInTheWay(const Text& path);
 // Whether path (without a backslash at its end) names a link: a reparse point, as Windows reports
 // symbolic links and junctions.
 bool isLink(const Text& path);

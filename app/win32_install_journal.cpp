@@ -141,21 +141,21 @@ bool renameToFree(const Text& path, std::string_view base, Text& to) {
   return false;
 }
 
-// A backup that a commit finds in its way: left by an earlier run that could not remove it, or
-// named by a journal that could not be read. It may be all that is left of a file, so it is kept,
-// renamed to <file>~lwkept (numbered when taken), where no run touches it; false when it cannot be.
-bool keepOldBackup(const Text& backup) {
-  Text base(backup.view().substr(0, backup.size() - (sizeof backupSuffix - 1)));
+}  // namespace
+
+bool keepInTheWay(const Text& path) {
+  Text base(path.view().substr(0, path.size() - (sizeof backupSuffix - 1)));
   base.append(keptBackupSuffix);
   Text kept;
-  return renameToFree(backup, base, kept);
+  return renameToFree(path, base, kept);
 }
 
+namespace {
 // A file renamed to its backup name (its folder is the working one when the path is relative).
 bool moveToBackup(const Text& path, const Text& backup, Text& failure) {
   SetLastError(0);
   bool moved = moveFileAt(path.c_str(), backup.c_str()) != 0;
-  if (!moved && GetLastError() == ERROR_ALREADY_EXISTS && keepOldBackup(backup)) {
+  if (!moved && GetLastError() == ERROR_ALREADY_EXISTS && keepInTheWay(backup)) {
     SetLastError(0);
     moved = moveFileAt(path.c_str(), backup.c_str()) != 0;
   }
@@ -168,7 +168,7 @@ bool moveToBackup(const Text& path, const Text& backup, Text& failure) {
 bool linkBackup(const Text& target, const Text& backup) {
   SetLastError(0);
   bool linked = linkFileAt(backup.c_str(), target.c_str()) != 0;
-  if (!linked && GetLastError() == ERROR_ALREADY_EXISTS && keepOldBackup(backup))
+  if (!linked && GetLastError() == ERROR_ALREADY_EXISTS && keepInTheWay(backup))
     linked = linkFileAt(backup.c_str(), target.c_str()) != 0;
   return linked;
 }
@@ -294,7 +294,9 @@ bool readWholeFile(const Text& path, Text& out, std::uint32_t& error) {
 void* openAndWrite(const Text& path, std::string_view shown, const void* data, std::uint32_t size,
                    Text& failure, bool append) {
   enterFolderFor(path);
-  HANDLE h = openFile(path, GENERIC_WRITE, 0, append ? OPEN_EXISTING : CREATE_ALWAYS);
+  HANDLE h = openFile(path, GENERIC_WRITE, 0, append ? OPEN_EXISTING : CREATE_NEW);
+  if (!h && !append && GetLastError() == ERROR_FILE_EXISTS && keepInTheWay(path))
+    h = openFile(path, GENERIC_WRITE, 0, CREATE_NEW);
   if (!h) {
     describeLastFailure(failure, append ? msg::writeFileAction : msg::createFileAction, shown);
     return nullptr;

@@ -738,7 +738,11 @@ __attribute__((noinline)) bool stageFiles(Plan& plan) {
       source.append(target.view().substr(lastBackslash(target) + 1));
       enterFolderFor(staged);
       SetLastError(0);
-      if (!CopyFileA(source.c_str(), staged.c_str(), FALSE)) {
+      // Never copied over what is in the way (keepInTheWay).
+      BOOL copied = CopyFileA(source.c_str(), staged.c_str(), TRUE);
+      if (!copied && GetLastError() == ERROR_FILE_EXISTS && keepInTheWay(staged))
+        copied = CopyFileA(source.c_str(), staged.c_str(), TRUE);
+      if (!copied) {
         describeLastFailure(failureText, msg::copyFileAction, source);
       } else {
         handle = openFile(staged, GENERIC_WRITE, 0, OPEN_EXISTING);
