@@ -164,12 +164,12 @@ bool isLink(const Text& path);
 // Whether no folder of path that a run reaches by itself (below pbFolder and lwFolder: namedLength,
 // app/installation_run.h) is a link; a path that ends with a backslash is one of its folders. Asked
 // from the top; when one is, link is the first one found, without its backslash. checked is the
-// folder last found free, whose own folders are not asked again (files come grouped by folder),
-// and is updated.
+// folder last found free, which is not asked again for the next file in it (files come grouped by
+// folder), and is updated.
 bool freeOfLinks(std::string_view path, std::string_view pbFolder, std::string_view lwFolder,
                  Text& checked, Text& link);
 // Removes an empty folder (with or without its backslash), unless it is a link: the link stays.
-void removeRealFolder(const Text& folder);
+void removeRealFolder(std::string_view folder);
 enum class Recovery : std::uint8_t {
   nothingLeft,  // no journal, or its run rolled back or finished
   notYet,       // a step cannot be undone or finished yet: the journal stays for the next start

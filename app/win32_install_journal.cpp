@@ -77,12 +77,9 @@ struct Steps {
 };
 
 void removeEmptiedFolders(Steps& steps) {
-  Text folder;
-  for (std::size_t i = 0; i < steps.count; ++i) {
-    if (steps.items[i].kind != emptiedStep || steps.passedOver(steps.items[i])) continue;
-    folder.assign(steps.items[i].path);
-    removeRealFolder(folder);
-  }
+  for (std::size_t i = 0; i < steps.count; ++i)
+    if (steps.items[i].kind == emptiedStep && !steps.passedOver(steps.items[i]))
+      removeRealFolder(steps.items[i].path);
 }
 
 // "DONE" is written only after the last rename: no staged file is left, only the backups.
@@ -122,9 +119,8 @@ bool rollBack(Steps& steps, const Text& journalPath) {
   if (!ok || !removeFile(journalPath)) return false;
   // Folders last, deepest first; one that holds anything (the user's files) stays.
   for (std::size_t i = steps.count; i-- > 0;) {
-    if (steps.items[i].kind != folderStep || steps.passedOver(steps.items[i])) continue;
-    target.assign(steps.items[i].path);
-    removeRealFolder(target);
+    if (steps.items[i].kind == folderStep && !steps.passedOver(steps.items[i]))
+      removeRealFolder(steps.items[i].path);
   }
   return true;
 }
@@ -198,11 +194,9 @@ bool isLink(const Text& path) {
 bool freeOfLinks(std::string_view path, std::string_view pbFolder, std::string_view lwFolder,
                  Text& checked, Text& link) {
   std::size_t from = InstallationRun::namedLength(path, pbFolder, lwFolder);
-  if (from == 0) return true;  // outside the named folders: the user's own
   std::string_view folder = path.substr(0, lastBackslash(path) + 1);
-  if (checked.size() > from && checked.size() <= folder.size() &&
-      InstallationRun::sameFileName(folder.substr(0, checked.size()), checked.view()))
-    from = checked.size();
+  // Outside the named folders: the user's own.
+  if (from == 0 || InstallationRun::sameFileName(folder, checked.view())) return true;
   enterFolderFor(path);
   for (std::size_t i = from; i < folder.size(); ++i) {
     if (folder[i] != '\\') continue;
@@ -213,8 +207,8 @@ bool freeOfLinks(std::string_view path, std::string_view pbFolder, std::string_v
   return true;
 }
 
-void removeRealFolder(const Text& folder) {
-  Text path(folder.view().substr(0, folder.size() - endsWithBackslash(folder)));
+void removeRealFolder(std::string_view folder) {
+  Text path(folder.substr(0, folder.size() - endsWithBackslash(folder)));
   enterFolderFor(path);
   if (!isLink(path)) RemoveDirectoryA(path.c_str());
 }

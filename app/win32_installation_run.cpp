@@ -635,20 +635,17 @@ bool checkFreeSpace(const Plan& plan, const Text& journalPath, std::uint32_t jou
 }
 
 // The folders, lwFolder's own first (the journal lies in it), created one level at a time.
-// Each is looked at once more for links: its folders before, and itself when it has come since.
+// Each is looked at once more for links right before, with its folders (and once more before the
+// first file is written into it, which also covers one that has come meanwhile: stageFiles).
 bool createFolders(const Plan& plan, std::size_t from, std::size_t to) {
   Text checked;
   for (std::size_t i = from; i < to; ++i) {
-    std::string_view folder = plan.folders[i];
-    if (!reachesNoLink(folder.substr(0, folder.size() - 1), checked)) return false;
-    enterFolderFor(folder);
+    if (!reachesNoLink(plan.folders[i], checked)) return false;
+    enterFolderFor(plan.folders[i]);
     SetLastError(0);
     if (!CreateDirectoryA(plan.folders[i].c_str(), nullptr)) {
       DWORD code = lastErrorOr(ERROR_ACCESS_DENIED);
-      if (code == ERROR_ALREADY_EXISTS && sizeOfFile(plan.folders[i]) == -2) {
-        if (!reachesNoLink(folder, checked)) return false;
-        continue;
-      }
+      if (code == ERROR_ALREADY_EXISTS && sizeOfFile(plan.folders[i]) == -2) continue;
       fail(msg::createFolderAction, plan.folders[i], code);
       return false;
     }
