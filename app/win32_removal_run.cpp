@@ -120,9 +120,9 @@ bool renameToBackups(const RemovalPlan::Plan& plan, Text& failure) {
   return true;
 }
 
-bool gather(std::string_view lwFolder, const Text& record, RemovalPlan::Plan& plan,
-            std::string_view spared, Text& failure) {
-  Roots roots{lwFolder, InstallRecord::lastText(record, InstallRecord::pbFolderLine), {}};
+bool gather(std::string_view lwFolder, std::string_view pbFolder, const Text& record,
+            RemovalPlan::Plan& plan, std::string_view spared, Text& failure) {
+  Roots roots{lwFolder, pbFolder, {}};
   TextList recorded, below, links;
   RemovalPlan::recordedFiles(record, recorded);
   std::size_t n = recorded.size();
@@ -206,8 +206,9 @@ void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome, std::str
     refuse(failure, msg::damagedRecordAction, recordPath);
     return;
   }
+  pbFolder.assign(InstallRecord::lastText(record, InstallRecord::pbFolderLine));
   RemovalPlan::Plan plan;
-  if (!gather(lwFolder, record, plan, spared, failure)) return;
+  if (!gather(lwFolder, pbFolder, record, plan, spared, failure)) return;
   bool toolsGo = plan.tools == RemovalPlan::ToolsChange::remove;
   bool rewrite = plan.tools == RemovalPlan::ToolsChange::rewrite;
   // Unattended, the kept files are listed in a file in lwFolder, which then stays.
