@@ -476,12 +476,16 @@ bool reachesNoLink(std::string_view path, Text& checked) {
 // not held open by another program; nothing is reached through a link (the tools file itself
 // aside: it is only ever replaced, never written through). Asked now, before anything is written.
 bool checkTargets(Plan& plan) {
-  Text checked, help(installer.pbFolder);
+  Text checked, own;
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
     if (!reachesNoLink(plan.folders[i], checked)) return false;
-  // The help file chosen once the run is complete moves into PureBasic's help folder.
-  help.append(AfterInstall::helpTarget);
-  if (plan.helpFiles.size() && !reachesNoLink(help, checked)) return false;
+  // PureBasic's own folders that a run writes into, whether this pack needs them or not: the
+  // helper libraries' and the help folder, where the help file chosen goes once the run is done.
+  for (const char* folder : {residentsFolder, userLibrariesFolder, AfterInstall::helpTarget}) {
+    own.assign(installer.pbFolder);
+    own.append(folder);
+    if (!reachesNoLink(own, checked)) return false;
+  }
   for (std::size_t i = 0; i < plan.count; ++i) {
     Planned& p = plan.items[i];
     if (p.kind == 0) continue;
