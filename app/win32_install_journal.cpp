@@ -8,6 +8,7 @@
 #include "app/installation_run.h"
 #include "app/messages.h"
 #include "app/run_log.h"
+#include "runtime/path_parts.h"
 #include "runtime/program_folder.h"
 #include "runtime/wide_path.h"
 
@@ -199,6 +200,12 @@ bool freeOfLinks(std::string_view path, std::string_view pbFolder, std::string_v
   if (from == 0 || InstallationRun::sameFileName(folder, checked.view())) return true;
   enterFolderFor(path);
   for (std::size_t i = from; i < folder.size(); ++i) {
+    // A two-byte character's second byte may be the backslash's (runtime/path_parts.h); the paths
+    // walked here lie in the named folders, which are never held in UTF-8.
+    if (codePageLeadBytes[static_cast<unsigned char>(folder[i])]) {
+      ++i;
+      continue;
+    }
     if (folder[i] != '\\') continue;
     link.assign(folder.substr(0, i));
     if (isLink(link)) return false;
