@@ -161,13 +161,17 @@ bool keepInTheWay(const Text& path);
 // Whether path (without a backslash at its end) names a link: a reparse point, as Windows reports
 // symbolic links and junctions.
 bool isLink(const Text& path);
-// Whether no folder of path that a run reaches by itself (below pbFolder and lwFolder: namedLength,
-// app/installation_run.h) is a link; a path that ends with a backslash is one of its folders. Asked
-// from the top; when one is, link is the first one found, without its backslash. checked is the
-// folder last found free, which is not asked again for the next file in it (files come grouped by
-// folder), and is updated.
-bool freeOfLinks(std::string_view path, std::string_view pbFolder, std::string_view lwFolder,
-                 Text& checked, Text& link);
+// The folders that a run or a removal looks below for links, and the folder it last found free of
+// them. freeOfLinks: whether no folder of path that a run reaches by itself (below pbFolder and
+// lwFolder: namedLength, app/installation_run.h) is a link; a path that ends with a backslash is
+// one of its folders. Asked from the top; when one is, link is the first one found, without its
+// backslash. The folder last found free is not asked again for the next file in it (files come
+// grouped by folder).
+struct LinkWalk {
+  std::string_view pbFolder, lwFolder;
+  Text checked;
+  bool freeOfLinks(std::string_view path, Text& link);
+};
 // Removes an empty folder (with or without its backslash), unless it is a link: the link stays.
 void removeRealFolder(std::string_view folder);
 enum class Recovery : std::uint8_t {

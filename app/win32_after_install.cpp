@@ -34,10 +34,11 @@ void installHelpFile() {
   // help file as it is.
   Text source = inLwFolder(*chosen);
   if (!InstallationRun::isSafePackPath(*chosen) || fileSizeOf(source) < 0) return;
-  Text target(installer.pbFolder), checked, link;
+  Text target(installer.pbFolder), link;
   target.append(helpTarget);
   // The run found the help folder free of links; one that has come since is not written into.
-  if (!freeOfLinks(target, installer.pbFolder, {}, checked, link)) return;
+  LinkWalk links{installer.pbFolder, {}, {}};
+  if (!links.freeOfLinks(target, link)) return;
   deleteFile(target);  // none there: nothing to delete
   enterProgramFolder();
   if (MoveFileA(source.c_str(), target.c_str())) recordMovedHelpFile(source, target);

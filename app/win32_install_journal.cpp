@@ -56,12 +56,11 @@ bool exists(const Text& path) {
 struct Steps {
   JournalStep* items = nullptr;
   std::size_t count = 0;
-  std::string_view lwFolder, pbFolder;
-  Text checked;  // the folder last found free of links: steps come grouped by folder
+  LinkWalk links;
   ~Steps() { std::free(items); }
   bool passedOver(const JournalStep& s) {
     Text link;
-    if (freeOfLinks(s.path, pbFolder, lwFolder, checked, link)) return false;
+    if (links.freeOfLinks(s.path, link)) return false;
     RunLog::line("passed over, its way leads through a link:", s.path);
     return true;
   }
@@ -192,8 +191,7 @@ bool isLink(const Text& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-bool freeOfLinks(std::string_view path, std::string_view pbFolder, std::string_view lwFolder,
-                 Text& checked, Text& link) {
+bool LinkWalk::freeOfLinks(std::string_view path, Text& link) {
   std::size_t from = InstallationRun::namedLength(path, pbFolder, lwFolder);
   std::string_view folder = path.substr(0, lastBackslash(path) + 1);
   // Outside the named folders: the user's own.
@@ -415,8 +413,8 @@ Recovery recoverInterruptedRun(std::string_view lwFolder, std::string_view pbFol
     return Recovery::keptAside;
   }
   Steps steps;
-  steps.lwFolder = lwFolder;
-  steps.pbFolder = pbFolder;
+  steps.links.pbFolder = pbFolder;
+  steps.links.lwFolder = lwFolder;
   if (!steps.load(journal, content.steps)) return Recovery::notYet;
   bool ended = content.done ? finish(steps, journalPath) : rollBack(steps, journalPath);
   return ended ? Recovery::nothingLeft : Recovery::notYet;

@@ -462,29 +462,35 @@ bool refuseLink(const char* start, std::string_view path) {
   return false;
 }
 
-// No folder on the way to path (a file, or a folder with itself) that the run reaches by itself
-// is a link (freeOfLinks); the failure when one is.
-bool reachesNoLink(std::string_view path, Text& checked) {
+// The run's look for links: below PureBasic's folder and the installation folder, unless that is
+// the default one, which the run chose by itself (namedLength).
+LinkWalk runLinks() {
   std::string_view named = installer.lwFolder;
   if (isDefaultFolder(named, installer.pbFolder)) named = {};
+  return LinkWalk{installer.pbFolder, named, {}};
+}
+
+// No folder on the way to path (a file, or a folder with itself) that the run reaches by itself
+// is a link (freeOfLinks); the failure when one is.
+bool reachesNoLink(std::string_view path, LinkWalk& links) {
   Text link;
-  return freeOfLinks(path, installer.pbFolder, named, checked, link) ||
-         refuseLink(msg::folderStart, link);
+  return links.freeOfLinks(path, link) || refuseLink(msg::folderStart, link);
 }
 
 // Each file to be replaced must be free to take: not read-only (unless the run made it so) and
 // not held open by another program; nothing is reached through a link (the tools file itself
 // aside: it is only ever replaced, never written through). Asked now, before anything is written.
 bool checkTargets(Plan& plan) {
-  Text checked, own;
+  LinkWalk links = runLinks();
+  Text own;
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
-    if (!reachesNoLink(plan.folders[i], checked)) return false;
+    if (!reachesNoLink(plan.folders[i], links)) return false;
   // PureBasic's own folders that a run writes into, whether this pack needs them or not: the
   // helper libraries' and the help folder, where the help file chosen goes once the run is done.
   for (const char* folder : {residentsFolder, userLibrariesFolder, AfterInstall::helpTarget}) {
     own.assign(installer.pbFolder);
     own.append(folder);
-    if (!reachesNoLink(own, checked)) return false;
+    if (!reachesNoLink(own, links)) return false;
   }
   for (std::size_t i = 0; i < plan.count; ++i) {
     Planned& p = plan.items[i];
@@ -494,7 +500,7 @@ bool checkTargets(Plan& plan) {
       describeFailure(failureText, msg::pathTooLongAction, target, {});
       return false;
     }
-    if (!reachesNoLink(target, checked)) return false;
+    if (!reachesNoLink(target, links)) return false;
     if (p.inNewFolder) continue;  // created
     enterFolderFor(target);
     DWORD attributes = attributesAt(target.c_str());
@@ -642,9 +648,9 @@ bool checkFreeSpace(const Plan& plan, const Text& journalPath, std::uint32_t jou
 // Each is looked at once more for links right before, with its folders (and once more before the
 // first file is written into it, which also covers one that has come meanwhile: stageFiles).
 bool createFolders(const Plan& plan, std::size_t from, std::size_t to) {
-  Text checked;
+  LinkWalk links = runLinks();
   for (std::size_t i = from; i < to; ++i) {
-    if (!reachesNoLink(plan.folders[i], checked)) return false;
+    if (!reachesNoLink(plan.folders[i], links)) return false;
     enterFolderFor(plan.folders[i]);
     SetLastError(0);
     if (!CreateDirectoryA(plan.folders[i].c_str(), nullptr)) {
@@ -721,14 +727,15 @@ __attribute__((noinline)) bool stageFiles(Plan& plan) {
   HANDLE thread = f.ready ? CreateThread(nullptr, 0, flushInOrder, &f, 0, &id) : nullptr;
   std::size_t given = 0;
   bool written = true;
-  Text staged, checked;
+  Text staged;
+  LinkWalk links = runLinks();
   for (std::size_t i = 0; i < plan.count; ++i) {
     Planned& p = plan.items[i];
     if (p.kind == 0 || p.kind == removedStep) continue;
     if (i == plan.recordItem) completeRecord(plan);
     const Text& target = plan.targets[i];
     // Each folder looked at once more for links before the first file is written into it.
-    written = reachesNoLink(target, checked);
+    written = reachesNoLink(target, links);
     if (!written) break;
     stagedName(staged, target);
     void* handle = nullptr;

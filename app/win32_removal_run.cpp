@@ -15,13 +15,6 @@ namespace {
 using namespace InstallJournal;
 using RemovalPlan::FileState;
 
-// The folders below which a removal looks for links (freeOfLinks): its own and PureBasic's as the
-// record names it; checked: the folder last found free of them.
-struct Roots {
-  std::string_view lwFolder, pbFolder;
-  Text checked;
-};
-
 // A record that cannot be used: nothing is removed, and the text says so.
 void refuse(Text& out, std::string_view action, std::string_view path) {
   out.assign(action);
@@ -35,10 +28,10 @@ void refuse(Text& out, std::string_view action, std::string_view path) {
 // there cannot be read: nothing may be decided about it.
 // A file that is a link, or one on the way to it (freeOfLinks), is not looked at: linkEnd says
 // where the link is.
-bool stateOf(const Text& path, Roots& roots, FileState& state, Text& failure) {
+bool stateOf(const Text& path, LinkWalk& links, FileState& state, Text& failure) {
   state = FileState{};
   Text link;
-  if (!freeOfLinks(path, roots.pbFolder, roots.lwFolder, roots.checked, link)) {
+  if (!links.freeOfLinks(path, link)) {
     state.linkEnd = link.size();
     return true;
   }
@@ -122,7 +115,8 @@ bool renameToBackups(const RemovalPlan::Plan& plan, Text& failure) {
 
 bool gather(std::string_view lwFolder, std::string_view pbFolder, const Text& record,
             RemovalPlan::Plan& plan, std::string_view spared, Text& failure) {
-  Roots roots{lwFolder, pbFolder, {}};
+  // Below its own folder and PureBasic's as the record names it.
+  LinkWalk walk{pbFolder, lwFolder, {}};
   TextList recorded, below, links;
   RemovalPlan::recordedFiles(record, recorded);
   std::size_t n = recorded.size();
@@ -133,7 +127,7 @@ bool gather(std::string_view lwFolder, std::string_view pbFolder, const Text& re
     return false;
   }
   bool ok = true;
-  for (std::size_t i = 0; i < n && ok; ++i) ok = stateOf(recorded[i], roots, states[i], failure);
+  for (std::size_t i = 0; i < n && ok; ++i) ok = stateOf(recorded[i], walk, states[i], failure);
   Text folder(lwFolder);
   if (ok) filesBelow(folder, below, links);
   // The tools file the registration edited, as the record names it.
