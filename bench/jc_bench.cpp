@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "pack/block_decoder.h"
-#include "pack/block_encoder.h"
+#include "pack/encode/block_encoder.h"
 
 // Heap accounting for the encoder's peak memory.
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "pack/block_decoder.h"
-#include "pack/block_encoder.h"
+#include "pack/encode/block_encoder.h"
 
 namespace {
 using Bytes = std::vector<std::uint8_t>;

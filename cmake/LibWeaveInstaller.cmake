@@ -111,7 +111,7 @@ function(_libweave_add_program target work default_description entry main)
   endif()
   _libweave_installer_resources(${work} "${output_name}" "${LW_VERSION}"
     "${LW_PRODUCT}" "${description}" "${LW_COMPANY}" "${LW_COPYRIGHT}" resources)
-  add_executable(${target} WIN32 ${main} ${LIBWEAVE_SOURCE_DIR}/app/win32_throw_helpers.cpp
+  add_executable(${target} WIN32 ${main} ${LIBWEAVE_SOURCE_DIR}/app/program/win32_throw_helpers.cpp
     ${ARGN} ${resources})
   target_link_libraries(${target} PRIVATE lw_app_win32 lw_warnings
                         lw_installer_flags)
@@ -133,7 +133,7 @@ function(libweave_add_uninstaller target)
     set(LW_PRODUCT "LibWeave")
   endif()
   _libweave_add_program(${target} ${work} "LibWeave Uninstaller" _uninstallerEntry
-    ${LIBWEAVE_SOURCE_DIR}/app/win32_uninstaller.cpp)
+    ${LIBWEAVE_SOURCE_DIR}/app/startup/win32_uninstaller.cpp)
 endfunction()
 
 # _libweave_shared_uninstaller(<out> name version product company copyright): the uninstaller target
@@ -302,7 +302,7 @@ const __CHAR16_TYPE__ programPublisher[] = u\"@LW_PUBLISHER@\";\n")
 
   # Icon, manifest and a version record of this installer's own texts.
   _libweave_add_program(${target} ${work} "LibWeave Installer" _installerEntry
-    ${LIBWEAVE_SOURCE_DIR}/app/win32_main.cpp ${work}/payload.c)
+    ${LIBWEAVE_SOURCE_DIR}/app/startup/win32_main.cpp ${work}/payload.c)
   if(LW_SIGN_COMMAND)
     _libweave_sign_command(sign $<TARGET_FILE:${target}> ${LW_SIGN_COMMAND})
     add_custom_command(TARGET ${target} POST_BUILD COMMAND ${sign}

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "app/api_list.h"
+#include "app/purebasic/api_list.h"
 
 namespace {
 std::string model(const std::uint8_t* file, std::size_t size, std::size_t nameLength,

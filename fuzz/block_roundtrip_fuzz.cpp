@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pack/block_decoder.h"
-#include "pack/block_encoder.h"
+#include "pack/encode/block_encoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::span<const std::uint8_t> input(data, size);

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "pack/host_codepage.h"
-#include "pack/host_pack_writer.h"
+#include "pack/encode/code_page.h"
+#include "pack/encode/pack_writer.h"
 #include "pack/windows_names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

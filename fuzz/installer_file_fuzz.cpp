@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "pack/host_installer_file.h"
-#include "pack/host_pack_check.h"
+#include "pack/encode/pack_check.h"
 #include "pack/payload_seal.h"
+#include "tools/lwpack/installer_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint8_t> file;

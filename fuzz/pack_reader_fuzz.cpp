@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pack/host_pack_check.h"
+#include "pack/encode/pack_check.h"
 #include "pack/pack_file.h"
 
 namespace {

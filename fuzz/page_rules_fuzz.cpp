@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/completion_page.h"
-#include "app/folder_page.h"
+#include "app/pages/completion_page.h"
+#include "app/pages/folder_page.h"
 
 namespace {
 // Drops every occurrence of what in one left-to-right pass, looking at one byte at a time.

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/tools_menu.h"
+#include "app/purebasic/tools_menu.h"
 #include "pack/decimal.h"
 #include "runtime/scanned_preferences.h"
 

@@ -1,5 +1,7 @@
 #include "runtime/path_parts.h"
 
+#include "runtime/preference_scan.h"
+
 #include "runtime/work_area.h"
 
 namespace {
@@ -44,4 +46,17 @@ Text extensionPart(std::string_view path) {
 }
 Text pathPart(std::string_view path) {
   return WorkArea::result(pathView(path));
+}
+
+bool sameFileName(std::string_view a, std::string_view b) {
+  // The rule of preference names: ASCII letters without case, every other byte exactly.
+  return PreferenceScan::sameName(a, b);
+}
+
+bool sameFileName(const Text& a, const Text& b) {
+  return PreferenceScan::sameName(a.view(), b.view());
+}
+
+void endFolderText(Text& folder) {
+  if (!folder.empty() && !endsWithBackslash(folder)) folder.append('\\');
 }

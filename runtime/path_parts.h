@@ -14,6 +14,10 @@
 // code page the program's texts are in; all clear (a code page of single bytes) until the program
 // fills them at its start (learnCodePage, runtime/code_page.h). lastBackslash gives the position
 // of the last backslash character, or npos; endsWithBackslash whether it is the last character.
+//
+// sameFileName compares ASCII letters without case and every other byte exactly, as Windows
+// compares the file names of the pack's own texts. endFolderText appends a backslash to a folder
+// text that is not empty and lacks it.
 #pragma once
 
 #include <string_view>
@@ -23,6 +27,10 @@
 extern bool codePageLeadBytes[256];
 std::size_t lastBackslash(std::string_view path);
 bool endsWithBackslash(std::string_view path);
+
+bool sameFileName(std::string_view a, std::string_view b);
+bool sameFileName(const Text& a, const Text& b);  // the same, for the texts a run holds
+void endFolderText(Text& folder);
 
 std::string_view extensionView(std::string_view path);
 std::string_view pathView(std::string_view path);

@@ -80,7 +80,7 @@ unsigned long long __udivdi3(unsigned long long n, unsigned long long d) {
 }
 
 // Weak: the installer and the uninstaller bring their own, which the optimiser sees
-// (app/win32_throw_helpers.cpp).
+// (app/program/win32_throw_helpers.cpp).
 __attribute__((weak)) int atexit(void (*)()) {
   return 0;
 }

@@ -1,4 +1,4 @@
-#include "app/api_list.h"
+#include "app/purebasic/api_list.h"
 
 #include <gtest/gtest.h>
 

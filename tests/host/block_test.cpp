@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pack/block_decoder.h"
-#include "pack/block_encoder.h"
+#include "pack/encode/block_encoder.h"
 #include "tests/host/jc_reference.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/completion_page.h"
+#include "app/pages/completion_page.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/folder_page.h"
+#include "app/pages/folder_page.h"
 
 #include <gtest/gtest.h>
 

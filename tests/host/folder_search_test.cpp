@@ -1,4 +1,4 @@
-#include "app/folder_search.h"
+#include "app/purebasic/folder_search.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/install_record.h"
+#include "app/install/install_record.h"
 
 #include <gtest/gtest.h>
 

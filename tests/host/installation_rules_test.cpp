@@ -3,11 +3,11 @@
 #include <string>
 #include <utility>
 
-#include "app/after_install.h"
-#include "app/install_journal.h"
-#include "app/installation_run.h"
-#include "app/run_log.h"
-#include "app/settings_file.h"
+#include "app/install/after_install.h"
+#include "app/install/installation_run.h"
+#include "app/program/run_log.h"
+#include "app/purebasic/settings_file.h"
+#include "app/transaction/journal.h"
 
 TEST(InstallationRun, SafePackPaths) {
   struct Case {
@@ -144,8 +144,7 @@ TEST(InstallationRun, NamedPartOfAPath) {
       {"C:\\PB", "C:\\PB\\", "", 0},
       {"C:\\PB\\x", "", "", 0},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(InstallationRun::namedLength(c.path, c.pb, c.lw), c.named) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(namedLength(c.path, c.pb, c.lw), c.named) << c.path;
 }
 
 TEST(InstallationRun, TheDefaultInstallationFolder) {
@@ -171,19 +170,19 @@ TEST(InstallationRun, FolderTextsEndWithABackslash) {
   for (auto [given, wanted] : {std::pair{"C:\\LW", "C:\\LW\\"}, std::pair{"C:\\LW\\", "C:\\LW\\"},
                                std::pair{"", ""}, std::pair{"x", "x\\"}}) {
     Text folder(given);
-    InstallationRun::endFolderText(folder);
+    endFolderText(folder);
     EXPECT_EQ(folder.view(), wanted) << given;
   }
 }
 
 TEST(InstallationRun, FailureTexts) {
   Text out;
-  InstallationRun::describeFailure(out, "Unable to write file", "C:\\LW\\a.txt",
-                                   "There is not enough space on the disk.\r\n");
+  describeFailure(out, "Unable to write file", "C:\\LW\\a.txt",
+                  "There is not enough space on the disk.\r\n");
   EXPECT_EQ(out.view(),
             "Unable to write file C:\\LW\\a.txt. Installation failed.\n"
             "There is not enough space on the disk.");
-  InstallationRun::describeFailure(out, "Path too long:", "C:\\x", "");
+  describeFailure(out, "Path too long:", "C:\\x", "");
   EXPECT_EQ(out.view(), "Path too long: C:\\x. Installation failed.");
 }
 
@@ -198,7 +197,7 @@ TEST(InstallationRun, SystemTextsLoseTheirLineEnds) {
       {"", ""},
       {"\tkept\t", "\tkept\t"},  // a tab is no line end
   };
-  for (const Case& c : cases) EXPECT_EQ(InstallationRun::withoutLineEnds(c.given), c.wanted);
+  for (const Case& c : cases) EXPECT_EQ(withoutLineEnds(c.given), c.wanted);
 }
 
 TEST(InstallationRun, OnlyWrittenHelpFilesAreKept) {

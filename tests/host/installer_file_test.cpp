@@ -1,13 +1,13 @@
 // Finding the sealed payload in a finished installer and reading its header
-// (pack/host_installer_file.h), and the code pages that names and texts may use.
+// (tools/lwpack/installer_file.h), and the code pages that names and texts may use.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "pack/host_codepage.h"
-#include "pack/host_installer_file.h"
+#include "pack/encode/code_page.h"
 #include "pack/payload_seal.h"
 #include "tests/fixtures/pack_bytes.h"
+#include "tools/lwpack/installer_file.h"
 
 using namespace std::string_literals;
 

@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "pack/host_jc_best_parse.h"
-#include "pack/host_jc_bit_writer.h"
-#include "pack/host_jc_widths.h"
+#include "pack/encode/jc_best_parse.h"
+#include "pack/encode/jc_bit_writer.h"
+#include "pack/encode/jc_widths.h"
 
 namespace {
 

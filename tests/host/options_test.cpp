@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/installer_state.h"
-#include "app/options.h"
+#include "app/program/installer_state.h"
+#include "app/program/options.h"
 
 namespace {
 std::vector<std::string> tokens(std::string_view line) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/os_version.h"
+#include "app/program/os_version.h"
 
 TEST(OsVersion, FamilyFromPackedVersion) {
   struct Case {

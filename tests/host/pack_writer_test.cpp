@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "pack/block_decoder.h"
-#include "pack/host_codepage.h"
-#include "pack/host_pack_check.h"
-#include "pack/host_pack_writer.h"
+#include "pack/encode/code_page.h"
+#include "pack/encode/pack_check.h"
+#include "pack/encode/pack_writer.h"
 #include "pack/pack_file.h"
 #include "tests/fixtures/pack_bytes.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "pack/decimal.h"
+#include "pack/encode/payload_writer.h"
 #include "pack/payload.h"
-#include "pack/payload_writer.h"
 
 namespace {
 struct Read {

@@ -1,4 +1,4 @@
-#include "app/process_control.h"
+#include "app/program/process_control.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "app/removal_plan.h"
+#include "app/removal/removal_plan.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/install_record.h"
-#include "app/tools_menu.h"
+#include "app/install/install_record.h"
+#include "app/purebasic/tools_menu.h"
 
 using namespace RemovalPlan;
 using InstallRecord::appendFile;

@@ -1,4 +1,4 @@
-#include "app/self_removal.h"
+#include "app/removal/self_removal.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/install_record.h"
-#include "app/installer_state.h"
-#include "app/options.h"
+#include "app/install/install_record.h"
+#include "app/program/installer_state.h"
+#include "app/program/options.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/error_box.h"
+#include "app/program/error_box.h"
 #include "runtime/text.h"
 
 TEST(Text, AssignAppendAndAliasing) {

@@ -1,4 +1,4 @@
-#include "app/tools_menu.h"
+#include "app/purebasic/tools_menu.h"
 #include "runtime/scanned_preferences.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/uninstall_entry.h"
+#include "app/install/uninstall_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/install_record.h"
+#include "app/install/install_record.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "app/uninstall_page.h"
+#include "app/pages/uninstall_page.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/folder_page.h"
+#include "app/pages/folder_page.h"
 
 namespace {
 

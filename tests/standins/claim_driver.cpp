@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/process_control.h"
+#include "app/program/process_control.h"
 #include "runtime/services.h"
 
 int main(int argc, char** argv) {

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "app/error_box.h"
+#include "app/program/error_box.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;

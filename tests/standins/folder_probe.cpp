@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "app/folder_search.h"
-#include "app/installer_state.h"
-#include "app/options.h"
+#include "app/program/installer_state.h"
+#include "app/program/options.h"
+#include "app/purebasic/folder_search.h"
 #include "runtime/services.h"
 
 int main() {

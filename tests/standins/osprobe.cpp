@@ -2,7 +2,7 @@
 // program's name: prints "nt=<0|1> class=<n>" and exits with class * 2 + nt.
 #include <cstdio>
 
-#include "app/os_version.h"
+#include "app/program/os_version.h"
 
 int main() {
   int nt = isNtFamily() ? 1 : 0;

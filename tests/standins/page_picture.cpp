@@ -7,10 +7,10 @@
 // window ends the program.
 #include <windows.h>
 
-#include "app/folder_page.h"
-#include "app/installation_run.h"
-#include "app/installer_state.h"
-#include "app/startup.h"
+#include "app/install/installation_run.h"
+#include "app/pages/folder_page.h"
+#include "app/program/installer_state.h"
+#include "app/startup/startup.h"
 #include "runtime/services.h"
 #include "runtime/window_layer.h"
 

@@ -2,7 +2,7 @@
 // family copies (terminate_driver-win95.exe ...) take the 95 family's or the NT family's way.
 #include <string_view>
 
-#include "app/process_control.h"
+#include "app/program/process_control.h"
 #include "runtime/services.h"
 
 int main(int argc, char** argv) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
+#include "app/startup/startup.h"
 #include "tests/win/page_session.h"
 
 using pages::Expected;

@@ -1,6 +1,6 @@
 // The installation run and its integration steps, driven in-process over payloads and PureBasic
 // folders made by the fixtures; every file the run writes is compared byte for byte.
-#include "app/installation_run.h"
+#include "app/install/installation_run.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/api_list.h"
-#include "app/install_journal.h"
-#include "app/installer_state.h"
-#include "app/messages.h"
-#include "app/settings_file.h"
-#include "app/tools_menu.h"
+#include "app/program/installer_state.h"
+#include "app/program/messages.h"
+#include "app/purebasic/api_list.h"
+#include "app/purebasic/settings_file.h"
+#include "app/purebasic/tools_menu.h"
+#include "app/transaction/journal.h"
 #include "pack/pack_file.h"
 #include "pack/payload_seal.h"
 #include "runtime/file_channels.h"

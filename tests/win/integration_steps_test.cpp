@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/api_list.h"
-#include "app/installer_state.h"
-#include "app/settings_file.h"
-#include "app/tools_menu.h"
+#include "app/program/installer_state.h"
+#include "app/purebasic/api_list.h"
+#include "app/purebasic/settings_file.h"
+#include "app/purebasic/tools_menu.h"
 #include "runtime/file_channels.h"
 #include "runtime/preference_file.h"
 #include "runtime/program_folder.h"

@@ -2,7 +2,7 @@
 // that Wine plays: the drivers and the installer run as their family copies, the add-on's
 // programs are played by the manager stand-in (copied under the names a test needs) and by the
 // mutex holder.
-#include "app/process_control.h"
+#include "app/program/process_control.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

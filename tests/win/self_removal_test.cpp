@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/self_removal.h"
+#include "app/removal/self_removal.h"
 #include "tests/fixtures/pb_fixture.h"
 #include "tests/win/page_session.h"
 

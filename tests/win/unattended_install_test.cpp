@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/install_record.h"
+#include "app/install/install_record.h"
 #include "pack/payload_seal.h"
 #include "tests/fixtures/pb_fixture.h"
 #include "tests/win/wintest.h"

@@ -16,7 +16,7 @@
 
 #include "pack/block_bound.h"
 #include "pack/block_decoder.h"
-#include "pack/block_encoder.h"
+#include "pack/encode/block_encoder.h"
 #include "tools/lwpack/commands.h"
 
 namespace {

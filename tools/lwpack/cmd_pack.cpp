@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "pack/host_codepage.h"
-#include "pack/host_pack_check.h"
-#include "pack/host_pack_writer.h"
+#include "pack/encode/code_page.h"
+#include "pack/encode/pack_check.h"
+#include "pack/encode/pack_writer.h"
 #include "tools/lwpack/commands.h"
 #include "tools/lwpack/pack_input.h"
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "pack/host_codepage.h"
-#include "pack/payload_writer.h"
+#include "pack/encode/code_page.h"
+#include "pack/encode/payload_writer.h"
 #include "tools/lwpack/commands.h"
 
 namespace {

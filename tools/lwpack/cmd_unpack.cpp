@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/host_codepage.h"
+#include "pack/encode/code_page.h"
 #include "pack/windows_names.h"
 #include "tools/lwpack/commands.h"
 #include "tools/lwpack/pack_input.h"

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pack/host_pack_check.h"
-#include "pack/host_pack_writer.h"
+#include "pack/encode/pack_check.h"
+#include "pack/encode/pack_writer.h"
 
 using Args = std::span<char* const>;
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "pack/host_codepage.h"
+#include "pack/encode/code_page.h"
 #include "tools/lwpack/commands.h"
 
 std::string shownText(const std::string& bytes, int codePage) {

@@ -2,7 +2,7 @@
 // (LibWeaveSetup.exe, signed or not) whose sealed payload holds the pack.
 //
 // loadPackInput reads the file. For a program it finds the sealed payload
-// (pack/host_installer_file.h), prints the payload's header (where the payload lies, its version
+// (tools/lwpack/installer_file.h), prints the payload's header (where the payload lies, its version
 // text, its download locations and its file count, texts shown in UTF-8 from the code page) on
 // stdout and gives the payload's pack; a program without a matching seal is refused with a
 // message (exit 1: a damaged installer, or no installer). checkPackInput checks the pack as
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "pack/host_installer_file.h"
-#include "pack/host_pack_check.h"
+#include "pack/encode/pack_check.h"
+#include "tools/lwpack/installer_file.h"
 
 struct PackInput {
   std::vector<unsigned char> bytes;  // the whole file

@@ -1,0 +1,904 @@
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/install/after_install.h"
+#include "app/install/install_record.h"
+#include "app/install/installation_run.h"
+#include "app/program/installer_state.h"
+#include "app/program/messages.h"
+#include "app/program/run_log.h"
+#include "app/purebasic/api_list.h"
+#include "app/purebasic/settings_file.h"
+#include "app/purebasic/tools_menu.h"
+#include "app/transaction/journal.h"
+#include "pack/pack_file.h"
+#include "pack/payload.h"
+#include "pack/payload_seal.h"
+#include "runtime/file_channels.h"
+#include "runtime/path_parts.h"
+#include "runtime/program_folder.h"
+#include "runtime/system_library.h"
+#include "runtime/wide_path.h"
+#include "runtime/window_layer.h"
+
+namespace InstallationRun {
+
+Text installedRecord;
+
+namespace {
+using namespace InstallJournal;
+
+// Room kept free on every volume beyond what the files take, and the allocation unit assumed
+// where the system does not tell it.
+constexpr std::uint64_t spaceMargin = 1u << 20;
+constexpr std::uint32_t defaultCluster = 4096;
+constexpr std::uint32_t maxCluster = 0x80000000u;
+
+Text failureText;
+
+bool windowMode() {
+  return installer.autoInstall == 0;
+}
+
+// fileSizeOf of a text the run holds, the view of it made here rather than at every call.
+__attribute__((noinline)) std::int64_t sizeOfFile(const Text& path) {
+  return fileSizeOf(path.view());
+}
+
+void fail(const char* action, const Text& path, DWORD code) {
+  describeSystemFailure(failureText, action, path, code);
+}
+
+bool outOfMemory() {
+  fail(msg::writeFileAction, installer.lwFolder, ERROR_NOT_ENOUGH_MEMORY);
+  return false;
+}
+
+// One file the run puts in place. Its content is in memory (a decoded entry or a settings file,
+// owned; a stored entry, borrowed from the payload), or, for a helper library the pack does not
+// hold, the file of its name in the helper folder.
+struct Planned {
+  const std::uint8_t* data;  // owned (std::free) unless borrowed
+  // A compressed entry's block in the payload, until decodeEntries has decoded it into data.
+  const std::uint8_t* block;
+  std::uint32_t blockSize;
+  bool copied;    // copied from the helper folder
+  bool borrowed;  // a stored entry's bytes in the payload itself, never freed
+  std::uint32_t size;
+  std::uint32_t crc;  // of a file the record lists, taken once the file is staged
+  char kind;  // createdStep, replacedStep, removedStep; 0 when a later record of the name won
+  // Read-only only by the run's own making (APILIST.TXT): such a file may be replaced.
+  std::uint32_t attributes;
+  bool inNewFolder;  // its folder is one the run creates: nothing of that name is there
+  bool targetReadOnly;
+  bool listed;  // in the installation record, with its size and CRC
+};
+
+// Everything the run will write, known and checked before the first byte is.
+struct Plan {
+  TextList targets;
+  Planned* items = nullptr;
+  std::size_t count = 0;
+  std::size_t capacity = 0;
+  TextList folders;              // to create, parents first
+  std::size_t lwFolders = 0;     // how many of them lwFolder and its missing parents are
+  TextList helpFiles;            // the pack's help files, relative to lwFolder
+  std::size_t settingsFrom = 0;  // the settings files, which the record knows by name, from here
+  bool mainProgram = false;
+  // The parent folder asked last, and whether the run creates it: files come grouped by folder,
+  // and a file in a folder the run creates is new without asking the system.
+  Text lastParent;
+  bool lastParentNew = false;
+  // The installation record, the last file planned: the length of its text up to the file lines
+  // (which its planned text keeps), and the older installation's record whose left-overs it
+  // carries.
+  std::size_t recordItem = 0;
+  std::size_t recordHeadSize = 0;
+  Text olderRecord;
+  ToolsFile tools;  // read once, for its new content and for the record's lines about it
+
+  Plan() = default;
+  Plan(const Plan&) = delete;
+  Plan& operator=(const Plan&) = delete;
+  ~Plan() {
+    for (std::size_t i = 0; i < count; ++i)
+      if (!items[i].borrowed) std::free(const_cast<std::uint8_t*>(items[i].data));
+    std::free(items);
+  }
+
+  // A file to write, new until checkTargets finds it there; null when out of memory (the failure
+  // set).
+  Planned* add(const Text& target) {
+    if (count == capacity) {
+      std::size_t want = capacity ? capacity * 2 : 64;
+      auto* grown = static_cast<Planned*>(std::realloc(items, want * sizeof(Planned)));
+      if (!grown) {
+        outOfMemory();
+        return nullptr;
+      }
+      items = grown;
+      capacity = want;
+    }
+    if (!targets.append(target)) {
+      outOfMemory();
+      return nullptr;
+    }
+    Planned& p = items[count++];
+    p = Planned{};
+    p.kind = createdStep;
+    return &p;
+  }
+};
+
+// A folder path ends with its backslash. The folder and its missing parents are planned, each
+// once; fileSizeOf tells a folder that is there. created, when given, is set when the run creates
+// the folder (planned now or before).
+bool planFolder(Plan& plan, std::string_view folder, bool* created = nullptr) {
+  if (folder.empty() || fileSizeOf(folder) == -2) return true;
+  if (created) *created = true;
+  std::size_t cut = lastBackslash(folder.substr(0, folder.size() - 1));
+  if (cut != std::string_view::npos && !planFolder(plan, folder.substr(0, cut + 1))) return false;
+  for (std::size_t i = 0; i < plan.folders.size(); ++i)
+    if (sameFileName(plan.folders[i].view(), folder)) return true;
+  if (folder.size() > folderLimit) {
+    describeFailure(failureText, msg::pathTooLongAction, folder, {});
+    return false;
+  }
+  return plan.folders.append(folder) || outOfMemory();
+}
+
+bool planParentOf(Plan& plan, const Text& target) {
+  std::string_view path = target;
+  std::size_t cut = lastBackslash(path);
+  if (cut == std::string_view::npos) return true;
+  std::string_view parent = path.substr(0, cut + 1);
+  if (plan.lastParent.view() != parent) {
+    bool isNew = false;
+    if (!planFolder(plan, parent, &isNew)) return false;
+    plan.lastParent.assign(parent);
+    plan.lastParentNew = isNew;
+  }
+  return true;
+}
+
+// A file whose folder is planned with it (made when missing).
+Planned* planInFolder(Plan& plan, const Text& target) {
+  if (!planParentOf(plan, target)) return nullptr;
+  Planned* p = plan.add(target);
+  if (p) p->inNewFolder = plan.lastParentNew;
+  return p;
+}
+
+// A file the run composed (a settings file, the record): its text copied into the plan.
+bool holdCopy(Planned* p, std::string_view content) {
+  if (!p) return false;
+  auto* copy = static_cast<std::uint8_t*>(std::malloc(content.size()));
+  if (!copy) return outOfMemory();
+  std::memcpy(copy, content.data(), content.size());
+  p->data = copy;
+  p->size = static_cast<std::uint32_t>(content.size());
+  return true;
+}
+
+// The pack, walked where it lies: every record decoded, every name checked. Not inlined into
+// planPack: the reader is reached through one pointer rather than at its fixed address each time.
+__attribute__((noinline)) bool planRecords(Plan& plan, PackReader& reader) {
+  PackRecordWalker walker(reader, true);
+  for (;;) {
+    PackRecord record = walker.next();
+    if (record.kind == PackRecordKind::end) break;
+    if (!isSafePackPath(record.path)) {
+      describeFailure(failureText, msg::badNameAction, record.path, {});
+      return false;
+    }
+    Text path = inLwFolder(record.path);
+    if (record.kind == PackRecordKind::folder) {
+      endFolderText(path);
+      if (!planFolder(plan, path)) return false;
+      continue;
+    }
+    Planned* p = planInFolder(plan, path);
+    if (!p) return false;
+    p->size = record.size;
+    if (record.blockSize) {
+      // Decoded after the walk, with the others (decodeEntries), into memory of its own.
+      p->data = static_cast<std::uint8_t*>(std::malloc(record.size ? record.size : 1));
+      if (!p->data) return outOfMemory();
+      p->block = record.data;
+      p->blockSize = record.blockSize;
+    } else if (reader.lastEntry().compressed) {
+      // A decoded entry's bytes are taken over from the pack reader as they are, without a copy.
+      p->data = reader.takeLastEntry();
+      if (!p->data) return outOfMemory();
+    } else {
+      // A stored entry's bytes are written from where they lie in the installer's read-only data
+      // (the reader's view of the payload), without a copy.
+      p->data = record.data;
+      p->borrowed = true;
+    }
+    // Offered as a language as the pack lists it, before it is written.
+    if (isHelpFile(record.path)) {
+      installer.helpLanguages.append(record.path);
+      plan.helpFiles.append(record.path);
+    }
+    if (record.path == mainProgram) plan.mainProgram = true;
+  }
+  if (!reader.failed()) return true;
+  // The fixed message, and the reader's finding on a line of its own.
+  failureText.assign(msg::invalidPack);
+  failureText.append('\n');
+  failureText.append(packStatusText(reader.status()));
+  return false;
+}
+
+// The compressed entries of items [from, to), decoded into their memory; clean unless one of them
+// does not decode cleanly.
+struct Decodes {
+  Plan* plan;
+  std::size_t from, to;
+  bool clean;
+  volatile LONG finished;  // set last by a thread, which then no longer touches this
+
+  void run() {
+    clean = false;
+    for (std::size_t i = from; i < to; ++i) {
+      Planned& p = plan->items[i];
+      if (!p.block) continue;
+      DecodeStatus status;
+      if (!decodePackEntry(p.block, p.blockSize, const_cast<std::uint8_t*>(p.data), p.size, status))
+        return;
+      p.block = nullptr;
+    }
+    clean = true;
+  }
+};
+
+DWORD WINAPI decodeOnThread(void* context) {
+  auto* d = static_cast<Decodes*>(context);
+  d->run();
+  InterlockedExchange(&d->finished, 1);
+  return 0;
+}
+
+// Every compressed entry of the pack, decoded before anything is written. With more than one
+// processor the later half of the bytes is decoded on a second thread while this one decodes the
+// first: the decoding is most of the run's own time. A damaged entry fails the pack as the reader
+// would have (badBlock).
+bool decodeEntries(Plan& plan) {
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < plan.count; ++i)
+    if (plan.items[i].block) total += plan.items[i].size;
+  std::size_t split = plan.count;
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  if (system.dwNumberOfProcessors > 1) {
+    std::uint64_t first = 0;
+    for (split = 0; split < plan.count && first * 2 < total; ++split)
+      if (plan.items[split].block) first += plan.items[split].size;
+  }
+  Decodes later{&plan, split, plan.count, false, 0};
+  DWORD id = 0;
+  HANDLE thread =
+      split < plan.count ? CreateThread(nullptr, 0, decodeOnThread, &later, 0, &id) : nullptr;
+  Decodes earlier{&plan, 0, thread ? split : plan.count, false, 0};
+  earlier.run();
+  if (thread) {
+    // Waited for in steps of a millisecond, as the flushes are (stageFiles).
+    while (!later.finished) Sleep(1);
+    CloseHandle(thread);
+  }
+  if (earlier.clean && (!thread || later.clean)) return true;
+  failureText.assign(msg::invalidPack);
+  failureText.append('\n');
+  failureText.append(packStatusText(PackStatus::badBlock));
+  return false;
+}
+
+// Not inlined into installPlanned, where it and stageFiles would take more room.
+__attribute__((noinline)) bool planPack(Plan& plan, const InstallPayload& payload) {
+  MemorySource memory{payload.packBytes, payload.packLength, 0};
+  PackFile::openSource(memoryByteSource(memory));
+  bool ok = planRecords(plan, PackFile::reader());
+  PackFile::close();
+  return ok && decodeEntries(plan);
+}
+
+bool startsWithFolder(std::string_view path, std::string_view folder) {
+  return path.size() > folder.size() && sameFileName(path.substr(0, folder.size()), folder);
+}
+
+// A helper library's copy in PureBasic's folders, its folder planned; null on failure.
+Planned* planHelperCopy(Plan& plan, std::string_view name) {
+  Text copy(installer.pbFolder);
+  copy.append(helperTargetFolder(name));
+  copy.append(name);
+  return planInFolder(plan, copy);
+}
+
+// The helper libraries go to PureBasic's folders (made when missing): those of the pack from
+// memory, and those the helper folder already holds besides (an earlier version's, the user's)
+// copied from there.
+bool planHelperLibraries(Plan& plan) {
+  Text helper = inLwFolder(helperFolder);
+  std::size_t packFiles = plan.count;
+  for (std::size_t i = 0; i < packFiles; ++i) {
+    std::string_view target = plan.targets[i];
+    if (!startsWithFolder(target, helper)) continue;
+    std::string_view name = target.substr(helper.size());
+    if (name.find('\\') != std::string_view::npos) continue;  // a subfolder is not copied
+    Planned* p = planHelperCopy(plan, name);
+    if (!p) return false;
+    // The pack's bytes, borrowed as a stored entry's are.
+    p->data = plan.items[i].data;
+    p->borrowed = true;
+    p->size = plan.items[i].size;
+  }
+  if (sizeOfFile(helper) != -2 || !examineFolder(0, helper, {})) return true;
+  for (int kind; (kind = nextFolderEntry()) != 0;) {
+    Text name = folderEntryName();
+    if (kind != 1 || name.empty()) continue;
+    Text source(helper);
+    source.append(name);
+    bool inPack = false;
+    for (std::size_t i = 0; i < packFiles && !inPack; ++i)
+      inPack = sameFileName(plan.targets[i], source);
+    if (inPack) continue;
+    Planned* p = planHelperCopy(plan, name);
+    if (!p) return false;
+    p->copied = true;
+    std::int64_t size = sizeOfFile(source);
+    p->size = size > 0 ? static_cast<std::uint32_t>(size) : 0;
+  }
+  return true;
+}
+
+bool planSettingsFiles(Plan& plan) {
+  plan.settingsFrom = plan.count;
+  Text content;
+  ToolsFileChange tools = toolsFileContent(plan.tools, content, failureText);
+  if (tools == ToolsFileChange::failed) return false;
+  if (tools == ToolsFileChange::changed && !holdCopy(plan.add(plan.tools.path), content))
+    return false;
+  Text path;
+  settingsFilePath(path);
+  settingsFileContent(content);
+  if (!holdCopy(plan.add(path), content)) return false;
+  apiListPath(path);
+  apiListContent(content);
+  if (!holdCopy(plan.add(path), content)) return false;
+  Planned& list = plan.items[plan.count - 1];
+  list.attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
+  return true;
+}
+
+std::uint32_t nameHash(std::string_view s) {
+  std::uint32_t h = 2166136261u;
+  for (char c : s) {
+    char u = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    h = (h ^ static_cast<std::uint8_t>(u)) * 16777619u;
+  }
+  return h;
+}
+
+// A name the pack holds twice is written once, with the later content, as writing it twice did.
+bool dropRepeatedTargets(Plan& plan) {
+  std::size_t slots = 16;
+  while (slots < plan.count * 2) slots *= 2;
+  auto* table = static_cast<std::uint32_t*>(std::malloc(slots * sizeof(std::uint32_t)));
+  if (!table) return outOfMemory();
+  for (std::size_t i = 0; i < slots; ++i) table[i] = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < plan.count; ++i) {
+    std::size_t at = nameHash(plan.targets[i]) & (slots - 1);
+    while (table[at] != 0xFFFFFFFFu && !sameFileName(plan.targets[table[at]], plan.targets[i]))
+      at = (at + 1) & (slots - 1);
+    if (table[at] != 0xFFFFFFFFu) plan.items[table[at]].kind = 0;
+    table[at] = static_cast<std::uint32_t>(i);
+  }
+  std::free(table);
+  return true;
+}
+
+// What the run puts where, for removing the add-on again: the folders it creates, every file it
+// writes from the pack (below lwFolder, and copied into PureBasic's folders) with its size and
+// CRC, the tools file and its entry's command, and from an older installation's record the
+// folders and the tools file it created and the files that this version no longer has. Written with
+// the run's other files, so it is in place exactly when the installation is. The CRCs are taken
+// while the disk flushes the staged files; the text is planned first with the same length.
+// appendRecordFiles appends to the record's head its file lines, the older record's left-overs and
+// the closing check.
+void appendRecordFiles(const Plan& plan, Text& record) {
+  using namespace InstallRecord;
+  for (std::size_t i = 0; i < plan.recordItem; ++i) {
+    const Planned& p = plan.items[i];
+    if (!p.listed) continue;
+    const Text& target = plan.targets[i];
+    char kind = startsWithFolder(target, installer.lwFolder) ? fileLine : helperLine;
+    appendFile(record, kind, p.size, p.crc, target);
+  }
+  carryLeftOvers(record, plan.olderRecord);
+  sealRecord(record);
+}
+
+bool planRecord(Plan& plan) {
+  using namespace InstallRecord;
+  Text path = inLwFolder(InstallRecord::fileName);
+  const Text& tools = plan.tools.path;
+  std::uint32_t error = 0;
+  readWholeFile(path, plan.olderRecord, error);  // empty when there is none (or none to read)
+  Text head;
+  startRecord(head);
+  appendText(head, versionLine, installer.versionText);
+  appendText(head, pbFolderLine, installer.pbFolder);
+  appendText(head, toolsFileLine, tools);
+  appendText(head, commandLine, plan.tools.command);
+  if (!plan.tools.exists) appendText(head, toolsCreatedLine, {});
+  // What the earlier runs created comes first: those folders are parents of this run's.
+  if (!plan.olderRecord.empty()) carryCreated(head, plan.olderRecord.view());
+  for (std::size_t i = 0; i < plan.folders.size(); ++i)
+    appendTextOnce(head, folderLine, plan.folders[i]);
+  for (std::size_t i = 0; i < plan.count; ++i) {
+    Planned& p = plan.items[i];
+    const Text& target = plan.targets[i];
+    if (sameFileName(target, path)) p.kind = 0;  // the pack's own file of that name gives way
+    // A file of the pack with a settings file's name gave way to it (dropRepeatedTargets); the
+    // tools file, planned only when it changes, is never listed.
+    p.listed = !(p.kind == 0 || p.kind == removedStep || p.copied || i >= plan.settingsFrom ||
+                 sameFileName(target, tools));
+  }
+  plan.recordItem = plan.count;
+  plan.recordHeadSize = head.size();
+  appendRecordFiles(plan, head);
+  return holdCopy(planInFolder(plan, path), head);
+}
+
+// "The folder <path> is a link to another place. Installation failed." (or "The file ...").
+bool refuseLink(const char* start, std::string_view path) {
+  failureText.assign(start);
+  failureText.append(shownPath(path));
+  failureText.append(msg::linkMiddle);
+  failureText.append(msg::installationFailed);
+  return false;
+}
+
+// The run's look for links: below PureBasic's folder and the installation folder, unless that is
+// the default one, which the run chose by itself (namedLength).
+LinkWalk runLinks() {
+  std::string_view named = installer.lwFolder;
+  if (isDefaultFolder(named, installer.pbFolder)) named = {};
+  return LinkWalk{installer.pbFolder, named, {}};
+}
+
+// No folder on the way to path (a file, or a folder with itself) that the run reaches by itself
+// is a link (freeOfLinks); the failure when one is.
+bool reachesNoLink(std::string_view path, LinkWalk& links) {
+  Text link;
+  return links.freeOfLinks(path, link) || refuseLink(msg::folderStart, link);
+}
+
+// Each file to be replaced must be free to take: not read-only (unless the run made it so) and
+// not held open by another program; nothing is reached through a link (the tools file itself
+// aside: it is only ever replaced, never written through). Asked now, before anything is written.
+bool checkTargets(Plan& plan) {
+  LinkWalk links = runLinks();
+  Text own;
+  for (std::size_t i = 0; i < plan.folders.size(); ++i)
+    if (!reachesNoLink(plan.folders[i], links)) return false;
+  // PureBasic's own folders that a run writes into, whether this pack needs them or not: the
+  // helper libraries' and the help folder, where the help file chosen goes once the run is done.
+  for (const char* folder : {residentsFolder, userLibrariesFolder, AfterInstall::helpTarget}) {
+    own.assign(installer.pbFolder);
+    own.append(folder);
+    if (!reachesNoLink(own, links)) return false;
+  }
+  for (std::size_t i = 0; i < plan.count; ++i) {
+    Planned& p = plan.items[i];
+    if (p.kind == 0) continue;
+    const Text& target = plan.targets[i];
+    if (target.size() + sizeof stagedSuffix - 1 > pathLimit) {
+      describeFailure(failureText, msg::pathTooLongAction, target, {});
+      return false;
+    }
+    if (!reachesNoLink(target, links)) return false;
+    if (p.inNewFolder) continue;  // created
+    enterFolderFor(target);
+    DWORD attributes = attributesAt(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) continue;  // created
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !sameFileName(target, plan.tools.path))
+      return refuseLink(msg::fileStart, target);
+    if (p.kind == createdStep) p.kind = replacedStep;
+    p.targetReadOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if ((attributes & FILE_ATTRIBUTE_READONLY) && !(p.attributes & FILE_ATTRIBUTE_READONLY) &&
+        !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      fail(msg::replaceFileAction, target, ERROR_ACCESS_DENIED);
+      return false;
+    }
+    HANDLE h = openFile(target, GENERIC_READ, 0, OPEN_EXISTING);
+    if (!h) {
+      describeLastFailure(failureText, msg::replaceFileAction, target);
+      return false;
+    }
+    CloseHandle(h);
+  }
+  return true;
+}
+
+// The old manager's file goes, as it always has, but kept as a backup until the run has succeeded.
+bool planOldManager(Plan& plan) {
+  Text old = inLwFolder(oldManagerFile);
+  if (sizeOfFile(old) < 0) return true;
+  for (std::size_t i = 0; i < plan.count; ++i)
+    if (plan.items[i].kind && sameFileName(plan.targets[i], old)) return true;
+  Planned* p = plan.add(old);
+  if (!p) return false;
+  p->kind = removedStep;
+  return true;
+}
+
+// Free space. Each target belongs to the nearest folder of it that exists; folders whose volumes
+// report the same free and total bytes are taken as one volume, so lwFolder inside pbFolder
+// counts once. A file takes whole clusters of its volume and one more for its directory entry and
+// the file system's own records.
+struct Volume {
+  std::uint64_t freeBytes;
+  std::uint64_t totalBytes;
+  std::uint64_t needed;
+  std::size_t firstItem;  // the target that found it, whose folder a failure names
+};
+
+using DiskFreeSpaceExCall = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER,
+                                          PULARGE_INTEGER);
+
+// The nearest folder of path that exists (a part of path), empty when none does.
+std::string_view existingFolderOf(std::string_view path) {
+  std::string_view folder = path;
+  for (;;) {
+    std::size_t cut = lastBackslash(folder.substr(0, folder.size() ? folder.size() - 1 : 0));
+    if (cut == std::string_view::npos) return {};
+    folder = folder.substr(0, cut + 1);
+    if (fileSizeOf(folder) == -2) return folder;
+  }
+}
+
+// The free and total bytes of a folder's volume and its cluster size; false when the system
+// tells neither.
+bool measure(std::string_view folder, Volume& v, std::uint32_t& cluster) {
+  Text root, path(folder);
+  volumeRoot(root, withoutMark(folder));  // a drive's or a share's root is ASCII
+  DWORD sectors = 0, bytes = 0, freeClusters = 0, clusters = 0;
+  bool known = false;
+  cluster = defaultCluster;
+  enterProgramFolder();
+  if (!root.empty() &&
+      GetDiskFreeSpaceA(root.c_str(), &sectors, &bytes, &freeClusters, &clusters)) {
+    // No file system has clusters of 2 GiB; a report of more is taken as that much.
+    std::uint64_t size = std::uint64_t(sectors) * bytes;
+    if (size > maxCluster) size = maxCluster;
+    if (size) cluster = static_cast<std::uint32_t>(size);
+    v.freeBytes = std::uint64_t(freeClusters) * cluster;
+    v.totalBytes = std::uint64_t(clusters) * cluster;
+    known = true;
+  }
+  auto ex = reinterpret_cast<DiskFreeSpaceExCall>(
+      reinterpret_cast<void*>(kernelFunction("GetDiskFreeSpaceExA")));
+  ULARGE_INTEGER available, total, totalFree;
+  if (ex && ex(path.c_str(), &available, &total, &totalFree)) {
+    v.freeBytes = available.QuadPart;
+    v.totalBytes = total.QuadPart;
+    known = true;
+  }
+  return known;
+}
+
+bool checkFreeSpace(const Plan& plan, const Text& journalPath, std::uint32_t journalBytes) {
+  static Volume volumes[8];  // kept out of the frame: its other places stay near at hand
+  std::size_t n = 0;
+  std::string_view lastParent;
+  Volume* current = nullptr;
+  std::uint32_t cluster = defaultCluster;
+  for (std::size_t i = 0; i <= plan.count; ++i) {
+    // The journal is written into lwFolder; it counts as one more file there.
+    bool journal = i == plan.count;
+    const Planned* p = journal ? nullptr : &plan.items[i];
+    if (p && (p->kind == 0 || p->kind == removedStep)) continue;
+    std::string_view path = journal ? journalPath.view() : plan.targets[i].view();
+    // Targets come grouped by folder: the volume of the previous one's folder is asked once.
+    std::string_view parent = path.substr(0, lastBackslash(path) + 1);
+    if (i == 0 || parent != lastParent) {
+      lastParent = parent;
+      current = nullptr;
+      std::string_view folder = existingFolderOf(path);
+      Volume found;
+      if (folder.empty() || !measure(folder, found, cluster)) continue;
+      std::size_t v = 0;
+      while (v < n && !(volumes[v].freeBytes == found.freeBytes &&
+                        volumes[v].totalBytes == found.totalBytes))
+        ++v;
+      if (v == n) {
+        if (n == sizeof volumes / sizeof volumes[0]) continue;
+        found.needed = 0;
+        found.firstItem = i;
+        volumes[n++] = found;
+      }
+      current = &volumes[v];
+    }
+    if (!current) continue;
+    std::uint32_t bytes = journal ? journalBytes : p->size;
+    current->needed += std::uint64_t(bytes / cluster + (bytes % cluster != 0) + 1) * cluster;
+  }
+  for (std::size_t v = 0; v < n; ++v) {
+    std::uint64_t needed = volumes[v].needed + spaceMargin;
+    if (needed <= volumes[v].freeBytes) continue;
+    std::size_t first = volumes[v].firstItem;
+    Text detail;
+    detail.appendNumber(static_cast<std::int64_t>(needed));
+    detail.append(" bytes needed, ");
+    detail.appendNumber(static_cast<std::int64_t>(volumes[v].freeBytes));
+    detail.append(" bytes free.");
+    describeFailure(failureText, msg::diskSpaceAction,
+                    existingFolderOf(first == plan.count ? journalPath : plan.targets[first]),
+                    detail);
+    return false;
+  }
+  return true;
+}
+
+// The folders, lwFolder's own first (the journal lies in it), created one level at a time.
+// Each is looked at once more for links right before, with its folders (and once more before the
+// first file is written into it, which also covers one that has come meanwhile: stageFiles).
+bool createFolders(const Plan& plan, std::size_t from, std::size_t to) {
+  LinkWalk links = runLinks();
+  for (std::size_t i = from; i < to; ++i) {
+    if (!reachesNoLink(plan.folders[i], links)) return false;
+    enterFolderFor(plan.folders[i]);
+    SetLastError(0);
+    if (!CreateDirectoryA(plan.folders[i].c_str(), nullptr)) {
+      DWORD code = lastErrorOr(ERROR_ACCESS_DENIED);
+      if (code == ERROR_ALREADY_EXISTS && sizeOfFile(plan.folders[i]) == -2) continue;
+      fail(msg::createFolderAction, plan.folders[i], code);
+      return false;
+    }
+  }
+  return true;
+}
+
+// A flush waits for the disk, and the writing of the next file need not wait with it: a second
+// thread flushes and closes the staged files in the order they are written, while this one goes
+// on writing. Every file is created, written, flushed and closed without error before any
+// rename: the renames wait for the last flush. Where no thread can be started, each file is
+// flushed right after it is written.
+struct Flushes {
+  const Plan* plan = nullptr;
+  void** handles = nullptr;  // in the order written; null after the last one
+  std::size_t* items = nullptr;
+  HANDLE ready = nullptr;  // one count per handle given, one more for the end
+  bool failed = false;
+  Text failure;  // of the first flush that failed; the handles after it are only closed
+  volatile LONG finished = 0;  // set last by the thread, which then no longer touches this
+
+  void flush(std::size_t k) {
+    const Text& target = plan->targets[items[k]];
+    if (failed) {
+      closeUnflushed(handles[k]);
+      return;
+    }
+    // The staged name is needed only to set attributes (the API list's).
+    std::uint32_t attributes = plan->items[items[k]].attributes;
+    Text staged;
+    if (attributes) stagedName(staged, target);
+    failed = !flushAndClose(handles[k], staged, target, attributes, failure);
+  }
+};
+
+DWORD WINAPI flushInOrder(void* context) {
+  auto* f = static_cast<Flushes*>(context);
+  for (std::size_t k = 0;; ++k) {
+    WaitForSingleObject(f->ready, INFINITE);
+    if (!f->handles[k]) {
+      InterlockedExchange(&f->finished, 1);
+      return 0;
+    }
+    f->flush(k);
+  }
+}
+
+// The record's text once every CRC it lists is known: the length planned, every CRC being eight
+// digits.
+void completeRecord(Plan& plan) {
+  Planned& p = plan.items[plan.recordItem];
+  Text record(std::string_view(reinterpret_cast<const char*>(p.data), plan.recordHeadSize));
+  appendRecordFiles(plan, record);
+  if (record.size() == p.size)
+    std::memcpy(const_cast<std::uint8_t*>(p.data), record.c_str(), p.size);
+}
+
+// Not inlined into installPlanned (see planPack).
+__attribute__((noinline)) bool stageFiles(Plan& plan) {
+  Flushes f;
+  f.plan = &plan;
+  // The handles and their items in one block, the items after the handles.
+  f.handles =
+      static_cast<void**>(std::malloc((plan.count + 1) * (sizeof(void*) + sizeof(std::size_t))));
+  if (!f.handles) return outOfMemory();
+  f.items = reinterpret_cast<std::size_t*>(f.handles + plan.count + 1);
+  f.ready = CreateSemaphoreA(nullptr, 0, static_cast<LONG>(plan.count + 1), nullptr);
+  DWORD id = 0;
+  HANDLE thread = f.ready ? CreateThread(nullptr, 0, flushInOrder, &f, 0, &id) : nullptr;
+  std::size_t given = 0;
+  bool written = true;
+  Text staged;
+  LinkWalk links = runLinks();
+  for (std::size_t i = 0; i < plan.count; ++i) {
+    Planned& p = plan.items[i];
+    if (p.kind == 0 || p.kind == removedStep) continue;
+    if (i == plan.recordItem) completeRecord(plan);
+    const Text& target = plan.targets[i];
+    // Each folder looked at once more for links before the first file is written into it.
+    written = reachesNoLink(target, links);
+    if (!written) break;
+    stagedName(staged, target);
+    void* handle = nullptr;
+    if (!p.copied) {
+      handle = openAndWrite(staged, target, p.data, p.size, failureText);
+    } else {
+      Text source = inLwFolder(helperFolder);
+      source.append(target.view().substr(lastBackslash(target) + 1));
+      enterFolderFor(staged);
+      SetLastError(0);
+      // Never copied over what is in the way (keepInTheWay).
+      BOOL copied = CopyFileA(source.c_str(), staged.c_str(), TRUE);
+      if (!copied && GetLastError() == ERROR_FILE_EXISTS && keepInTheWay(staged))
+        copied = CopyFileA(source.c_str(), staged.c_str(), TRUE);
+      if (!copied) {
+        describeLastFailure(failureText, msg::copyFileAction, source);
+      } else {
+        handle = openFile(staged, GENERIC_WRITE, 0, OPEN_EXISTING);
+        if (!handle) describeLastFailure(failureText, msg::writeFileAction, target);
+      }
+    }
+    written = handle != nullptr;
+    if (!written) break;
+    f.handles[given] = handle;
+    f.items[given] = i;
+    if (thread)
+      ReleaseSemaphore(f.ready, 1, nullptr);
+    else
+      f.flush(given);
+    ++given;
+    // Its bytes were just copied to the system and are still in the cache.
+    if (p.listed) p.crc = crc32Update(0, p.data, p.size);
+  }
+  f.handles[given] = nullptr;
+  if (thread) {
+    ReleaseSemaphore(f.ready, 1, nullptr);
+    // Waited for in steps of a millisecond, not on the thread: a wait on a handle that is not
+    // signalled yet costs the system more calls than one that is, and the run's own calls then
+    // stay the same from run to run whatever the disk does (the fault tests kill the run at a
+    // chosen one of them).
+    while (!f.finished) Sleep(1);
+    CloseHandle(thread);
+  }
+  if (f.ready) CloseHandle(f.ready);
+  std::free(f.handles);
+  if (written && f.failed) failureText.assign(f.failure.view());
+  return written && !f.failed;
+}
+
+bool commitFiles(const Plan& plan) {
+  for (std::size_t i = 0; i < plan.count; ++i) {
+    const Planned& p = plan.items[i];
+    if (p.kind == 0) continue;
+    // A read-only file (the API list) cannot be replaced in place; it is renamed.
+    if (!commitStep(p.kind, plan.targets[i], !p.targetReadOnly, failureText)) return false;
+    RunLog::line(p.kind == removedStep ? "removed:" : "placed:", plan.targets[i]);
+  }
+  return true;
+}
+
+// Everything the plan writes, checked; then the journal, the staged files, the renames. false
+// when anything failed, failureText saying what.
+// Not inlined into install: the plan is reached through one pointer, and the frame keeps its few
+// other places near at hand.
+__attribute__((noinline)) bool installPlanned(Plan& plan, const InstallPayload& payload) {
+  if (!planFolder(plan, installer.lwFolder)) return false;
+  plan.lwFolders = plan.folders.size();
+  if (!planPack(plan, payload)) return false;
+  if (!plan.mainProgram) {
+    failureText.assign(msg::invalidPack);
+    return false;
+  }
+  if (!planHelperLibraries(plan) || !planOldManager(plan) || !planSettingsFiles(plan) ||
+      !dropRepeatedTargets(plan) || !planRecord(plan) || !checkTargets(plan))
+    return false;
+
+  Text journalPath = inLwFolder(fileName);
+  Text journal;
+  startJournal(journal);
+  for (std::size_t i = 0; i < plan.folders.size(); ++i)
+    appendStep(journal, folderStep, plan.folders[i]);
+  for (std::size_t i = 0; i < plan.count; ++i)
+    if (plan.items[i].kind) appendStep(journal, plan.items[i].kind, plan.targets[i]);
+  if (!checkFreeSpace(plan, journalPath, journal.size() + 8)) return false;
+  Text files;
+  files.appendNumber(static_cast<std::int64_t>(plan.count));
+  RunLog::line("step: everything checked; writing the journal, then staging and placing files:",
+               files);
+
+  // From here on every step is in the journal: a failure rolls back all of them.
+  if (!createFolders(plan, 0, plan.lwFolders) || !placeJournal(journalPath, journal, failureText)) {
+    for (std::size_t i = plan.lwFolders; i-- > 0;) RemoveDirectoryA(plan.folders[i].c_str());
+    return false;
+  }
+  bool ok = createFolders(plan, plan.lwFolders, plan.folders.size()) && stageFiles(plan) &&
+            commitFiles(plan) && markJournalDone(journalPath, failureText);
+  if (!ok) {
+    RunLog::line("step: rolling back after:", failureText);
+    if (recoverInterruptedRun(installer.lwFolder, installer.pbFolder) == Recovery::notYet)
+      RunLog::line("step: the rollback is incomplete; the next start finishes it");
+    return false;
+  }
+  RunLog::line("step: every file in place; removing the backups and the journal");
+  // The journal says done: backups go, then it.
+  recoverInterruptedRun(installer.lwFolder, installer.pbFolder);
+  const Planned& record = plan.items[plan.recordItem];
+  installedRecord.assign(std::string_view(reinterpret_cast<const char*>(record.data), record.size));
+  installer.mainProgramWritten = 1;
+  keepWrittenHelpFiles(installer.helpLanguages, plan.helpFiles);
+  return true;
+}
+
+// Null on success, else the failure's text.
+const char* install(const InstallPayload& payload) {
+  Plan plan;
+  return installPlanned(plan, payload) ? nullptr : failureText.c_str();
+}
+}  // namespace
+
+const char* perform(const std::uint8_t* seal, const std::uint8_t* payloadStart,
+                    const std::uint8_t* packEnd) {
+  installer.mainProgramWritten = 0;
+  endFolderText(installer.pbFolder);
+  endFolderText(installer.lwFolder);
+
+  RunLog::line("step: checking the installer's data");
+  // The whole payload against its seal before anything else.
+  std::size_t length = static_cast<std::size_t>(packEnd - payloadStart);
+  if (!seal ||
+      sealedPayloadSize(seal, PayloadSeal::size + length) != static_cast<std::int64_t>(length) ||
+      crc32Update(0, payloadStart, length) != payloadSealCrc(seal))
+    return msg::damagedInstaller;
+  InstallPayload payload = readInstallPayload(payloadStart, packEnd);
+  installer.versionText.assign(payload.versionText);
+
+  if (windowMode()) {
+    removeControl(installButton);
+    removeControl(cancelButton);
+    createLabel(statusLabel, statusX, statusY, statusWidth, statusHeight, "");
+  }
+
+  for (const Text* folder : {&installer.pbFolder, &installer.lwFolder}) {
+    if (!outsideCodePage(*folder)) continue;
+    failureText.assign(msg::folderStart);
+    failureText.append(shownPath(*folder));
+    failureText.append(msg::outsideCodePageMiddle);
+    failureText.append(msg::installationFailed);
+    return failureText.c_str();
+  }
+  if (sizeOfFile(installer.pbFolder) != -2) return msg::pbFolderMissing;
+  if (windowMode()) setControlText(statusLabel, installingText);
+
+  // A run cut off earlier in this folder is rolled back or finished first.
+  if (!recoverReportingKept(installer.lwFolder, installer.pbFolder)) {
+    describeFailure(failureText, msg::recoveryAction, installer.lwFolder, {});
+    return failureText.c_str();
+  }
+
+  RunLog::line("step: checking the pack and the target folders");
+  const char* failure = install(payload);
+  if (!failure) RunLog::line("step: installation complete");
+  if (windowMode()) removeControl(statusLabel);
+  return failure;
+}
+
+}  // namespace InstallationRun
