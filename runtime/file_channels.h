@@ -68,9 +68,20 @@ inline int deleteFile(const char* path) {  // a constant path, neither a view no
 int createFolder(std::string_view path);
 
 int examineFolder(int walk, std::string_view folder, std::string_view pattern);
+// nextFolderEntry's results, by name.
+namespace FolderEntry {
+inline constexpr int end = 0;
+inline constexpr int file = 1;
+inline constexpr int folder = 2;
+}  // namespace FolderEntry
 int nextFolderEntry();
 Text folderEntryName();
 
+// fileSizeOf's results besides a size, by name.
+namespace FileSize {
+inline constexpr std::int64_t nothing = -1;  // nothing there (or a path it never answers for)
+inline constexpr std::int64_t folder = -2;   // a folder or an existing drive
+}  // namespace FileSize
 std::int64_t fileSizeOf(std::string_view path);
 
 // Present capacities of the two tables (for tests of their growth).

@@ -284,20 +284,21 @@ int examineFolder(int walk, std::string_view folder, std::string_view pattern) {
 }
 
 int nextFolderEntry() {
-  if (currentWalk < 0) return 0;
+  if (currentWalk < 0) return FolderEntry::end;
   Walk& w = walks[currentWalk];
   if (!w.search || w.search == INVALID_HANDLE_VALUE) {
     haveEntry = false;
-    return 0;
+    return FolderEntry::end;
   }
   if (w.started && !FindNextFileA(w.search, &lastEntry)) {
     endWalk(w);
     haveEntry = false;
-    return 0;
+    return FolderEntry::end;
   }
   w.started = true;
   haveEntry = true;
-  return (lastEntry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 2 : 1;
+  return (lastEntry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FolderEntry::folder
+                                                                 : FolderEntry::file;
 }
 
 Text folderEntryName() {
@@ -308,9 +309,9 @@ Text folderEntryName() {
 }
 
 std::int64_t fileSizeOf(std::string_view path) {
-  if (path.empty()) return -1;
+  if (path.empty()) return FileSize::nothing;
   char p[sizeProbePathLimit];
-  if (path.size() >= sizeof p || holdsZero(path)) return -1;
+  if (path.size() >= sizeof p || holdsZero(path)) return FileSize::nothing;
   std::memcpy(p, path.data(), path.size());
   std::size_t n = path.size();
   p[n] = '\0';
@@ -320,30 +321,30 @@ std::int64_t fileSizeOf(std::string_view path) {
       p[2] = '\\';
       p[3] = '\0';
     }
-    return GetDriveTypeA(p) >= 2 ? -2 : -1;
+    return GetDriveTypeA(p) >= 2 ? FileSize::folder : FileSize::nothing;
   }
   if (endsWithBackslash(std::string_view(p, n))) p[--n] = '\0';
   for (std::size_t i = 0; i < n; ++i)
-    if (p[i] == '*' || p[i] == '?') return -1;
+    if (p[i] == '*' || p[i] == '?') return FileSize::nothing;
   // The attributes answer for nothing there and for a folder at a fraction of a folder search's
   // cost; only a file's size needs the search.
   DWORD attributes = attributesAt(p);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return -1;
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return -2;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FileSize::nothing;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileSize::folder;
   if (heldInUtf8(path)) {
     // Opened for no access at all (NT, where alone such a path is held), which no other program's
     // sharing refuses: the size is the file's own.
     HANDLE file =
         createFileAt(p, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
-    if (file == INVALID_HANDLE_VALUE) return -1;
+    if (file == INVALID_HANDLE_VALUE) return FileSize::nothing;
     DWORD size = GetFileSize(file, nullptr);
     CloseHandle(file);
     return size;
   }
   WIN32_FIND_DATAA found;
   HANDLE h = FindFirstFileA(p, &found);
-  if (h == INVALID_HANDLE_VALUE) return -1;
+  if (h == INVALID_HANDLE_VALUE) return FileSize::nothing;
   FindClose(h);
-  if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -2;
+  if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return FileSize::folder;
   return static_cast<std::int64_t>(found.nFileSizeLow);
 }

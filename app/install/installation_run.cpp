@@ -84,7 +84,8 @@ void volumeRoot(Text& out, std::string_view path) {
 }
 
 bool isDefaultFolder(std::string_view lwFolder, std::string_view pbFolder) {
-  return namedLength(lwFolder, pbFolder, {}) != 0 &&
+  return !pbFolder.empty() && lwFolder.size() >= pbFolder.size() &&
+         sameFileName(lwFolder.substr(0, pbFolder.size()), pbFolder) &&
          sameFileName(lwFolder.substr(pbFolder.size()), FolderSearch::defaultSubfolder);
 }
 

@@ -11,6 +11,7 @@
 #include "app/program/program_end.h"
 #include "app/program/run_log.h"
 #include "app/transaction/journal.h"
+#include "app/transaction/transaction.h"
 #include "runtime/file_channels.h"
 #include "runtime/program_folder.h"
 #include "runtime/window_layer.h"

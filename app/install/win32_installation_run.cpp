@@ -12,7 +12,10 @@
 #include "app/purebasic/api_list.h"
 #include "app/purebasic/settings_file.h"
 #include "app/purebasic/tools_menu.h"
+#include "app/transaction/file_system.h"
 #include "app/transaction/journal.h"
+#include "app/transaction/plan_rules.h"
+#include "app/transaction/transaction.h"
 #include "pack/pack_file.h"
 #include "pack/payload.h"
 #include "pack/payload_seal.h"
@@ -136,7 +139,7 @@ struct Plan {
 // once; fileSizeOf tells a folder that is there. created, when given, is set when the run creates
 // the folder (planned now or before).
 bool planFolder(Plan& plan, std::string_view folder, bool* created = nullptr) {
-  if (folder.empty() || fileSizeOf(folder) == -2) return true;
+  if (folder.empty() || fileSizeOf(folder) == FileSize::folder) return true;
   if (created) *created = true;
   std::size_t cut = lastBackslash(folder.substr(0, folder.size() - 1));
   if (cut != std::string_view::npos && !planFolder(plan, folder.substr(0, cut + 1))) return false;
@@ -335,10 +338,10 @@ bool planHelperLibraries(Plan& plan) {
     p->borrowed = true;
     p->size = plan.items[i].size;
   }
-  if (sizeOfFile(helper) != -2 || !examineFolder(0, helper, {})) return true;
-  for (int kind; (kind = nextFolderEntry()) != 0;) {
+  if (sizeOfFile(helper) != FileSize::folder || !examineFolder(0, helper, {})) return true;
+  for (int kind; (kind = nextFolderEntry()) != FolderEntry::end;) {
     Text name = folderEntryName();
-    if (kind != 1 || name.empty()) continue;
+    if (kind != FolderEntry::file || name.empty()) continue;
     Text source(helper);
     source.append(name);
     bool inPack = false;
@@ -373,31 +376,10 @@ bool planSettingsFiles(Plan& plan) {
   return true;
 }
 
-std::uint32_t nameHash(std::string_view s) {
-  std::uint32_t h = 2166136261u;
-  for (char c : s) {
-    char u = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    h = (h ^ static_cast<std::uint8_t>(u)) * 16777619u;
-  }
-  return h;
-}
-
 // A name the pack holds twice is written once, with the later content, as writing it twice did.
 bool dropRepeatedTargets(Plan& plan) {
-  std::size_t slots = 16;
-  while (slots < plan.count * 2) slots *= 2;
-  auto* table = static_cast<std::uint32_t*>(std::malloc(slots * sizeof(std::uint32_t)));
-  if (!table) return outOfMemory();
-  for (std::size_t i = 0; i < slots; ++i) table[i] = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < plan.count; ++i) {
-    std::size_t at = nameHash(plan.targets[i]) & (slots - 1);
-    while (table[at] != 0xFFFFFFFFu && !sameFileName(plan.targets[table[at]], plan.targets[i]))
-      at = (at + 1) & (slots - 1);
-    if (table[at] != 0xFFFFFFFFu) plan.items[table[at]].kind = 0;
-    table[at] = static_cast<std::uint32_t>(i);
-  }
-  std::free(table);
-  return true;
+  auto drop = [](void* context, std::size_t i) { static_cast<Plan*>(context)->items[i].kind = 0; };
+  return PlanRules::repeatedTargets(plan.targets, drop, &plan) || outOfMemory();
 }
 
 // What the run puts where, for removing the add-on again: the folders it creates, every file it
@@ -426,7 +408,8 @@ bool planRecord(Plan& plan) {
   Text path = inLwFolder(InstallRecord::fileName);
   const Text& tools = plan.tools.path;
   std::uint32_t error = 0;
-  readWholeFile(path, plan.olderRecord, error);  // empty when there is none (or none to read)
+  FileSystem::readWholeFile(path, plan.olderRecord,
+                            error);  // empty when there is none (or none to read)
   Text head;
   startRecord(head);
   appendText(head, versionLine, installer.versionText);
@@ -536,16 +519,9 @@ bool planOldManager(Plan& plan) {
   return true;
 }
 
-// Free space. Each target belongs to the nearest folder of it that exists; folders whose volumes
-// report the same free and total bytes are taken as one volume, so lwFolder inside pbFolder
-// counts once. A file takes whole clusters of its volume and one more for its directory entry and
-// the file system's own records.
-struct Volume {
-  std::uint64_t freeBytes;
-  std::uint64_t totalBytes;
-  std::uint64_t needed;
-  std::size_t firstItem;  // the target that found it, whose folder a failure names
-};
+// Free space. Each target belongs to the nearest folder of it that exists, and its volume to the
+// volumes of PlanRules (app/transaction/plan_rules.h).
+using PlanRules::Volume;
 
 using DiskFreeSpaceExCall = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER,
                                           PULARGE_INTEGER);
@@ -557,7 +533,7 @@ std::string_view existingFolderOf(std::string_view path) {
     std::size_t cut = lastBackslash(folder.substr(0, folder.size() ? folder.size() - 1 : 0));
     if (cut == std::string_view::npos) return {};
     folder = folder.substr(0, cut + 1);
-    if (fileSizeOf(folder) == -2) return folder;
+    if (fileSizeOf(folder) == FileSize::folder) return folder;
   }
 }
 
@@ -592,8 +568,7 @@ bool measure(std::string_view folder, Volume& v, std::uint32_t& cluster) {
 }
 
 bool checkFreeSpace(const Plan& plan, const Text& journalPath, std::uint32_t journalBytes) {
-  static Volume volumes[8];  // kept out of the frame: its other places stay near at hand
-  std::size_t n = 0;
+  PlanRules::Volumes volumes;
   std::string_view lastParent;
   Volume* current = nullptr;
   std::uint32_t cluster = defaultCluster;
@@ -611,37 +586,24 @@ bool checkFreeSpace(const Plan& plan, const Text& journalPath, std::uint32_t jou
       std::string_view folder = existingFolderOf(path);
       Volume found;
       if (folder.empty() || !measure(folder, found, cluster)) continue;
-      std::size_t v = 0;
-      while (v < n && !(volumes[v].freeBytes == found.freeBytes &&
-                        volumes[v].totalBytes == found.totalBytes))
-        ++v;
-      if (v == n) {
-        if (n == sizeof volumes / sizeof volumes[0]) continue;
-        found.needed = 0;
-        found.firstItem = i;
-        volumes[n++] = found;
-      }
-      current = &volumes[v];
+      current = volumes.of(found.freeBytes, found.totalBytes, i);
+      if (!current) return outOfMemory();
     }
-    if (!current) continue;
-    std::uint32_t bytes = journal ? journalBytes : p->size;
-    current->needed += std::uint64_t(bytes / cluster + (bytes % cluster != 0) + 1) * cluster;
+    if (current)
+      current->needed += PlanRules::bytesOnVolume(journal ? journalBytes : p->size, cluster);
   }
-  for (std::size_t v = 0; v < n; ++v) {
-    std::uint64_t needed = volumes[v].needed + spaceMargin;
-    if (needed <= volumes[v].freeBytes) continue;
-    std::size_t first = volumes[v].firstItem;
-    Text detail;
-    detail.appendNumber(static_cast<std::int64_t>(needed));
-    detail.append(" bytes needed, ");
-    detail.appendNumber(static_cast<std::int64_t>(volumes[v].freeBytes));
-    detail.append(" bytes free.");
-    describeFailure(failureText, msg::diskSpaceAction,
-                    existingFolderOf(first == plan.count ? journalPath : plan.targets[first]),
-                    detail);
-    return false;
-  }
-  return true;
+  const Volume* full = volumes.shortOf(spaceMargin);
+  if (!full) return true;
+  std::size_t first = full->firstItem;
+  Text detail;
+  detail.appendNumber(static_cast<std::int64_t>(full->needed + spaceMargin));
+  detail.append(" bytes needed, ");
+  detail.appendNumber(static_cast<std::int64_t>(full->freeBytes));
+  detail.append(" bytes free.");
+  describeFailure(failureText, msg::diskSpaceAction,
+                  existingFolderOf(first == plan.count ? journalPath : plan.targets[first]),
+                  detail);
+  return false;
 }
 
 // The folders, lwFolder's own first (the journal lies in it), created one level at a time.
@@ -655,7 +617,7 @@ bool createFolders(const Plan& plan, std::size_t from, std::size_t to) {
     SetLastError(0);
     if (!CreateDirectoryA(plan.folders[i].c_str(), nullptr)) {
       DWORD code = lastErrorOr(ERROR_ACCESS_DENIED);
-      if (code == ERROR_ALREADY_EXISTS && sizeOfFile(plan.folders[i]) == -2) continue;
+      if (code == ERROR_ALREADY_EXISTS && sizeOfFile(plan.folders[i]) == FileSize::folder) continue;
       fail(msg::createFolderAction, plan.folders[i], code);
       return false;
     }
@@ -737,11 +699,11 @@ __attribute__((noinline)) bool stageFiles(Plan& plan) {
     // Each folder looked at once more for links before the first file is written into it.
     written = reachesNoLink(target, links);
     if (!written) break;
-    stagedName(staged, target);
     void* handle = nullptr;
     if (!p.copied) {
-      handle = openAndWrite(staged, target, p.data, p.size, failureText);
+      handle = openStaged(target, p.data, p.size, failureText);
     } else {
+      stagedName(staged, target);
       Text source = inLwFolder(helperFolder);
       source.append(target.view().substr(lastBackslash(target) + 1));
       enterFolderFor(staged);
@@ -885,7 +847,7 @@ const char* perform(const std::uint8_t* seal, const std::uint8_t* payloadStart,
     failureText.append(msg::installationFailed);
     return failureText.c_str();
   }
-  if (sizeOfFile(installer.pbFolder) != -2) return msg::pbFolderMissing;
+  if (sizeOfFile(installer.pbFolder) != FileSize::folder) return msg::pbFolderMissing;
   if (windowMode()) setControlText(statusLabel, installingText);
 
   // A run cut off earlier in this folder is rolled back or finished first.

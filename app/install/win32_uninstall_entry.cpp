@@ -8,6 +8,7 @@
 #include "app/program/installer_state.h"
 #include "app/program/run_log.h"
 #include "app/transaction/journal.h"
+#include "app/transaction/transaction.h"
 #include "runtime/file_channels.h"
 
 namespace UninstallEntry {

@@ -10,6 +10,18 @@
 
 #include <cstdint>
 
+// The classes, by name; the numbers are those the add-on's programs know.
+namespace VersionClass {
+inline constexpr std::int32_t windows95 = 10;
+inline constexpr std::int32_t windows98 = 30;
+inline constexpr std::int32_t windowsMe = 40;
+inline constexpr std::int32_t nt3 = 5;
+inline constexpr std::int32_t nt4 = 20;
+inline constexpr std::int32_t windows2000 = 50;
+inline constexpr std::int32_t windowsXp = 60;
+inline constexpr std::int32_t unknown = 100;  // later than XP, or not asked
+}  // namespace VersionClass
+
 bool isNtFamilyOf(std::uint32_t packedVersion);
 std::int32_t versionClassOf(bool queried, std::uint32_t platformId, std::uint32_t major,
                             std::uint32_t minor);

@@ -24,6 +24,7 @@
 #include <span>
 #include <string_view>
 
+#include "app/program/os_version.h"
 #include "runtime/system_library.h"
 #include "runtime/text.h"
 
@@ -34,7 +35,7 @@ inline constexpr std::string_view otherMutexNames[] = {"LibWeave", "LWUpdater", 
 inline constexpr const char ownMutexName[] = "LibWeave Installer";
 inline constexpr const char globalPrefix[] = "Global\\";
 // Version classes above this one keep the names in the global namespace.
-inline constexpr std::int32_t lastLocalNameClass = 40;
+inline constexpr std::int32_t lastLocalNameClass = VersionClass::windowsMe;
 inline constexpr std::uint32_t waitPeriodMs = 2000;
 
 // The three functions of each process listing, in the order they are called: psapi's on the NT

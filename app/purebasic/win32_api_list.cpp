@@ -3,6 +3,7 @@
 #include "app/program/installer_state.h"
 #include "app/purebasic/api_list.h"
 #include "app/transaction/journal.h"
+#include "app/transaction/transaction.h"
 #include "runtime/file_channels.h"
 #include "runtime/program_folder.h"
 
@@ -46,8 +47,8 @@ void apiListContent(Text& out) {
   if (examineFolder(0, path, {})) {  // every entry
     // The walk tells folders from files ("." and ".." among the folders); asking the system
     // again for each costs a folder search.
-    for (int kind; (kind = nextFolderEntry()) != 0;) {
-      if (kind == 2) continue;
+    for (int kind; (kind = nextFolderEntry()) != FolderEntry::end;) {
+      if (kind == FolderEntry::folder) continue;
       Text name = folderEntryName();
       path.truncate(folderSize);
       path.append(name);

@@ -4,7 +4,9 @@
 #include "app/program/installer_state.h"
 #include "app/program/os_version.h"
 #include "app/purebasic/folder_search.h"
+#include "app/transaction/file_system.h"
 #include "app/transaction/journal.h"
+#include "app/transaction/transaction.h"
 #include "runtime/code_page.h"
 #include "runtime/file_channels.h"
 #include "runtime/preference_scan.h"
@@ -53,11 +55,11 @@ std::string_view readDefaultValue(const FolderSearch::AssociationKey& where, Tex
 }
 
 bool fileExists(std::string_view path) {
-  return fileSizeOf(path) != -1;
+  return fileSizeOf(path) != FileSize::nothing;
 }
 
 bool folderExists(std::string_view path) {
-  return fileSizeOf(path) == -2;
+  return fileSizeOf(path) == FileSize::folder;
 }
 
 // The user's application data folder, with its backslash; empty where the shell has none (the
@@ -117,7 +119,7 @@ Text toolsFilePath(std::string_view pbFolder) {
 FolderSearch::PreviousInstall findPreviousInstallFolder(std::string_view toolsFile) {
   Text bytes;
   std::uint32_t error = 0;
-  if (!readWholeFile(toolsFile, bytes, error)) return {};
+  if (!FileSystem::readWholeFile(toolsFile, bytes, error)) return {};
   ScannedPreferences prefs(bytes);
   FolderSearch::PreviousInstall found = FolderSearch::findToolFolder(prefs);
   // The editor writes a file with a byte-order mark in UTF-8; the installer works in the code

@@ -1,6 +1,8 @@
 #include "app/program/installer_state.h"
 #include "app/purebasic/settings_file.h"
+#include "app/transaction/file_system.h"
 #include "app/transaction/journal.h"
+#include "app/transaction/transaction.h"
 #include "runtime/preference_scan.h"
 #include "runtime/scanned_preferences.h"
 
@@ -20,7 +22,7 @@ void settingsFileContent(Text& out) {
   // be read comes back empty, so every value keeps its default.
   Text old;
   std::uint32_t error = 0;
-  readWholeFile(path, old, error);
+  FileSystem::readWholeFile(path, old, error);
   ScannedPreferences prefs(old);
   Text flag;
   flag.appendNumber(managerFlagOf(prefs.readValue(managerOnTopKey, "0")));

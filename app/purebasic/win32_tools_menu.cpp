@@ -2,19 +2,21 @@
 #include "app/program/messages.h"
 #include "app/purebasic/folder_search.h"
 #include "app/purebasic/tools_menu.h"
+#include "app/transaction/file_system.h"
 #include "app/transaction/journal.h"
+#include "app/transaction/transaction.h"
 #include "runtime/code_page.h"
 #include "runtime/file_channels.h"
 #include "runtime/preference_scan.h"
 
 ToolsFileChange toolsFileContent(ToolsFile& tools, Text& out, Text& failure) {
   tools.path = toolsFilePath(installer.pbFolder);
-  tools.exists = fileSizeOf(tools.path) != -1;
+  tools.exists = fileSizeOf(tools.path) != FileSize::nothing;
   Text bytes;
   if (tools.exists) {
     // A file that cannot be read whole cannot be edited without losing what it holds.
     std::uint32_t error = 0;
-    if (!readWholeFile(tools.path, bytes, error)) {
+    if (!FileSystem::readWholeFile(tools.path, bytes, error)) {
       describeSystemFailure(failure, msg::readFileAction, tools.path, error);
       return ToolsFileChange::failed;
     }

@@ -7,7 +7,9 @@
 #include "app/program/run_log.h"
 #include "app/removal/removal_plan.h"
 #include "app/removal/removal_run.h"
+#include "app/transaction/file_system.h"
 #include "app/transaction/journal.h"
+#include "app/transaction/transaction.h"
 #include "pack/payload_seal.h"
 #include "runtime/wide_path.h"
 
@@ -136,7 +138,7 @@ bool gather(std::string_view lwFolder, std::string_view pbFolder, const Text& re
   bool toolsExists =
       !toolsPath.empty() && attributesAt(toolsPath.c_str()) != INVALID_FILE_ATTRIBUTES;
   std::uint32_t error = 0;
-  if (ok && toolsExists && !readWholeFile(toolsPath, tools, error)) {
+  if (ok && toolsExists && !FileSystem::readWholeFile(toolsPath, tools, error)) {
     describeSystemFailure(failure, msg::readFileAction, toolsPath, error);
     ok = false;
   }
@@ -158,14 +160,12 @@ bool gather(std::string_view lwFolder, std::string_view pbFolder, const Text& re
 
 // The list of kept files, written under its staged name; the commit renames it into place.
 bool stageKeptList(const Text& path, const TextList& kept, Text& failure) {
-  Text staged, list;
-  stagedName(staged, path);
+  Text list;
   for (std::size_t i = 0; i < kept.size(); ++i) {
     list.append(kept[i]);
     list.append("\r\n");
   }
-  return writeWholeFileAs(staged, path, list.c_str(), static_cast<std::uint32_t>(list.size()), 0,
-                          failure);
+  return stageFile(path, list.c_str(), static_cast<std::uint32_t>(list.size()), 0, failure);
 }
 
 }  // namespace
@@ -181,7 +181,7 @@ void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome, std::str
   Text recordPath(lwFolder), record;
   recordPath.append(InstallRecord::fileName);
   std::uint32_t error = 0;
-  readWholeFile(recordPath, record, error);
+  FileSystem::readWholeFile(recordPath, record, error);
   Text pbFolder(InstallRecord::lastText(record, InstallRecord::pbFolderLine));
   if (!recoverReportingKept(lwFolder, pbFolder)) {
     describeFailure(failure, msg::recoveryAction, lwFolder, {});
@@ -192,7 +192,7 @@ void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome, std::str
     refuse(failure, msg::noRecordAction, lwFolder);
     return;
   }
-  if (!readWholeFile(recordPath, record, error)) {
+  if (!FileSystem::readWholeFile(recordPath, record, error)) {
     describeSystemFailure(failure, msg::readFileAction, recordPath, error);
     return;
   }
@@ -227,15 +227,13 @@ void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome, std::str
 
   if (!placeJournal(journalPath, journal, failure)) return;
   // From here on every step is in the journal: a failure rolls back all of them.
-  Text staged;
-  stagedName(staged, plan.toolsFile);
-  bool ok = (!rewrite ||
-             writeWholeFileAs(staged, plan.toolsFile, plan.toolsContent.c_str(),
-                              static_cast<std::uint32_t>(plan.toolsContent.size()), 0, failure)) &&
-            (!keepList || stageKeptList(listPath, plan.kept, failure)) &&
-            renameToBackups(plan, failure) &&
-            (!keepList || commitStep(createdStep, listPath, false, failure)) &&
-            markJournalDone(journalPath, failure);
+  bool ok =
+      (!rewrite || stageFile(plan.toolsFile, plan.toolsContent.c_str(),
+                             static_cast<std::uint32_t>(plan.toolsContent.size()), 0, failure)) &&
+      (!keepList || stageKeptList(listPath, plan.kept, failure)) &&
+      renameToBackups(plan, failure) &&
+      (!keepList || commitStep(createdStep, listPath, false, failure)) &&
+      markJournalDone(journalPath, failure);
   if (!ok) {
     RunLog::line("step: rolling back after:", failure);
     if (recoverInterruptedRun(lwFolder, pbFolder) == Recovery::notYet)

@@ -9,7 +9,9 @@
 #include "app/program/program_end.h"
 #include "app/program/run_log.h"
 #include "app/removal/self_removal.h"
+#include "app/transaction/file_system.h"
 #include "app/transaction/journal.h"
+#include "app/transaction/transaction.h"
 #include "runtime/file_channels.h"
 #include "runtime/path_parts.h"
 #include "runtime/system_library.h"
@@ -79,7 +81,7 @@ void setAgain(const Text& folder, std::uint8_t* descriptor) {
 // Nothing came in before the descriptor held.
 bool isEmpty(const Text& folder) {
   if (!examineFolder(0, folder, "")) return false;
-  for (int kind; (kind = nextFolderEntry()) != 0;) {
+  for (int kind; (kind = nextFolderEntry()) != FolderEntry::end;) {
     Text name = folderEntryName();
     if (name != "." && name != "..") return false;
   }
@@ -110,8 +112,8 @@ bool createOwnFolder(Text& folder) {
 bool sameBytes(std::string_view a, std::string_view b) {
   Text first, second;
   std::uint32_t error = 0;
-  return readWholeFile(a, first, error) && readWholeFile(b, second, error) &&
-         first.view() == second.view();
+  return FileSystem::readWholeFile(a, first, error) &&
+         FileSystem::readWholeFile(b, second, error) && first.view() == second.view();
 }
 
 using MoveFileExCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
@@ -145,7 +147,8 @@ void deleteAtRestart95(const TextList& paths) {
   ini.append(wininitFile);
   Text current, updated, failure;
   std::uint32_t error = 0;
-  if (fileSizeOf(ini) >= 0 && !readWholeFile(ini, current, error)) return;  // never clobbered
+  if (fileSizeOf(ini) >= 0 && !FileSystem::readWholeFile(ini, current, error))
+    return;  // never clobbered
   addWininitRemovals(updated, current, shortPaths);
   if (!replaceWholeFile(ini, updated, 0, failure)) RunLog::line("note:", failure);
 }
@@ -229,7 +232,7 @@ void beforeRemoval(std::string_view lwFolder, Leftovers& left) {
   Text path(lwFolder), record;
   path.append(InstallRecord::fileName);
   std::uint32_t error = 0;
-  if (!readWholeFile(path, record, error)) record.clear();
+  if (!FileSystem::readWholeFile(path, record, error)) record.clear();
   foldersAround(left.around, record, lwFolder);
 }
 

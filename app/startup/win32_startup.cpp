@@ -8,6 +8,7 @@
 #include "app/purebasic/folder_search.h"
 #include "app/startup/startup.h"
 #include "app/transaction/journal.h"
+#include "app/transaction/transaction.h"
 
 void startInstaller() {
   startProgram();

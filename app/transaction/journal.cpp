@@ -1,7 +1,5 @@
 #include "app/transaction/journal.h"
 
-#include "runtime/path_parts.h"
-
 namespace InstallJournal {
 
 namespace {
@@ -104,17 +102,3 @@ void backupName(Text& out, const Text& path) {
 }
 
 }  // namespace InstallJournal
-
-namespace {
-// folder ends with its backslash.
-bool holds(std::string_view folder, std::string_view path) {
-  return !folder.empty() && path.size() >= folder.size() &&
-         sameFileName(path.substr(0, folder.size()), folder);
-}
-}  // namespace
-
-std::size_t namedLength(std::string_view path, std::string_view pbFolder,
-                        std::string_view lwFolder) {
-  std::size_t length = holds(pbFolder, path) ? pbFolder.size() : 0;
-  return holds(lwFolder, path) && lwFolder.size() > length ? lwFolder.size() : length;
-}

@@ -53,6 +53,7 @@ expect fail app/removal/a.cpp '#include "app/pages/uninstall_page.h"'
 expect fail app/pages/a.cpp '#include "app/startup/startup.h"'
 expect fail app/a.cpp '#include "runtime/text.h"'
 expect fail app/misc/a.cpp '#include "runtime/text.h"'
-expect fail tools/lwpack/a.cpp '#include "runtime/text.h"'
+expect pass tools/lwpack/a.cpp '#include "app/transaction/transaction.h"'
+expect fail tools/lwpack/a.cpp '#include "app/install/installation_run.h"'
 [ $failures -eq 0 ] && echo "check-includes catches every wrong include of the table"
 exit $((failures != 0))

@@ -8,6 +8,7 @@
 #include "app/program/run_log.h"
 #include "app/purebasic/settings_file.h"
 #include "app/transaction/journal.h"
+#include "app/transaction/transaction.h"
 
 TEST(InstallationRun, SafePackPaths) {
   struct Case {

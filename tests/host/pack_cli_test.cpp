@@ -783,6 +783,36 @@ TEST_F(LwpackCli, UnpackThatFailsLeavesTheTargetAsItWas) {
   }
 }
 
+// What an unpack that was killed leaves, its journal in the target with a replaced file's backup
+// and a staged file, is rolled back by the next unpack into it before that one writes; one killed
+// after its "DONE" is finished instead.
+TEST_F(LwpackCli, AnUnpackCutOffIsTakenUpByTheNextIntoTheSameFolder) {
+  using fixture::fileRecord;
+  writeFile(dir / "p.pack", fileRecord("b.txt", "b from the pack"));
+  for (bool done : {false, true}) {
+    SCOPED_TRACE(done ? "killed after DONE" : "killed before DONE");
+    const fs::path target = dir / (done ? "after" : "before");
+    fs::create_directories(target);
+    const std::string a = (target / "a.txt").string();
+    writeFile(target / "a.txt", "a, half replaced");
+    writeFile(target / "a.txt~lwold", "a as it was");
+    // Every rename is done before "DONE": a staged file is only left before it.
+    writeFile(target / (done ? "c.txt" : "c.txt~lwnew"), "c");
+    writeFile(target / "LibWeave.journal", "LibWeave installation journal 1\r\nR " + a + "\r\nN " +
+                                               (target / "c.txt").string() + "\r\n" +
+                                               (done ? "DONE\r\n" : ""));
+    Result r = lwpack("unpack " + quoted(dir / "p.pack") + " " + quoted(target));
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(target)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, done ? (std::vector<std::string>{"a.txt", "b.txt", "c.txt"})
+                          : (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(readAll(target / "a.txt"), done ? "a, half replaced" : "a as it was");
+    EXPECT_EQ(readAll(target / "b.txt"), "b from the pack");
+  }
+}
+
 TEST_F(LwpackCli, PayloadTextsAreWrittenInTheCodePage) {
   writeFile(tree / "LibWeave.exe", "MZ");
   std::string pack = packOf();

@@ -15,6 +15,7 @@
 #include "app/purebasic/settings_file.h"
 #include "app/purebasic/tools_menu.h"
 #include "app/transaction/journal.h"
+#include "app/transaction/transaction.h"
 #include "pack/pack_file.h"
 #include "pack/payload_seal.h"
 #include "runtime/file_channels.h"

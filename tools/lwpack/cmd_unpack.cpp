@@ -5,11 +5,13 @@
 // converts from the code page and is, as converted, a plain name of this system (not empty, "."
 // or "..", no '/' and no zero byte) within the file system's limits on name and path length; no
 // symbolic link already inside DIR lies on a path; and nothing in DIR stands in the way (a file
-// where a folder goes, a folder where a file goes). Only then are the files written, into a
-// staging folder inside DIR under a name that neither DIR nor the pack has at its top, and moved
-// into place, a replaced file into the staging folder until all are in place. What fails on the way
-// (a full disk, a file size limit) is undone in reverse: files moved back, folders made here
-// removed, DIR too when it was made here. DIR is left as it was.
+// where a folder goes, a folder where a file goes). Only then is anything written, as the
+// installer's runs write (app/transaction/transaction.h): a journal in DIR, every file staged
+// beside its target, committed by renames with the replaced file kept as its backup, "DONE", then
+// the backups and the journal removed. What fails on the way (a full disk, a file size limit) is
+// rolled back from the journal: files put back, folders made here removed, DIR too when it was
+// made here. DIR is left as it was. An unpack that was cut off (killed) is rolled back or
+// finished by the next unpack into the same DIR before it does anything else.
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "app/program/failure_text.h"
+#include "app/transaction/transaction.h"
 #include "pack/encode/code_page.h"
 #include "pack/windows_names.h"
 #include "tools/lwpack/commands.h"
@@ -117,77 +121,44 @@ std::string inTheWay(const fs::path& root, const Planned& p) {
   return {};
 }
 
-bool writeFile(const fs::path& path, const std::vector<std::uint8_t>& data, std::string& why) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  bool ok = f && (data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size());
-  int error = errno;
-  if (f && std::fclose(f) != 0 && ok) {
-    ok = false;
-    error = errno;
+// The folders of root that are not there yet, outermost first (made before the journal, which
+// lies in root).
+std::vector<fs::path> missingFolders(const fs::path& root) {
+  std::vector<fs::path> missing;
+  std::error_code ec;
+  for (fs::path at = fs::absolute(root, ec); !at.empty() && !fs::exists(fs::symlink_status(at, ec));
+       at = at.parent_path()) {
+    missing.insert(missing.begin(), at);
+    if (at == at.parent_path()) break;
   }
-  if (!ok) why = std::strerror(error);
-  return ok;
+  return missing;
 }
 
-// The changes made to the file system so far, undone in reverse on a failure: files moved back
-// (a replaced one from the staging folder), folders made here removed, the staging folder with
-// all it holds removed once nothing in it is needed.
-struct Undo {
-  struct Step {
-    fs::path target;
-    fs::path backup;         // a replaced file, kept in the staging folder
-    bool wholeTree = false;  // the staging folder
-  };
-  std::vector<Step> steps;
+// A failure text of the transaction (app/program/failure_text.h) on one line: its action and
+// path, then the system's text.
+std::string oneLine(const Text& failure) {
+  std::string text(failure.view());
+  std::size_t cut = text.find('\n');
+  std::string head = text.substr(0, cut);
+  while (!head.empty() && (head.back() == ' ' || head.back() == '.')) head.pop_back();
+  return cut == std::string::npos ? head : head + ": " + text.substr(cut + 1);
+}
 
-  void rollBack() {
-    std::error_code ec;
-    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-      if (it->wholeTree) {
-        fs::remove_all(it->target, ec);
-        continue;
-      }
-      fs::remove(it->target, ec);  // a folder made here is empty again by now
-      if (!it->backup.empty()) fs::rename(it->backup, it->target, ec);
-    }
-    steps.clear();
+// The plan as the transaction's steps, its journal in root: the folders to make (root's own
+// missing ones first, parents before children), then every file, new or replacing.
+struct Steps {
+  std::vector<std::pair<char, std::string>> list;
+  std::vector<std::string> folders;   // the "D" steps, in order
+  std::vector<const Planned*> files;  // beside the "N" and "R" steps, in order
+  void folder(const fs::path& path) {
+    std::string text = path.string() + "/";
+    for (const std::string& f : folders)
+      if (f == text) return;
+    folders.push_back(text);
+    list.emplace_back(InstallJournal::folderStep, text);
   }
 };
 
-// A name for the staging folder that is neither in DIR nor at the top of the pack's tree.
-std::string stagingName(const fs::path& root, const std::vector<Planned>& plan) {
-  const std::string base = ".lwpack-unpack-" + std::to_string(getpid());
-  for (int n = 0;; ++n) {
-    std::string name = n ? base + "-" + std::to_string(n) : base;
-    bool taken = fs::exists(fs::symlink_status(root / name));
-    for (const Planned& p : plan)
-      taken = taken || WindowsNames::sameWindowsName(p.relative.begin()->string(), name);
-    if (!taken) return name;
-  }
-}
-
-// Makes root and its missing parents; each made one goes into undo.
-bool makeRoot(const fs::path& root, Undo& undo, std::string& why) {
-  std::vector<fs::path> missing;
-  std::error_code ec;
-  for (fs::path at = fs::absolute(root, ec); !at.empty() && !fs::exists(at, ec);
-       at = at.parent_path()) {
-    missing.push_back(at);
-    if (at == at.parent_path()) break;
-  }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (!fs::create_directory(*it, ec) && ec) {
-      why = it->string() + ": " + ec.message();
-      return false;
-    }
-    undo.steps.push_back({*it, {}});
-  }
-  if (!fs::is_directory(root, ec)) {
-    why = root.string() + ": is not a folder";
-    return false;
-  }
-  return true;
-}
 }  // namespace
 
 int cmdUnpack(Args args) {
@@ -234,55 +205,88 @@ int cmdUnpack(Args args) {
   for (const std::string& p : check.problems)
     std::fprintf(stderr, "lwpack unpack: warning: %s: %s\n", a.pack, p.c_str());
 
-  Undo undo;
-  std::string why;
+  // The transaction's failure texts end where lwpack's message goes on.
+  failureEnding = {};
+  // An unpack of an earlier start that was cut off in DIR is rolled back or finished first.
+  const std::string folderText = fs::absolute(root).string() + "/";
+  Text kept;
+  Recovery earlier = recoverInterruptedRun(folderText, {}, &kept);
+  if (earlier == Recovery::notYet) {
+    std::fprintf(stderr, "lwpack unpack: %s: an unpack cut off there cannot be undone yet\n",
+                 root.c_str());
+    return 3;
+  }
+  if (earlier == Recovery::keptAside)
+    std::fprintf(stderr,
+                 "lwpack unpack: warning: a journal that could not be read was kept as %s\n",
+                 kept.c_str());
+
+  Steps steps;
+  std::error_code ec;
+  const std::vector<fs::path> rootFolders = missingFolders(root);
+  for (const fs::path& f : rootFolders) steps.folder(f);
+  const fs::path base = fs::absolute(root);
+  for (const Planned& p : plan) {
+    // A folder without its folder record (a warning above) is made all the same.
+    fs::path at = base;
+    for (const fs::path& part : p.folder ? p.relative : p.relative.parent_path()) {
+      at /= part;
+      if (!fs::is_directory(fs::symlink_status(at, ec))) steps.folder(at);
+    }
+    if (p.folder) continue;
+    const fs::path target = base / p.relative;
+    bool replaces = fs::exists(fs::symlink_status(target, ec));
+    steps.list.emplace_back(replaces ? InstallJournal::replacedStep : InstallJournal::createdStep,
+                            target.string());
+    steps.files.push_back(&p);
+  }
+  Text journal;
+  InstallJournal::startJournal(journal);
+  for (const auto& [kind, path] : steps.list) InstallJournal::appendStep(journal, kind, path);
+  const Text journalPath(folderText + InstallJournal::fileName);
+
+  // Written, staged, committed and finished as the installer's runs are: the journal first, in
+  // DIR, which is made for it when missing; a failure after it rolls every step back.
+  Text failure;
   auto fail = [&](const std::string& what) {
     std::fprintf(stderr, "lwpack unpack: %s; nothing was unpacked\n", what.c_str());
-    undo.rollBack();
     return 3;
   };
-  if (!makeRoot(root, undo, why)) return fail("cannot create " + why);
-  const fs::path stage = root / stagingName(root, plan);
-  std::error_code ec;
-  if (!fs::create_directory(stage, ec)) return fail("cannot create " + stage.string());
-  undo.steps.push_back({stage, {}, true});
-
-  for (std::size_t i = 0; i < plan.size(); ++i) {
-    if (plan[i].folder) continue;
-    fs::path staged = stage / std::to_string(i);
-    if (!writeFile(staged, plan[i].record->data, why))
-      return fail("cannot write " + (root / plan[i].relative).string() + ": " + why);
+  for (std::size_t made = 0; made < rootFolders.size(); ++made) {
+    if (fs::create_directory(rootFolders[made], ec) || !ec) continue;
+    std::string what = "cannot create " + rootFolders[made].string() + ": " + ec.message();
+    while (made-- > 0) fs::remove(rootFolders[made], ec);
+    return fail(what);
   }
-  for (std::size_t i = 0; i < plan.size(); ++i) {
-    const fs::path target = root / plan[i].relative;
-    if (plan[i].folder) {
-      if (fs::is_directory(fs::symlink_status(target, ec))) continue;
-      if (!fs::create_directory(target, ec))
-        return fail("cannot create " + target.string() + ": " + ec.message());
-      undo.steps.push_back({target, {}});
-      continue;
-    }
-    // A folder without its folder record (a warning above) is made here all the same.
-    for (fs::path at = root, parts = plan[i].relative.parent_path(); const fs::path& part : parts) {
-      at /= part;
-      if (fs::is_directory(fs::symlink_status(at, ec))) continue;
-      if (!fs::create_directory(at, ec))
-        return fail("cannot create " + at.string() + ": " + ec.message());
-      undo.steps.push_back({at, {}});
-    }
-    Undo::Step step{target, {}};
-    if (fs::exists(fs::symlink_status(target, ec))) {
-      step.backup = stage / ("replaced-" + std::to_string(i));
-      fs::rename(target, step.backup, ec);
-      if (ec) return fail("cannot replace " + target.string() + ": " + ec.message());
-    }
-    fs::rename(stage / std::to_string(i), target, ec);
-    if (ec) {
-      if (!step.backup.empty()) fs::rename(step.backup, target, ec);
-      return fail("cannot write " + target.string() + ": " + ec.message());
-    }
-    undo.steps.push_back(step);
+  if (!placeJournal(journalPath, journal.view(), failure)) {
+    for (auto it = rootFolders.rbegin(); it != rootFolders.rend(); ++it) fs::remove(*it, ec);
+    return fail(oneLine(failure));
   }
-  fs::remove_all(stage, ec);  // with the files that were replaced
+  auto undo = [&](const std::string& what) {
+    if (recoverInterruptedRun(folderText) == Recovery::notYet)
+      std::fprintf(stderr,
+                   "lwpack unpack: %s: not every step could be undone yet; the next unpack "
+                   "into it finishes that\n",
+                   root.c_str());
+    return fail(what);
+  };
+  for (std::size_t i = rootFolders.size(); i < steps.folders.size(); ++i) {
+    if (!fs::create_directory(steps.folders[i], ec) && ec)
+      return undo("cannot create " + steps.folders[i] + ": " + ec.message());
+  }
+  for (std::size_t i = 0, f = 0; i < steps.list.size(); ++i) {
+    if (steps.list[i].first == InstallJournal::folderStep) continue;
+    const std::vector<std::uint8_t>& data = steps.files[f++]->record->data;
+    if (!stageFile(Text(steps.list[i].second), data.data(), static_cast<std::uint32_t>(data.size()),
+                   0, failure))
+      return undo(oneLine(failure));
+  }
+  for (const auto& [kind, path] : steps.list) {
+    if (kind != InstallJournal::folderStep && !commitStep(kind, Text(path), true, failure))
+      return undo(oneLine(failure));
+  }
+  if (!markJournalDone(journalPath, failure)) return undo(oneLine(failure));
+  // Done: the replaced files and the journal go.
+  recoverInterruptedRun(folderText);
   return 0;
 }

@@ -1,0 +1,58 @@
+// The file system as a run's transaction sees it: the few calls on whole files and folders that
+// staging, commit, rollback and recovery (app/transaction/transaction.h) are written on. It is
+// implemented twice: for Windows in win32_file_system.cpp (the system's file functions through
+// runtime/wide_path.h, a relative path against the program's folder), for the host in
+// host_file_system.cpp (POSIX calls: lwpack unpack and the host tests of the transaction).
+//
+// Paths are taken as the caller holds them and never split here. Each call tells done or not; a
+// call whose name is taken tells that apart (taken) where the transaction acts on it. After a
+// call that failed, describeLastFailure gives the failure text (app/program/failure_text.h) of
+// that very call, with the system's own text; the calls in between that succeed keep it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/text.h"
+
+namespace FileSystem {
+
+enum class Outcome : std::uint8_t {
+  done,
+  taken,  // the name to create is there already: nothing was changed
+  failed,
+};
+
+// Deletes a file, a read-only one too; a file that is not there, or a name that cannot be there
+// (characters no name can hold, a path past the limit, a file where a folder is named), counts as
+// removed. A drive or share that does not answer does not: it may come back with the file on it.
+bool removeFile(const Text& path);
+bool exists(const Text& path);
+// Renames a file, never over one that is there (taken).
+Outcome moveFile(const Text& from, const Text& to);
+// Renames a file over the one at to, in one step (where linkFile is open: the NT family from
+// Windows 2000 on, and the host).
+bool replaceFile(const Text& from, const Text& to);
+// Gives the file existing the second name link (a hard link); failed where the system or the
+// volume has none.
+Outcome linkFile(const Text& link, const Text& existing);
+// Whether path (without a separator at its end) names a link: a reparse point, as Windows reports
+// symbolic links and junctions; a symbolic link on the host.
+bool isLink(const Text& path);
+// Removes the folder (without a separator at its end) when it is empty.
+void removeFolder(const Text& folder);
+// The whole file; false, out empty and error the system's code, when it cannot be read.
+bool readWholeFile(const Text& path, Text& out, std::uint32_t& error);
+// Creates path (taken when it is there), writes data and flushes it to the disk (on Windows; the
+// host's flushes only the journal, host_file_system.cpp), closes it, then
+// gives it attributes (Windows file attributes, 0 for none); on failure the failure text names
+// shown (the target of a staged file), and a file that was created stays for the caller to remove.
+Outcome writeNewFile(const Text& path, std::string_view shown, const void* data, std::uint32_t size,
+                     std::uint32_t attributes, Text& failure);
+// Appends data to the file at path in one write and flushes it.
+bool appendAndFlush(const Text& path, const void* data, std::uint32_t size, Text& failure);
+void describeLastFailure(Text& out, const char* action, std::string_view path);
+// A line of the run's log (the host keeps none).
+void note(const char* what, std::string_view path);
+
+}  // namespace FileSystem
