@@ -9,41 +9,6 @@ namespace SelfRemoval {
 namespace {
 constexpr char hexDigits[] = "0123456789ABCDEF";
 
-void putWord(std::uint8_t* at, std::uint16_t v) {
-  at[0] = static_cast<std::uint8_t>(v);
-  at[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void putDword(std::uint8_t* at, std::uint32_t v) {
-  putWord(at, static_cast<std::uint16_t>(v));
-  putWord(at + 2, static_cast<std::uint16_t>(v >> 16));
-}
-
-// S-1-5-<first>[-<second>]: the NT authority's SIDs; its size in bytes.
-std::size_t putNtSid(std::uint8_t* at, std::uint32_t first, std::uint32_t second, bool two) {
-  at[0] = 1;            // revision
-  at[1] = two ? 2 : 1;  // sub-authorities
-  for (int i = 0; i < 5; ++i) at[2 + i] = 0;
-  at[7] = 5;  // SECURITY_NT_AUTHORITY
-  putDword(at + 8, first);
-  if (two) putDword(at + 12, second);
-  return two ? 16 : 12;
-}
-
-constexpr std::uint32_t builtinDomain = 32, administrators = 544, localSystem = 18;
-constexpr std::uint32_t fileAllAccess = 0x001F01FF;
-constexpr std::uint8_t inheritedByFilesAndFolders =
-    0x03;  // OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE
-constexpr std::uint16_t selfRelative = 0x8000, daclPresent = 0x0004, daclProtected = 0x1000;
-
-std::size_t putAllowAce(std::uint8_t* at, std::uint32_t first, std::uint32_t second, bool two) {
-  at[0] = 0;  // ACCESS_ALLOWED_ACE_TYPE
-  at[1] = inheritedByFilesAndFolders;
-  putDword(at + 4, fileAllAccess);
-  std::size_t size = 8 + putNtSid(at + 8, first, second, two);
-  putWord(at + 2, static_cast<std::uint16_t>(size));
-  return size;
-}
-
 bool isBlank(char c) {
   return c == ' ' || c == '\t';
 }
@@ -109,23 +74,6 @@ bool isCopyFolder(std::string_view programFolder, std::string_view tempFolder) {
   for (char c : programFolder.substr(tempFolder.size() + prefix, 8))
     if (std::string_view(hexDigits).find(c) == std::string_view::npos) return false;
   return true;
-}
-
-void adminOnlyFolder(std::uint8_t (&sd)[descriptorBytes]) {
-  for (std::uint8_t& b : sd) b = 0;
-  constexpr std::size_t ownerAt = 20, daclAt = 36;
-  sd[0] = 1;  // revision
-  putWord(sd + 2, selfRelative | daclPresent | daclProtected);
-  putDword(sd + 4, ownerAt);
-  putDword(sd + 16, daclAt);
-  putNtSid(sd + ownerAt, builtinDomain, administrators, true);
-  std::uint8_t* acl = sd + daclAt;
-  acl[0] = 2;  // ACL_REVISION
-  std::size_t size = 8;
-  size += putAllowAce(acl + size, builtinDomain, administrators, true);
-  size += putAllowAce(acl + size, localSystem, 0, false);
-  putWord(acl + 2, static_cast<std::uint16_t>(size));
-  putWord(acl + 4, 2);  // ACEs
 }
 
 void addWininitRemovals(Text& out, std::string_view current, const TextList& paths) {

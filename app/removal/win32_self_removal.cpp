@@ -63,14 +63,30 @@ std::uint32_t unpredictableNumber() {
   return n;
 }
 
-using SetFileSecurityCall = BOOL(WINAPI*)(LPCSTR, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR);
+// The table's numbers are the SDK's.
+static_assert(builtinDomainRid == SECURITY_BUILTIN_DOMAIN_RID);
+static_assert(administratorsRid == DOMAIN_ALIAS_RID_ADMINS);
+static_assert(localSystemRid == SECURITY_LOCAL_SYSTEM_RID);
+static_assert(fileAllAccess == FILE_ALL_ACCESS);
+static_assert(objectInherit == OBJECT_INHERIT_ACE && containerInherit == CONTAINER_INHERIT_ACE);
+
+template <typename Call>
+Call advapiFunction(const char* name) {
+  return reinterpret_cast<Call>(reinterpret_cast<void*>(loadedFunction(advapiLibrary, name)));
+}
+
+PSID allocatedSid(decltype(&AllocateAndInitializeSid) allocate, const NtSid& sid) {
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID made = nullptr;
+  return allocate(&nt, sid.count, sid.subAuthority[0], sid.subAuthority[1], 0, 0, 0, 0, 0, 0, &made)
+             ? made
+             : nullptr;
+}
 
 // Windows gives a new folder the descriptor of its creation; Wine keeps the one of a folder only
-// when it is set afterwards. Set once more, the same descriptor changes nothing on Windows (and
-// Windows NT 4, which does not know the protection flag, refuses it, keeping the first).
-void setAgain(const Text& folder, std::uint8_t* descriptor) {
-  auto set = reinterpret_cast<SetFileSecurityCall>(
-      reinterpret_cast<void*>(loadedFunction(advapiLibrary, "SetFileSecurityA")));
+// when it is set afterwards. Set once more, the same descriptor changes nothing on Windows.
+void setAgain(const Text& folder, PSECURITY_DESCRIPTOR descriptor) {
+  auto set = advapiFunction<decltype(&SetFileSecurityA)>("SetFileSecurityA");
   if (set)
     set(folder.c_str(),
         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
@@ -88,25 +104,32 @@ bool isEmpty(const Text& folder) {
   return true;
 }
 
-// A folder that did not exist before, made by this call: only administrators and the system may
-// write into it on the NT family.
-bool createOwnFolder(Text& folder) {
-  Text temp;
-  tempFolder(temp);
-  if (temp.size() <= 1) return false;
-  std::uint8_t descriptor[descriptorBytes];
-  adminOnlyFolder(descriptor);
+// A folder that did not exist before, made by this call, with descriptor where it is not null.
+bool createFolder(Text& folder, const Text& temp, PSECURITY_DESCRIPTOR descriptor) {
   SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
-  bool nt = isNtFamily();
   for (int attempt = 0; attempt < folderAttempts; ++attempt) {
     copyFolderName(folder, temp, unpredictableNumber());
-    if (CreateDirectoryA(folder.c_str(), nt ? &attributes : nullptr)) {
-      if (nt) setAgain(folder, descriptor);
-      return !nt || isEmpty(folder);
+    if (CreateDirectoryA(folder.c_str(), descriptor ? &attributes : nullptr)) {
+      if (!descriptor) return true;
+      setAgain(folder, descriptor);
+      return isEmpty(folder);
     }
     if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
   }
   return false;
+}
+
+// The copy's folder: on the NT family one that only administrators and the system may write
+// into, or none where the system cannot make its descriptor (Windows NT 4: entries without
+// inheritance would leave the copy's file to the token's default DACL, so the uninstaller does the
+// removal itself instead); on the 95 family, which has no security, an ordinary new folder.
+bool createOwnFolder(Text& folder) {
+  Text temp;
+  tempFolder(temp);
+  if (temp.size() <= 1) return false;
+  if (!isNtFamily()) return createFolder(folder, temp, nullptr);
+  FolderDescriptor adminOnly(adminOnlyFolder);
+  return adminOnly.descriptor() && createFolder(folder, temp, adminOnly.descriptor());
 }
 
 bool sameBytes(std::string_view a, std::string_view b) {
@@ -177,6 +200,41 @@ void scheduleOwnFiles(TextList& paths, std::string_view lwFolder) {
   paths.append(folder);
 }
 }  // namespace
+
+FolderDescriptor::FolderDescriptor(const FolderSecurity& security) {
+  auto allocate = advapiFunction<decltype(&AllocateAndInitializeSid)>("AllocateAndInitializeSid");
+  freeSid_ = advapiFunction<decltype(&FreeSid)>("FreeSid");
+  auto initialize =
+      advapiFunction<decltype(&InitializeSecurityDescriptor)>("InitializeSecurityDescriptor");
+  auto initializeAcl = advapiFunction<decltype(&InitializeAcl)>("InitializeAcl");
+  auto allow = advapiFunction<decltype(&AddAccessAllowedAceEx)>("AddAccessAllowedAceEx");
+  auto setOwner =
+      advapiFunction<decltype(&SetSecurityDescriptorOwner)>("SetSecurityDescriptorOwner");
+  auto setDacl = advapiFunction<decltype(&SetSecurityDescriptorDacl)>("SetSecurityDescriptorDacl");
+  auto setControl =
+      advapiFunction<decltype(&SetSecurityDescriptorControl)>("SetSecurityDescriptorControl");
+  if (!allocate || !freeSid_ || !initialize || !initializeAcl || !allow || !setOwner || !setDacl ||
+      !setControl)
+    return;
+  owner_ = allocatedSid(allocate, security.owner);
+  auto acl = reinterpret_cast<PACL>(acl_);
+  if (!owner_ || !initialize(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
+      !initializeAcl(acl, sizeof acl_, ACL_REVISION))
+    return;
+  for (const Allowed& entry : security.allowed) {
+    PSID trustee = allocatedSid(allocate, entry.trustee);
+    bool added = trustee && allow(acl, ACL_REVISION, entry.inheritance, entry.access, trustee);
+    if (trustee) freeSid_(trustee);  // the entry holds a copy
+    if (!added) return;
+  }
+  SECURITY_DESCRIPTOR_CONTROL protection = security.protectedDacl ? SE_DACL_PROTECTED : 0;
+  made_ = setOwner(&descriptor_, owner_, FALSE) && setDacl(&descriptor_, TRUE, acl, FALSE) &&
+          setControl(&descriptor_, SE_DACL_PROTECTED, protection);
+}
+
+FolderDescriptor::~FolderDescriptor() {
+  if (owner_) freeSid_(owner_);
+}
 
 void leaveInstallation() {
   // The folder is read as the removal will read it: the options, else the program's own folder.

@@ -98,53 +98,36 @@ TEST(SelfRemoval, FolderOfTheCopy) {
   }
 }
 
-std::uint32_t dword(const std::uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint16_t word(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
-// "S-1-5-..." of the SID at p, checked to lie within end.
-std::string sidText(const std::uint8_t* p, const std::uint8_t* end) {
-  if (end - p < 8 || p[0] != 1) return "bad";
-  std::string s = "S-1-" + std::to_string(p[7]);
-  if (end - p < 8 + 4 * p[1]) return "bad";
-  for (int i = 0; i < p[1]; ++i) s += "-" + std::to_string(dword(p + 8 + 4 * i));
+std::string sidText(const SelfRemoval::NtSid& sid) {
+  if (sid.count < 1 || sid.count > 2) return "bad";
+  std::string s = "S-1-5";
+  for (int i = 0; i < sid.count; ++i) s += "-" + std::to_string(sid.subAuthority[i]);
   return s;
 }
 
-// Read as Windows reads a self-relative descriptor: owner Administrators; a protected DACL of two
-// allowing entries, inherited by files and folders, for Administrators and SYSTEM with all file
-// access; no group, no SACL. Nobody else may do anything in the folder.
+// What the Win32 part hands to the system (tests/win/self_removal_test.cpp reads back what the
+// system makes of it): owner Administrators; a protected DACL of two allowing entries, inherited
+// by files and folders (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE), for Administrators and SYSTEM
+// with all file access (FILE_ALL_ACCESS). Nobody else may do anything in the folder.
 TEST(SelfRemoval, TheCopysFolderLetsOnlyAdministratorsAndTheSystemIn) {
-  std::uint8_t sd[SelfRemoval::descriptorBytes];
-  SelfRemoval::adminOnlyFolder(sd);
-  const std::uint8_t* end = sd + sizeof sd;
-  EXPECT_EQ(sd[0], 1);
-  EXPECT_EQ(word(sd + 2), 0x8000 | 0x1000 | 0x0004);  // self-relative, DACL protected and present
-  EXPECT_EQ(dword(sd + 8), 0u);                       // no group
-  EXPECT_EQ(dword(sd + 12), 0u);                      // no SACL
-  ASSERT_LT(dword(sd + 4), sizeof sd);
-  EXPECT_EQ(sidText(sd + dword(sd + 4), end), "S-1-5-32-544");
-  std::uint32_t daclAt = dword(sd + 16);
-  ASSERT_LT(daclAt + 8, sizeof sd);
-  const std::uint8_t* acl = sd + daclAt;
-  EXPECT_EQ(acl[0], 2);
-  EXPECT_EQ(daclAt + word(acl + 2), sizeof sd);  // the ACL ends the descriptor
-  ASSERT_EQ(word(acl + 4), 2);
-  std::vector<std::string> trustees;
-  const std::uint8_t* ace = acl + 8;
-  for (int i = 0; i < 2; ++i) {
-    ASSERT_LE(ace + 8, end);
-    EXPECT_EQ(ace[0], 0) << "an allowing entry";
-    EXPECT_EQ(ace[1], 0x03) << "inherited by files and folders";
-    EXPECT_EQ(dword(ace + 4), 0x001F01FFu) << "all file access";
-    trustees.push_back(sidText(ace + 8, ace + word(ace + 2)));
-    ace += word(ace + 2);
+  const SelfRemoval::FolderSecurity& folder = SelfRemoval::adminOnlyFolder;
+  EXPECT_EQ(sidText(folder.owner), "S-1-5-32-544");
+  EXPECT_TRUE(folder.protectedDacl);
+  struct Row {
+    std::string trustee;
+    std::uint32_t access;
+    unsigned inheritance;
+  };
+  const Row expected[] = {{"S-1-5-32-544", 0x001F01FFu, 0x03}, {"S-1-5-18", 0x001F01FFu, 0x03}};
+  ASSERT_EQ(std::size(folder.allowed), std::size(expected)) << "nobody else";
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    const SelfRemoval::Allowed& got = folder.allowed[i];
+    EXPECT_EQ(sidText(got.trustee), expected[i].trustee);
+    EXPECT_EQ(got.access, expected[i].access) << "all file access";
+    EXPECT_EQ(unsigned{got.inheritance}, expected[i].inheritance)
+        << "inherited by files and folders";
   }
-  EXPECT_EQ(ace, acl + word(acl + 2));
-  EXPECT_EQ(trustees, (std::vector<std::string>{"S-1-5-32-544", "S-1-5-18"}));
 }
 
 TEST(SelfRemoval, WininitRemovalsKeepEverythingElse) {

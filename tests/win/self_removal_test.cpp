@@ -89,48 +89,68 @@ std::string sidString(PSID sid) {
   return s;
 }
 
-struct Descriptor {
-  std::string owner;
-  bool protectedDacl = false;
-  std::vector<std::string> trustees;  // of the allowing entries, in order
-  bool onlyAllowing = true;
+// One entry of a DACL as the system reads it.
+struct Entry {
+  std::string trustee;
+  int type;
+  DWORD access;
+  int flags;
 };
 
-Descriptor descriptorOf(const std::string& folder) {
-  Descriptor d;
-  DWORD needed = 0;
-  const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
-  GetFileSecurityA(folder.c_str(), what, nullptr, 0, &needed);
-  std::vector<BYTE> sd(needed ? needed : 1);
-  if (!GetFileSecurityA(folder.c_str(), what, sd.data(), needed, &needed)) return d;
-  PSID owner = nullptr;
-  BOOL defaulted = FALSE, present = FALSE;
-  if (GetSecurityDescriptorOwner(sd.data(), &owner, &defaulted) && owner)
-    d.owner = sidString(owner);
+// A descriptor as the system reads it: its revisions, owner, whether it has a group and a SACL, its
+// control bits, and every entry of its DACL, in order.
+struct Read {
+  bool valid = false;
+  DWORD revision = 0, aclRevision = 0;
+  std::string owner;
+  bool group = true, sacl = true, dacl = false;
   SECURITY_DESCRIPTOR_CONTROL control = 0;
-  DWORD revision = 0;
-  GetSecurityDescriptorControl(sd.data(), &control, &revision);
-  d.protectedDacl = (control & SE_DACL_PROTECTED) != 0;
-  PACL dacl = nullptr;
-  if (!GetSecurityDescriptorDacl(sd.data(), &present, &dacl, &defaulted) || !present || !dacl) {
-    d.trustees.push_back("<everybody: no DACL>");
-    return d;
-  }
-  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+  std::vector<Entry> entries;
+};
+
+Read readDescriptor(PSECURITY_DESCRIPTOR sd) {
+  Read r;
+  r.valid = IsValidSecurityDescriptor(sd);
+  PSID sid = nullptr;
+  PACL acl = nullptr;
+  BOOL defaulted = FALSE, present = FALSE;
+  if (GetSecurityDescriptorOwner(sd, &sid, &defaulted) && sid) r.owner = sidString(sid);
+  sid = nullptr;
+  r.group = !GetSecurityDescriptorGroup(sd, &sid, &defaulted) || sid;
+  r.sacl = !GetSecurityDescriptorSacl(sd, &present, &acl, &defaulted) || present;
+  GetSecurityDescriptorControl(sd, &r.control, &r.revision);
+  acl = nullptr;
+  r.dacl = GetSecurityDescriptorDacl(sd, &present, &acl, &defaulted) && present && acl;
+  if (r.dacl) r.aclRevision = acl->AclRevision;
+  for (DWORD i = 0; r.dacl && i < acl->AceCount; ++i) {
     void* ace = nullptr;
-    if (!GetAce(dacl, i, &ace)) continue;
-    if (static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE) {
-      d.onlyAllowing = false;
+    if (!GetAce(acl, i, &ace)) {
+      r.entries.push_back({"<unreadable>", -1, 0, -1});
       continue;
     }
-    d.trustees.push_back(sidString(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart));
+    // An allowing and a denying entry are laid out alike; other kinds are told by their type.
+    auto entry = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+    int type = entry->Header.AceType;
+    bool plain = type == ACCESS_ALLOWED_ACE_TYPE || type == ACCESS_DENIED_ACE_TYPE;
+    r.entries.push_back({plain ? sidString(&entry->SidStart) : "<another kind>", type, entry->Mask,
+                         entry->Header.AceFlags});
   }
-  return d;
+  return r;
 }
 
-bool hasTrustee(const Descriptor& d, const std::string& sid) {
-  for (const std::string& t : d.trustees)
-    if (t == sid) return true;
+// A file's descriptor (owner and DACL) as the file system gives it back.
+Read descriptorOf(const std::string& path) {
+  DWORD needed = 0;
+  const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  GetFileSecurityA(path.c_str(), what, nullptr, 0, &needed);
+  std::vector<BYTE> sd(needed ? needed : 1);
+  if (!GetFileSecurityA(path.c_str(), what, sd.data(), needed, &needed)) return {};
+  return readDescriptor(sd.data());
+}
+
+bool hasTrustee(const Read& d, const std::string& sid) {
+  for (const Entry& e : d.entries)
+    if (e.trustee == sid) return true;
   return false;
 }
 
@@ -141,16 +161,19 @@ bool hasTrustee(const Descriptor& d, const std::string& sid) {
 // authenticated users, whom a folder made beside it without a descriptor lets in.
 void expectAdministratorsOnly(const std::string& folder) {
   SCOPED_TRACE(folder);
-  Descriptor copy = descriptorOf(folder);
-  ASSERT_FALSE(copy.trustees.empty());
-  for (const std::string& t : copy.trustees)
-    EXPECT_TRUE(t == "S-1-5-32-544" || t == "S-1-5-18" || t == copy.owner) << t;
+  Read copy = descriptorOf(folder);
+  ASSERT_TRUE(copy.dacl) << "no DACL lets everybody in";
+  ASSERT_FALSE(copy.entries.empty());
+  for (const Entry& e : copy.entries) {
+    EXPECT_TRUE(e.trustee == "S-1-5-32-544" || e.trustee == "S-1-5-18" || e.trustee == copy.owner)
+        << e.trustee;
+    EXPECT_EQ(e.type, ACCESS_ALLOWED_ACE_TYPE) << e.trustee;
+  }
   for (const char* others : {"S-1-1-0", "S-1-5-32-545", "S-1-5-11"})
     EXPECT_FALSE(hasTrustee(copy, others)) << others;
-  EXPECT_TRUE(copy.onlyAllowing);
   std::string plain = tempFolder() + "LibWeave-test-plain\\";
   CreateDirectoryA(plain.c_str(), nullptr);
-  Descriptor ordinary = descriptorOf(plain);
+  Read ordinary = descriptorOf(plain);
   RemoveDirectoryA(plain.c_str());
   EXPECT_TRUE(hasTrustee(ordinary, "S-1-1-0"))
       << "a folder without the descriptor lets in Everyone";
@@ -213,19 +236,48 @@ std::string copyPathFromLog(const std::string& log) {
   return log.substr(at, log.find('"', at) - at);
 }
 
+// What the copy's folder must grant, in the SDK's words: all file access for Administrators and
+// SYSTEM, inherited by files and folders in it, nothing to anybody else.
+const Entry adminOnlyEntries[] = {
+    {"S-1-5-32-544", ACCESS_ALLOWED_ACE_TYPE, FILE_ALL_ACCESS,
+     OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE},
+    {"S-1-5-18", ACCESS_ALLOWED_ACE_TYPE, FILE_ALL_ACCESS,
+     OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE},
+};
+
 // The descriptor the copy's folder is created with, read by the system's own parser: owner
-// Administrators (BA), a protected DACL (P) that allows all file access (FA) to Administrators and
-// SYSTEM (SY), inherited by files and folders in it (OICI), and nothing to anybody else.
+// Administrators (BA), no group, no SACL, a protected DACL (P) that allows all file access (FA)
+// to Administrators and SYSTEM (SY), inherited by files and folders in it (OICI), and nothing to
+// anybody else.
 TEST(OwnFileRemovalDescriptor, TheDescriptorAsTheSystemReadsIt) {
-  std::uint8_t sd[SelfRemoval::descriptorBytes];
-  SelfRemoval::adminOnlyFolder(sd);
-  ASSERT_TRUE(IsValidSecurityDescriptor(sd));
-  EXPECT_EQ(GetSecurityDescriptorLength(sd), sizeof sd);
+  SelfRemoval::FolderDescriptor made(SelfRemoval::adminOnlyFolder);
+  PSECURITY_DESCRIPTOR sd = made.descriptor();
+  ASSERT_NE(sd, nullptr);
+  Read r = readDescriptor(sd);
+  EXPECT_TRUE(r.valid);
+  EXPECT_EQ(r.revision, DWORD{SECURITY_DESCRIPTOR_REVISION});
+  EXPECT_EQ(r.owner, "S-1-5-32-544");
+  EXPECT_FALSE(r.group);
+  EXPECT_FALSE(r.sacl);
+  EXPECT_TRUE(r.control & SE_DACL_PROTECTED) << "nothing inherited from the folder above";
+  ASSERT_TRUE(r.dacl) << "no DACL lets everybody in";
+  EXPECT_EQ(r.aclRevision, DWORD{ACL_REVISION});
+  ASSERT_EQ(r.entries.size(), std::size(adminOnlyEntries)) << "nobody else";
+  for (std::size_t i = 0; i < r.entries.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Entry& got = r.entries[i];
+    const Entry& want = adminOnlyEntries[i];
+    EXPECT_EQ(got.trustee, want.trustee);
+    EXPECT_EQ(got.type, want.type) << "an allowing entry";
+    EXPECT_EQ(got.access, want.access) << "all file access";
+    EXPECT_EQ(got.flags, want.flags) << "inherited by files and folders, itself not inherited";
+  }
   char* text = nullptr;
   ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorA(
       sd, SDDL_REVISION_1,
-      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text,
-      nullptr));
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+          SACL_SECURITY_INFORMATION,
+      &text, nullptr));
   EXPECT_STREQ(text, "O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)");
   LocalFree(text);
 }
