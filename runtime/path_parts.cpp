@@ -60,3 +60,8 @@ bool sameFileName(const Text& a, const Text& b) {
 void endFolderText(Text& folder) {
   if (!folder.empty() && !endsWithBackslash(folder)) folder.append('\\');
 }
+
+bool inFolder(std::string_view path, std::string_view folder) {
+  return !folder.empty() && path.size() >= folder.size() &&
+         sameFileName(path.substr(0, folder.size()), folder);
+}

@@ -17,7 +17,8 @@
 //
 // sameFileName compares ASCII letters without case and every other byte exactly, as Windows
 // compares the file names of the pack's own texts. endFolderText appends a backslash to a folder
-// text that is not empty and lacks it.
+// text that is not empty and lacks it. inFolder says whether path is folder (ending with its
+// backslash, not empty) or lies in it, ASCII letters without case.
 #pragma once
 
 #include <string_view>
@@ -31,6 +32,7 @@ bool endsWithBackslash(std::string_view path);
 bool sameFileName(std::string_view a, std::string_view b);
 bool sameFileName(const Text& a, const Text& b);  // the same, for the texts a run holds
 void endFolderText(Text& folder);
+bool inFolder(std::string_view path, std::string_view folder);
 
 std::string_view extensionView(std::string_view path);
 std::string_view pathView(std::string_view path);

@@ -84,8 +84,7 @@ void volumeRoot(Text& out, std::string_view path) {
 }
 
 bool isDefaultFolder(std::string_view lwFolder, std::string_view pbFolder) {
-  return !pbFolder.empty() && lwFolder.size() >= pbFolder.size() &&
-         sameFileName(lwFolder.substr(0, pbFolder.size()), pbFolder) &&
+  return inFolder(lwFolder, pbFolder) &&
          sameFileName(lwFolder.substr(pbFolder.size()), FolderSearch::defaultSubfolder);
 }
 

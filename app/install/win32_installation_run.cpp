@@ -33,13 +33,15 @@ Text installedRecord;
 namespace {
 using namespace InstallJournal;
 
+// The message perform gives back: the one text that outlives a run, since the caller reads it
+// after the run's own texts are gone.
+Text failureMessage;
+
 // Room kept free on every volume beyond what the files take, and the allocation unit assumed
 // where the system does not tell it.
 constexpr std::uint64_t spaceMargin = 1u << 20;
 constexpr std::uint32_t defaultCluster = 4096;
 constexpr std::uint32_t maxCluster = 0x80000000u;
-
-Text failureText;
 
 bool windowMode() {
   return installer.autoInstall == 0;
@@ -48,15 +50,6 @@ bool windowMode() {
 // fileSizeOf of a text the run holds, the view of it made here rather than at every call.
 __attribute__((noinline)) std::int64_t sizeOfFile(const Text& path) {
   return fileSizeOf(path.view());
-}
-
-void fail(const char* action, const Text& path, DWORD code) {
-  describeSystemFailure(failureText, action, path, code);
-}
-
-bool outOfMemory() {
-  fail(msg::writeFileAction, installer.lwFolder, ERROR_NOT_ENOUGH_MEMORY);
-  return false;
 }
 
 // One file the run puts in place. Its content is in memory (a decoded entry or a settings file,
@@ -101,14 +94,26 @@ struct Plan {
   std::size_t recordHeadSize = 0;
   Text olderRecord;
   ToolsFile tools;  // read once, for its new content and for the record's lines about it
+  // What failed, in the text that the caller of the run gave: each step gives false, and its
+  // caller gives it back.
+  Text& failure;
 
-  Plan() = default;
+  explicit Plan(Text& failureText) : failure(failureText) {}
   Plan(const Plan&) = delete;
   Plan& operator=(const Plan&) = delete;
   ~Plan() {
     for (std::size_t i = 0; i < count; ++i)
       if (!items[i].borrowed) std::free(const_cast<std::uint8_t*>(items[i].data));
     std::free(items);
+  }
+
+  // The failure of one call, with the system's text of code; false.
+  bool fail(const char* action, const Text& path, DWORD code) {
+    describeSystemFailure(failure, action, path, code);
+    return false;
+  }
+  bool outOfMemory() {
+    return fail(msg::writeFileAction, installer.lwFolder, ERROR_NOT_ENOUGH_MEMORY);
   }
 
   // A file to write, new until checkTargets finds it there; null when out of memory (the failure
@@ -146,10 +151,10 @@ bool planFolder(Plan& plan, std::string_view folder, bool* created = nullptr) {
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
     if (sameFileName(plan.folders[i].view(), folder)) return true;
   if (folder.size() > folderLimit) {
-    describeFailure(failureText, msg::pathTooLongAction, folder, {});
+    describeFailure(plan.failure, msg::pathTooLongAction, folder, {});
     return false;
   }
-  return plan.folders.append(folder) || outOfMemory();
+  return plan.folders.append(folder) || plan.outOfMemory();
 }
 
 bool planParentOf(Plan& plan, const Text& target) {
@@ -175,10 +180,10 @@ Planned* planInFolder(Plan& plan, const Text& target) {
 }
 
 // A file the run composed (a settings file, the record): its text copied into the plan.
-bool holdCopy(Planned* p, std::string_view content) {
+bool holdCopy(Plan& plan, Planned* p, std::string_view content) {
   if (!p) return false;
   auto* copy = static_cast<std::uint8_t*>(std::malloc(content.size()));
-  if (!copy) return outOfMemory();
+  if (!copy) return plan.outOfMemory();
   std::memcpy(copy, content.data(), content.size());
   p->data = copy;
   p->size = static_cast<std::uint32_t>(content.size());
@@ -193,7 +198,7 @@ __attribute__((noinline)) bool planRecords(Plan& plan, PackReader& reader) {
     PackRecord record = walker.next();
     if (record.kind == PackRecordKind::end) break;
     if (!isSafePackPath(record.path)) {
-      describeFailure(failureText, msg::badNameAction, record.path, {});
+      describeFailure(plan.failure, msg::badNameAction, record.path, {});
       return false;
     }
     Text path = inLwFolder(record.path);
@@ -208,13 +213,13 @@ __attribute__((noinline)) bool planRecords(Plan& plan, PackReader& reader) {
     if (record.blockSize) {
       // Decoded after the walk, with the others (decodeEntries), into memory of its own.
       p->data = static_cast<std::uint8_t*>(std::malloc(record.size ? record.size : 1));
-      if (!p->data) return outOfMemory();
+      if (!p->data) return plan.outOfMemory();
       p->block = record.data;
       p->blockSize = record.blockSize;
     } else if (reader.lastEntry().compressed) {
       // A decoded entry's bytes are taken over from the pack reader as they are, without a copy.
       p->data = reader.takeLastEntry();
-      if (!p->data) return outOfMemory();
+      if (!p->data) return plan.outOfMemory();
     } else {
       // A stored entry's bytes are written from where they lie in the installer's read-only data
       // (the reader's view of the payload), without a copy.
@@ -230,9 +235,9 @@ __attribute__((noinline)) bool planRecords(Plan& plan, PackReader& reader) {
   }
   if (!reader.failed()) return true;
   // The fixed message, and the reader's finding on a line of its own.
-  failureText.assign(msg::invalidPack);
-  failureText.append('\n');
-  failureText.append(packStatusText(reader.status()));
+  plan.failure.assign(msg::invalidPack);
+  plan.failure.append('\n');
+  plan.failure.append(packStatusText(reader.status()));
   return false;
 }
 
@@ -293,9 +298,9 @@ bool decodeEntries(Plan& plan) {
     CloseHandle(thread);
   }
   if (earlier.clean && (!thread || later.clean)) return true;
-  failureText.assign(msg::invalidPack);
-  failureText.append('\n');
-  failureText.append(packStatusText(PackStatus::badBlock));
+  plan.failure.assign(msg::invalidPack);
+  plan.failure.append('\n');
+  plan.failure.append(packStatusText(PackStatus::badBlock));
   return false;
 }
 
@@ -360,17 +365,17 @@ bool planHelperLibraries(Plan& plan) {
 bool planSettingsFiles(Plan& plan) {
   plan.settingsFrom = plan.count;
   Text content;
-  ToolsFileChange tools = toolsFileContent(plan.tools, content, failureText);
+  ToolsFileChange tools = toolsFileContent(plan.tools, content, plan.failure);
   if (tools == ToolsFileChange::failed) return false;
-  if (tools == ToolsFileChange::changed && !holdCopy(plan.add(plan.tools.path), content))
+  if (tools == ToolsFileChange::changed && !holdCopy(plan, plan.add(plan.tools.path), content))
     return false;
   Text path;
   settingsFilePath(path);
   settingsFileContent(content);
-  if (!holdCopy(plan.add(path), content)) return false;
+  if (!holdCopy(plan, plan.add(path), content)) return false;
   apiListPath(path);
   apiListContent(content);
-  if (!holdCopy(plan.add(path), content)) return false;
+  if (!holdCopy(plan, plan.add(path), content)) return false;
   Planned& list = plan.items[plan.count - 1];
   list.attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
   return true;
@@ -379,7 +384,7 @@ bool planSettingsFiles(Plan& plan) {
 // A name the pack holds twice is written once, with the later content, as writing it twice did.
 bool dropRepeatedTargets(Plan& plan) {
   auto drop = [](void* context, std::size_t i) { static_cast<Plan*>(context)->items[i].kind = 0; };
-  return PlanRules::repeatedTargets(plan.targets, drop, &plan) || outOfMemory();
+  return PlanRules::repeatedTargets(plan.targets, drop, &plan) || plan.outOfMemory();
 }
 
 // What the run puts where, for removing the add-on again: the folders it creates, every file it
@@ -433,15 +438,15 @@ bool planRecord(Plan& plan) {
   plan.recordItem = plan.count;
   plan.recordHeadSize = head.size();
   appendRecordFiles(plan, head);
-  return holdCopy(planInFolder(plan, path), head);
+  return holdCopy(plan, planInFolder(plan, path), head);
 }
 
 // "The folder <path> is a link to another place. Installation failed." (or "The file ...").
-bool refuseLink(const char* start, std::string_view path) {
-  failureText.assign(start);
-  failureText.append(shownPath(path));
-  failureText.append(msg::linkMiddle);
-  failureText.append(msg::installationFailed);
+bool refuseLink(Text& failure, const char* start, std::string_view path) {
+  failure.assign(start);
+  failure.append(shownPath(path));
+  failure.append(msg::linkMiddle);
+  failure.append(msg::installationFailed);
   return false;
 }
 
@@ -455,9 +460,9 @@ LinkWalk runLinks() {
 
 // No folder on the way to path (a file, or a folder with itself) that the run reaches by itself
 // is a link (freeOfLinks); the failure when one is.
-bool reachesNoLink(std::string_view path, LinkWalk& links) {
+bool reachesNoLink(std::string_view path, LinkWalk& links, Text& failure) {
   Text link;
-  return links.freeOfLinks(path, link) || refuseLink(msg::folderStart, link);
+  return links.freeOfLinks(path, link) || refuseLink(failure, msg::folderStart, link);
 }
 
 // Each file to be replaced must be free to take: not read-only (unless the run made it so) and
@@ -467,39 +472,39 @@ bool checkTargets(Plan& plan) {
   LinkWalk links = runLinks();
   Text own;
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
-    if (!reachesNoLink(plan.folders[i], links)) return false;
+    if (!reachesNoLink(plan.folders[i], links, plan.failure)) return false;
   // PureBasic's own folders that a run writes into, whether this pack needs them or not: the
   // helper libraries' and the help folder, where the help file chosen goes once the run is done.
   for (const char* folder : {residentsFolder, userLibrariesFolder, AfterInstall::helpTarget}) {
     own.assign(installer.pbFolder);
     own.append(folder);
-    if (!reachesNoLink(own, links)) return false;
+    if (!reachesNoLink(own, links, plan.failure)) return false;
   }
   for (std::size_t i = 0; i < plan.count; ++i) {
     Planned& p = plan.items[i];
     if (p.kind == 0) continue;
     const Text& target = plan.targets[i];
     if (target.size() + sizeof stagedSuffix - 1 > pathLimit) {
-      describeFailure(failureText, msg::pathTooLongAction, target, {});
+      describeFailure(plan.failure, msg::pathTooLongAction, target, {});
       return false;
     }
-    if (!reachesNoLink(target, links)) return false;
+    if (!reachesNoLink(target, links, plan.failure)) return false;
     if (p.inNewFolder) continue;  // created
     enterFolderFor(target);
     DWORD attributes = attributesAt(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) continue;  // created
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !sameFileName(target, plan.tools.path))
-      return refuseLink(msg::fileStart, target);
+      return refuseLink(plan.failure, msg::fileStart, target);
     if (p.kind == createdStep) p.kind = replacedStep;
     p.targetReadOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     if ((attributes & FILE_ATTRIBUTE_READONLY) && !(p.attributes & FILE_ATTRIBUTE_READONLY) &&
         !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      fail(msg::replaceFileAction, target, ERROR_ACCESS_DENIED);
+      plan.fail(msg::replaceFileAction, target, ERROR_ACCESS_DENIED);
       return false;
     }
     HANDLE h = openFile(target, GENERIC_READ, 0, OPEN_EXISTING);
     if (!h) {
-      describeLastFailure(failureText, msg::replaceFileAction, target);
+      describeLastFailure(plan.failure, msg::replaceFileAction, target);
       return false;
     }
     CloseHandle(h);
@@ -567,8 +572,10 @@ bool measure(std::string_view folder, Volume& v, std::uint32_t& cluster) {
   return known;
 }
 
-bool checkFreeSpace(const Plan& plan, const Text& journalPath, std::uint32_t journalBytes) {
-  PlanRules::Volumes volumes;
+bool checkFreeSpace(Plan& plan, const Text& journalPath, std::uint32_t journalBytes) {
+  // A volume for each file at most, and the journal's.
+  PlanRules::Volumes volumes(plan.count + 1);
+  if (!volumes.items) return plan.outOfMemory();
   std::string_view lastParent;
   Volume* current = nullptr;
   std::uint32_t cluster = defaultCluster;
@@ -587,7 +594,6 @@ bool checkFreeSpace(const Plan& plan, const Text& journalPath, std::uint32_t jou
       Volume found;
       if (folder.empty() || !measure(folder, found, cluster)) continue;
       current = volumes.of(found.freeBytes, found.totalBytes, i);
-      if (!current) return outOfMemory();
     }
     if (current)
       current->needed += PlanRules::bytesOnVolume(journal ? journalBytes : p->size, cluster);
@@ -600,7 +606,7 @@ bool checkFreeSpace(const Plan& plan, const Text& journalPath, std::uint32_t jou
   detail.append(" bytes needed, ");
   detail.appendNumber(static_cast<std::int64_t>(full->freeBytes));
   detail.append(" bytes free.");
-  describeFailure(failureText, msg::diskSpaceAction,
+  describeFailure(plan.failure, msg::diskSpaceAction,
                   existingFolderOf(first == plan.count ? journalPath : plan.targets[first]),
                   detail);
   return false;
@@ -609,16 +615,16 @@ bool checkFreeSpace(const Plan& plan, const Text& journalPath, std::uint32_t jou
 // The folders, lwFolder's own first (the journal lies in it), created one level at a time.
 // Each is looked at once more for links right before, with its folders (and once more before the
 // first file is written into it, which also covers one that has come meanwhile: stageFiles).
-bool createFolders(const Plan& plan, std::size_t from, std::size_t to) {
+bool createFolders(Plan& plan, std::size_t from, std::size_t to) {
   LinkWalk links = runLinks();
   for (std::size_t i = from; i < to; ++i) {
-    if (!reachesNoLink(plan.folders[i], links)) return false;
+    if (!reachesNoLink(plan.folders[i], links, plan.failure)) return false;
     enterFolderFor(plan.folders[i]);
     SetLastError(0);
     if (!CreateDirectoryA(plan.folders[i].c_str(), nullptr)) {
       DWORD code = lastErrorOr(ERROR_ACCESS_DENIED);
       if (code == ERROR_ALREADY_EXISTS && sizeOfFile(plan.folders[i]) == FileSize::folder) continue;
-      fail(msg::createFolderAction, plan.folders[i], code);
+      plan.fail(msg::createFolderAction, plan.folders[i], code);
       return false;
     }
   }
@@ -642,14 +648,14 @@ struct Flushes {
   void flush(std::size_t k) {
     const Text& target = plan->targets[items[k]];
     if (failed) {
-      closeUnflushed(handles[k]);
+      FileSystem::closeUnflushed(handles[k]);
       return;
     }
     // The staged name is needed only to set attributes (the API list's).
     std::uint32_t attributes = plan->items[items[k]].attributes;
     Text staged;
     if (attributes) stagedName(staged, target);
-    failed = !flushAndClose(handles[k], staged, target, attributes, failure);
+    failed = !FileSystem::flushAndClose(handles[k], staged, target, attributes, failure);
   }
 };
 
@@ -682,7 +688,7 @@ __attribute__((noinline)) bool stageFiles(Plan& plan) {
   // The handles and their items in one block, the items after the handles.
   f.handles =
       static_cast<void**>(std::malloc((plan.count + 1) * (sizeof(void*) + sizeof(std::size_t))));
-  if (!f.handles) return outOfMemory();
+  if (!f.handles) return plan.outOfMemory();
   f.items = reinterpret_cast<std::size_t*>(f.handles + plan.count + 1);
   f.ready = CreateSemaphoreA(nullptr, 0, static_cast<LONG>(plan.count + 1), nullptr);
   DWORD id = 0;
@@ -697,11 +703,11 @@ __attribute__((noinline)) bool stageFiles(Plan& plan) {
     if (i == plan.recordItem) completeRecord(plan);
     const Text& target = plan.targets[i];
     // Each folder looked at once more for links before the first file is written into it.
-    written = reachesNoLink(target, links);
+    written = reachesNoLink(target, links, plan.failure);
     if (!written) break;
     void* handle = nullptr;
     if (!p.copied) {
-      handle = openStaged(target, p.data, p.size, failureText);
+      if (!stageFile(target, p.data, p.size, 0, plan.failure, &handle)) handle = nullptr;
     } else {
       stagedName(staged, target);
       Text source = inLwFolder(helperFolder);
@@ -713,10 +719,10 @@ __attribute__((noinline)) bool stageFiles(Plan& plan) {
       if (!copied && GetLastError() == ERROR_FILE_EXISTS && keepInTheWay(staged))
         copied = CopyFileA(source.c_str(), staged.c_str(), TRUE);
       if (!copied) {
-        describeLastFailure(failureText, msg::copyFileAction, source);
+        describeLastFailure(plan.failure, msg::copyFileAction, source);
       } else {
         handle = openFile(staged, GENERIC_WRITE, 0, OPEN_EXISTING);
-        if (!handle) describeLastFailure(failureText, msg::writeFileAction, target);
+        if (!handle) describeLastFailure(plan.failure, msg::writeFileAction, target);
       }
     }
     written = handle != nullptr;
@@ -743,23 +749,23 @@ __attribute__((noinline)) bool stageFiles(Plan& plan) {
   }
   if (f.ready) CloseHandle(f.ready);
   std::free(f.handles);
-  if (written && f.failed) failureText.assign(f.failure.view());
+  if (written && f.failed) plan.failure.assign(f.failure.view());
   return written && !f.failed;
 }
 
-bool commitFiles(const Plan& plan) {
+bool commitFiles(Plan& plan) {
   for (std::size_t i = 0; i < plan.count; ++i) {
     const Planned& p = plan.items[i];
     if (p.kind == 0) continue;
     // A read-only file (the API list) cannot be replaced in place; it is renamed.
-    if (!commitStep(p.kind, plan.targets[i], !p.targetReadOnly, failureText)) return false;
+    if (!commitStep(p.kind, plan.targets[i], !p.targetReadOnly, plan.failure)) return false;
     RunLog::line(p.kind == removedStep ? "removed:" : "placed:", plan.targets[i]);
   }
   return true;
 }
 
 // Everything the plan writes, checked; then the journal, the staged files, the renames. false
-// when anything failed, failureText saying what.
+// when anything failed, plan.failure saying what.
 // Not inlined into install: the plan is reached through one pointer, and the frame keeps its few
 // other places near at hand.
 __attribute__((noinline)) bool installPlanned(Plan& plan, const InstallPayload& payload) {
@@ -767,7 +773,7 @@ __attribute__((noinline)) bool installPlanned(Plan& plan, const InstallPayload& 
   plan.lwFolders = plan.folders.size();
   if (!planPack(plan, payload)) return false;
   if (!plan.mainProgram) {
-    failureText.assign(msg::invalidPack);
+    plan.failure.assign(msg::invalidPack);
     return false;
   }
   if (!planHelperLibraries(plan) || !planOldManager(plan) || !planSettingsFiles(plan) ||
@@ -788,14 +794,15 @@ __attribute__((noinline)) bool installPlanned(Plan& plan, const InstallPayload& 
                files);
 
   // From here on every step is in the journal: a failure rolls back all of them.
-  if (!createFolders(plan, 0, plan.lwFolders) || !placeJournal(journalPath, journal, failureText)) {
+  if (!createFolders(plan, 0, plan.lwFolders) ||
+      !placeJournal(journalPath, journal, plan.failure)) {
     for (std::size_t i = plan.lwFolders; i-- > 0;) RemoveDirectoryA(plan.folders[i].c_str());
     return false;
   }
   bool ok = createFolders(plan, plan.lwFolders, plan.folders.size()) && stageFiles(plan) &&
-            commitFiles(plan) && markJournalDone(journalPath, failureText);
+            commitFiles(plan) && markJournalDone(journalPath, plan.failure);
   if (!ok) {
-    RunLog::line("step: rolling back after:", failureText);
+    RunLog::line("step: rolling back after:", plan.failure);
     if (recoverInterruptedRun(installer.lwFolder, installer.pbFolder) == Recovery::notYet)
       RunLog::line("step: the rollback is incomplete; the next start finishes it");
     return false;
@@ -812,8 +819,8 @@ __attribute__((noinline)) bool installPlanned(Plan& plan, const InstallPayload& 
 
 // Null on success, else the failure's text.
 const char* install(const InstallPayload& payload) {
-  Plan plan;
-  return installPlanned(plan, payload) ? nullptr : failureText.c_str();
+  Plan plan(failureMessage);
+  return installPlanned(plan, payload) ? nullptr : failureMessage.c_str();
 }
 }  // namespace
 
@@ -841,19 +848,19 @@ const char* perform(const std::uint8_t* seal, const std::uint8_t* payloadStart,
 
   for (const Text* folder : {&installer.pbFolder, &installer.lwFolder}) {
     if (!outsideCodePage(*folder)) continue;
-    failureText.assign(msg::folderStart);
-    failureText.append(shownPath(*folder));
-    failureText.append(msg::outsideCodePageMiddle);
-    failureText.append(msg::installationFailed);
-    return failureText.c_str();
+    failureMessage.assign(msg::folderStart);
+    failureMessage.append(shownPath(*folder));
+    failureMessage.append(msg::outsideCodePageMiddle);
+    failureMessage.append(msg::installationFailed);
+    return failureMessage.c_str();
   }
   if (sizeOfFile(installer.pbFolder) != FileSize::folder) return msg::pbFolderMissing;
   if (windowMode()) setControlText(statusLabel, installingText);
 
   // A run cut off earlier in this folder is rolled back or finished first.
   if (!recoverReportingKept(installer.lwFolder, installer.pbFolder)) {
-    describeFailure(failureText, msg::recoveryAction, installer.lwFolder, {});
-    return failureText.c_str();
+    describeFailure(failureMessage, msg::recoveryAction, installer.lwFolder, {});
+    return failureMessage.c_str();
   }
 
   RunLog::line("step: checking the pack and the target folders");

@@ -1,7 +1,6 @@
 // The installer's fixed texts, each in one place.
 //
-// The failures of one file operation are formed by describeFailure
-// (app/install/installation_run.h):
+// The failures of one file operation are formed by describeFailure (app/program/failure_text.h):
 // "<action> <path>. Installation failed." and, on a line of its own, the system's text of the
 // call that failed; the actions below are the first words of those messages.
 #pragma once

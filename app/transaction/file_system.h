@@ -44,11 +44,18 @@ void removeFolder(const Text& folder);
 // The whole file; false, out empty and error the system's code, when it cannot be read.
 bool readWholeFile(const Text& path, Text& out, std::uint32_t& error);
 // Creates path (taken when it is there), writes data and flushes it to the disk (on Windows; the
-// host's flushes only the journal, host_file_system.cpp), closes it, then
-// gives it attributes (Windows file attributes, 0 for none); on failure the failure text names
-// shown (the target of a staged file), and a file that was created stays for the caller to remove.
+// host's flushes only the journal, host_file_system.cpp), closes it, then gives it attributes
+// (Windows file attributes, 0 for none); on failure the failure text names shown (the target of a
+// staged file), and a file that was created stays for the caller to remove. With open given, the
+// file stays open after its data, unflushed, and open gets its handle: many files can be written
+// before they are flushed (flushAndClose, from another thread if need be), and a flush then
+// mostly finds the data on its way to the disk already. closeUnflushed lets go of a handle after
+// a failure elsewhere.
 Outcome writeNewFile(const Text& path, std::string_view shown, const void* data, std::uint32_t size,
-                     std::uint32_t attributes, Text& failure);
+                     std::uint32_t attributes, Text& failure, void** open = nullptr);
+bool flushAndClose(void* handle, const Text& path, std::string_view shown, std::uint32_t attributes,
+                   Text& failure);
+void closeUnflushed(void* handle);
 // Appends data to the file at path in one write and flushes it.
 bool appendAndFlush(const Text& path, const void* data, std::uint32_t size, Text& failure);
 void describeLastFailure(Text& out, const char* action, std::string_view path);

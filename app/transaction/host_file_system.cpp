@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+
 #include "app/program/failure_text.h"
 #include "app/transaction/file_system.h"
 
@@ -22,6 +24,14 @@ int lastError = 0;
 bool failed() {
   lastError = errno;
   return false;
+}
+
+// A descriptor as the handle the interface gives (never null: descriptor 0 is handle 1).
+void* handleOf(int fd) {
+  return reinterpret_cast<void*>(static_cast<std::intptr_t>(fd) + 1);
+}
+int descriptorOf(void* handle) {
+  return static_cast<int>(reinterpret_cast<std::intptr_t>(handle) - 1);
 }
 
 bool namesNothing(int code) {
@@ -121,7 +131,7 @@ bool readWholeFile(const Text& path, Text& out, std::uint32_t& error) {
 }
 
 Outcome writeNewFile(const Text& path, std::string_view shown, const void* data, std::uint32_t size,
-                     std::uint32_t, Text& failure) {
+                     std::uint32_t, Text& failure, void** keptOpen) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     failed();
@@ -130,10 +140,26 @@ Outcome writeNewFile(const Text& path, std::string_view shown, const void* data,
     return Outcome::failed;
   }
   bool ok = writeAll(fd, data, size) || failed();
+  if (ok && keptOpen) {
+    *keptOpen = handleOf(fd);
+    return Outcome::done;
+  }
   if (::close(fd) != 0 && ok) ok = failed();
   if (ok) return Outcome::done;
   describeLastFailure(failure, msg::writeFileAction, shown);
   return Outcome::failed;
+}
+
+bool flushAndClose(void* handle, const Text&, std::string_view shown, std::uint32_t,
+                   Text& failure) {
+  int fd = descriptorOf(handle);
+  bool ok = ::close(fd) == 0 || failed();
+  if (!ok) describeLastFailure(failure, msg::writeFileAction, shown);
+  return ok;
+}
+
+void closeUnflushed(void* handle) {
+  ::close(descriptorOf(handle));
 }
 
 bool appendAndFlush(const Text& path, const void* data, std::uint32_t size, Text& failure) {

@@ -25,6 +25,10 @@ std::uint64_t bytesOnVolume(std::uint32_t size, std::uint32_t cluster) {
   return std::uint64_t(size / cluster + (size % cluster != 0) + 1) * cluster;
 }
 
+Volumes::Volumes(std::size_t most)
+    : items(static_cast<Volume*>(std::malloc((most ? most : 1) * sizeof(Volume)))),
+      capacity(items ? most : 0) {}
+
 Volumes::~Volumes() {
   std::free(items);
 }
@@ -32,13 +36,7 @@ Volumes::~Volumes() {
 Volume* Volumes::of(std::uint64_t freeBytes, std::uint64_t totalBytes, std::size_t item) {
   for (std::size_t v = 0; v < count; ++v)
     if (items[v].freeBytes == freeBytes && items[v].totalBytes == totalBytes) return &items[v];
-  if (count == capacity) {
-    std::size_t want = capacity ? capacity * 2 : 4;
-    auto* grown = static_cast<Volume*>(std::realloc(items, want * sizeof(Volume)));
-    if (!grown) return nullptr;
-    items = grown;
-    capacity = want;
-  }
+  if (count == capacity) return nullptr;
   items[count] = Volume{freeBytes, totalBytes, 0, item};
   return &items[count++];
 }

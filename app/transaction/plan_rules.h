@@ -6,7 +6,8 @@
 // and the file system's own records (cluster is not 0). Volumes: folders whose
 // volumes report the same free and total bytes are taken as one volume (lwFolder inside pbFolder
 // counts once), each with what the run needs there and the first item that found it, whose folder
-// a failure names; any number of them, in the order found. shortOf gives the first volume where
+// a failure names; as many of them as the room made for them holds (one per item the run writes
+// covers every case), in the order found. shortOf gives the first volume where
 // what is needed and margin exceed what is free, or null. repeatedTargets calls drop(i) for every
 // target that a later one names again (sameFileName, ASCII letters without case): a name written
 // twice is written once, with the later content, as writing it twice did.
@@ -32,11 +33,13 @@ struct Volumes {
   Volume* items = nullptr;
   std::size_t count = 0;
   std::size_t capacity = 0;
-  Volumes() = default;
+  // Room for most volumes; items is null when memory runs out.
+  explicit Volumes(std::size_t most);
   Volumes(const Volumes&) = delete;
   Volumes& operator=(const Volumes&) = delete;
   ~Volumes();
-  // The volume that reports these bytes, added for item when it is new; null when out of memory.
+  // The volume that reports these bytes, added for item when it is new; null when there is no
+  // room for another.
   Volume* of(std::uint64_t freeBytes, std::uint64_t totalBytes, std::size_t item);
   const Volume* shortOf(std::uint64_t margin) const;
 };

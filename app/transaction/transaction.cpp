@@ -124,12 +124,6 @@ bool keepAside(const Text& journalPath, std::string_view lwFolder, Text& kept) {
   return renameToFree(journalPath, base, kept);
 }
 
-// folder ends with its backslash.
-bool holds(std::string_view folder, std::string_view path) {
-  return !folder.empty() && path.size() >= folder.size() &&
-         sameFileName(path.substr(0, folder.size()), folder);
-}
-
 }  // namespace
 
 bool keepInTheWay(const Text& path) {
@@ -140,12 +134,15 @@ bool keepInTheWay(const Text& path) {
 }
 
 bool stageFile(const Text& target, const void* data, std::uint32_t size, std::uint32_t attributes,
-               Text& failure) {
+               Text& failure, void** open) {
   Text staged;
   stagedName(staged, target);
-  Outcome written = FileSystem::writeNewFile(staged, target, data, size, attributes, failure);
-  if (written == Outcome::taken && keepInTheWay(staged))
-    written = FileSystem::writeNewFile(staged, target, data, size, attributes, failure);
+  // A name in the way is moved away once, and the file written again.
+  Outcome written;
+  for (bool again = false;; again = true) {
+    written = FileSystem::writeNewFile(staged, target, data, size, attributes, failure, open);
+    if (written != Outcome::taken || again || !keepInTheWay(staged)) break;
+  }
   if (written == Outcome::taken)
     FileSystem::describeLastFailure(failure, msg::createFileAction, target);
   if (written == Outcome::done) return true;
@@ -174,8 +171,8 @@ bool isLink(const Text& path) {
 
 std::size_t namedLength(std::string_view path, std::string_view pbFolder,
                         std::string_view lwFolder) {
-  std::size_t length = holds(pbFolder, path) ? pbFolder.size() : 0;
-  return holds(lwFolder, path) && lwFolder.size() > length ? lwFolder.size() : length;
+  std::size_t length = inFolder(path, pbFolder) ? pbFolder.size() : 0;
+  return inFolder(path, lwFolder) && lwFolder.size() > length ? lwFolder.size() : length;
 }
 
 bool LinkWalk::freeOfLinks(std::string_view path, Text& link) {

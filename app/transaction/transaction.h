@@ -25,9 +25,10 @@
 #include "runtime/text.h"
 
 // A file written whole as target's staged name (data, size, attributes as the file gets them);
-// false with the failure text, and nothing left of it, when it cannot be.
+// false with the failure text, and nothing left of it, when it cannot be. With open given, the
+// staged file is left open and unflushed, its handle there (FileSystem::writeNewFile).
 bool stageFile(const Text& target, const void* data, std::uint32_t size, std::uint32_t attributes,
-               Text& failure);
+               Text& failure, void** open = nullptr);
 // The commit of one journal step whose staged file (if any) is written: an "X" file renamed to
 // its backup name; an "N" file's staged one renamed into place; an "R" file renamed to its
 // backup and its staged one into place,
@@ -93,15 +94,6 @@ Recovery recoverInterruptedRun(std::string_view lwFolder, std::string_view pbFol
 // kept aside; false when a step cannot be undone or finished yet (the journal stays for the next
 // start).
 bool recoverReportingKept(std::string_view lwFolder, std::string_view pbFolder);
-// stageFile in two halves, so that many files can be written before they are flushed: a flush
-// then mostly finds the data on its way to the disk already, and costs little. openStaged gives
-// the open handle of target's staged file with the data written (null on failure, the failure
-// text set); flushAndClose flushes, closes and sets the attributes of the staged file;
-// closeUnflushed lets go of a handle after a failure elsewhere.
-void* openStaged(const Text& target, const void* data, std::uint32_t size, Text& failure);
-bool flushAndClose(void* handle, const Text& path, std::string_view shown, std::uint32_t attributes,
-                   Text& failure);
-void closeUnflushed(void* handle);
 // A relative path resolves against the installer's folder, which is then made the working folder;
 // an absolute one needs nothing (every change of folder costs the system a walk of its path).
 void enterFolderFor(std::string_view path);

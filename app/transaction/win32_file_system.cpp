@@ -126,9 +126,13 @@ bool readWholeFile(const Text& path, Text& out, std::uint32_t& error) {
 }
 
 Outcome writeNewFile(const Text& path, std::string_view shown, const void* data, std::uint32_t size,
-                     std::uint32_t attributes, Text& failure) {
+                     std::uint32_t attributes, Text& failure, void** open) {
   HANDLE h = openAndWrite(path, shown, data, size, failure, false);
   if (!h) return GetLastError() == ERROR_FILE_EXISTS ? Outcome::taken : Outcome::failed;
+  if (open) {
+    *open = h;
+    return Outcome::done;
+  }
   return flushAndClose(h, path, shown, attributes, failure) ? Outcome::done : Outcome::failed;
 }
 
@@ -147,19 +151,8 @@ void note(const char* what, std::string_view path) {
 
 }  // namespace FileSystem
 
-void* openStaged(const Text& target, const void* data, std::uint32_t size, Text& failure) {
-  Text staged;
-  stagedName(staged, target);
-  HANDLE h = openAndWrite(staged, target, data, size, failure, false);
-  if (!h && GetLastError() == ERROR_FILE_EXISTS && keepInTheWay(staged))
-    h = openAndWrite(staged, target, data, size, failure, false);
-  if (!h && GetLastError() == ERROR_FILE_EXISTS)
-    describeLastFailure(failure, msg::createFileAction, target);
-  return h;
-}
-
-bool flushAndClose(void* handle, const Text& path, std::string_view shown, std::uint32_t attributes,
-                   Text& failure) {
+bool FileSystem::flushAndClose(void* handle, const Text& path, std::string_view shown,
+                               std::uint32_t attributes, Text& failure) {
   HANDLE h = static_cast<HANDLE>(handle);
   SetLastError(0);
   if (!FlushFileBuffers(h)) {
@@ -176,13 +169,13 @@ bool flushAndClose(void* handle, const Text& path, std::string_view shown, std::
   if (!attributes) return true;
   enterFolderFor(path);
   if (!setAttributesAt(path.c_str(), attributes)) {
-    describeLastFailure(failure, msg::writeFileAction, shown);
+    ::describeLastFailure(failure, msg::writeFileAction, shown);
     return false;
   }
   return true;
 }
 
-void closeUnflushed(void* handle) {
+void FileSystem::closeUnflushed(void* handle) {
   CloseHandle(static_cast<HANDLE>(handle));
 }
 

@@ -31,7 +31,7 @@ TEST(PlanRules, AFileTakesWholeClustersAndOneMoreForItsEntry) {
 }
 
 TEST(PlanRules, FoldersThatReportTheSameBytesAreOneVolume) {
-  Volumes v;
+  Volumes v(3);
   Volume* pb = v.of(1000, 5000, 0);
   ASSERT_NE(pb, nullptr);
   pb->needed += 100;
@@ -47,7 +47,7 @@ TEST(PlanRules, FoldersThatReportTheSameBytesAreOneVolume) {
 TEST(PlanRules, EveryVolumeIsCheckedHoweverManyThereAre) {
   for (std::size_t n : {1u, 8u, 9u, 40u}) {
     SCOPED_TRACE(std::to_string(n) + " volumes, the last one short");
-    Volumes v;
+    Volumes v(n);
     for (std::size_t i = 0; i < n; ++i) {
       Volume* at = v.of(1000 + i, 9000, i);
       ASSERT_NE(at, nullptr);
@@ -58,8 +58,12 @@ TEST(PlanRules, EveryVolumeIsCheckedHoweverManyThereAre) {
     ASSERT_NE(full, nullptr);
     EXPECT_EQ(full->firstItem, n - 1);
   }
-  Volumes none;
+  Volumes none(0);
   EXPECT_EQ(none.shortOf(1u << 20), nullptr);
+  Volumes one(1);
+  EXPECT_NE(one.of(1, 2, 0), nullptr);
+  EXPECT_EQ(one.of(3, 4, 1), nullptr) << "no room beyond what was made";
+  EXPECT_EQ(one.of(1, 2, 5), &one.items[0]) << "a known one is found without room";
 }
 
 TEST(PlanRules, ATargetNamedAgainGivesWayToTheLaterOne) {
