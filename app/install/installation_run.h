@@ -24,10 +24,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/program/failure_text.h"
 #include "app/program/messages.h"
 #include "app/program/window_controls.h"
 #include "app/purebasic/tools_menu.h"
+#include "runtime/failure_text.h"
 #include "runtime/path_parts.h"
 #include "runtime/text.h"
 

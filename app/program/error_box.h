@@ -19,8 +19,3 @@ void composeErrorText(Text& out, std::string_view message, std::uint32_t lastErr
                       std::string_view systemText);
 
 void ErrorBox(std::string_view message);
-
-// The system's own description of an error code, appended to out as the system gives it (its line
-// ends included); false, out unchanged, when it has none of fewer than 1024 bytes. Shared with the
-// run's failure texts.
-bool appendSystemText(Text& out, std::uint32_t code);

@@ -1,18 +1,20 @@
 // The installer's fixed texts, each in one place.
 //
-// The failures of one file operation are formed by describeFailure (app/program/failure_text.h):
+// The failures of one file operation are formed by describeFailure (runtime/failure_text.h):
 // "<action> <path>. Installation failed." and, on a line of its own, the system's text of the
 // call that failed; the actions below are the first words of those messages.
 #pragma once
 
 #include <string_view>
 
+#include "runtime/failure_text.h"
+
 namespace msg {
 inline constexpr const char errorBoxTitle[] = "LibWeave Error";
 inline constexpr const char pbFolderMissing[] =
     "PureBasic directory does not exist. Installation failed.";
 // The last words of the failures of a file operation.
-inline constexpr std::string_view installationFailed = "Installation failed.";
+inline constexpr std::string_view installationFailed = FailureText::installationFailed;
 inline constexpr const char invalidPack[] = "Installation failed: invalid LibWeave pack.";
 inline constexpr const char damagedInstaller[] =
     "Installation failed: the installer is damaged (its data do not match their checksum).";
@@ -31,8 +33,8 @@ inline constexpr const char badNameAction[] = "Invalid file name in the LibWeave
 inline constexpr const char pathTooLongAction[] = "Path too long:";
 inline constexpr const char diskSpaceAction[] = "Not enough free disk space for";
 inline constexpr const char createFolderAction[] = "Unable to create folder";
-inline constexpr const char createFileAction[] = "Unable to create file";
-inline constexpr const char writeFileAction[] = "Unable to write file";
+using FailureText::createFileAction;
+using FailureText::writeFileAction;
 inline constexpr const char readFileAction[] = "Unable to read file";
 inline constexpr const char copyFileAction[] = "Unable to copy file";
 inline constexpr const char replaceFileAction[] = "Unable to replace file";

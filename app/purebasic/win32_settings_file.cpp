@@ -1,8 +1,8 @@
 #include "app/program/installer_state.h"
 #include "app/purebasic/settings_file.h"
-#include "app/transaction/file_system.h"
 #include "app/transaction/journal.h"
 #include "app/transaction/transaction.h"
+#include "runtime/file_system.h"
 #include "runtime/preference_scan.h"
 #include "runtime/scanned_preferences.h"
 

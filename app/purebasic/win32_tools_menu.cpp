@@ -2,11 +2,11 @@
 #include "app/program/messages.h"
 #include "app/purebasic/folder_search.h"
 #include "app/purebasic/tools_menu.h"
-#include "app/transaction/file_system.h"
 #include "app/transaction/journal.h"
 #include "app/transaction/transaction.h"
 #include "runtime/code_page.h"
 #include "runtime/file_channels.h"
+#include "runtime/file_system.h"
 #include "runtime/preference_scan.h"
 
 ToolsFileChange toolsFileContent(ToolsFile& tools, Text& out, Text& failure) {

@@ -7,10 +7,10 @@
 #include "app/program/run_log.h"
 #include "app/removal/removal_plan.h"
 #include "app/removal/removal_run.h"
-#include "app/transaction/file_system.h"
 #include "app/transaction/journal.h"
 #include "app/transaction/transaction.h"
 #include "pack/payload_seal.h"
+#include "runtime/file_system.h"
 #include "runtime/wide_path.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include "app/program/program_end.h"
 #include "app/program/run_log.h"
 #include "app/removal/self_removal.h"
-#include "app/transaction/file_system.h"
 #include "app/transaction/journal.h"
 #include "app/transaction/transaction.h"
 #include "runtime/file_channels.h"
+#include "runtime/file_system.h"
 #include "runtime/path_parts.h"
 #include "runtime/system_library.h"
 

@@ -3,7 +3,8 @@
 #include <cstdlib>
 
 #include "app/program/messages.h"
-#include "app/transaction/file_system.h"
+#include "app/program/run_log.h"
+#include "runtime/file_system.h"
 #include "runtime/path_parts.h"
 
 using namespace InstallJournal;
@@ -21,7 +22,7 @@ struct Steps {
   bool passedOver(const JournalStep& s) {
     Text link;
     if (links.freeOfLinks(s.path, link)) return false;
-    FileSystem::note("passed over, its way leads through a link:", s.path);
+    RunLog::line("passed over, its way leads through a link:", s.path);
     return true;
   }
   // The journal read a second time, into room for the steps the first reading counted.

@@ -1,7 +1,7 @@
 // A run's transaction: how the installation run, the removal and lwpack unpack change files so
 // that a run either completes or leaves everything as it found it, on the steps and names of the
 // journal (app/transaction/journal.h) and over the small file-system interface
-// (app/transaction/file_system.h). The code is portable: the installer and the uninstaller run it
+// (runtime/file_system.h). The code is portable: the installer and the uninstaller run it
 // on the Windows file system, lwpack and the host tests on the host's.
 //
 // stageFile writes a file whole under its staged name beside its target, never through what is
@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "app/transaction/journal.h"
+#include "runtime/file_system.h"
 #include "runtime/text.h"
 
 // A file written whole as target's staged name (data, size, attributes as the file gets them);
@@ -89,28 +90,8 @@ enum class Recovery : std::uint8_t {
 Recovery recoverInterruptedRun(std::string_view lwFolder, std::string_view pbFolder = {},
                                Text* kept = nullptr);
 
-// Win32 (app/transaction/win32_file_system.cpp).
+// Win32 (app/transaction/win32_transaction.cpp).
 // recoverInterruptedRun for lwFolder (and pbFolder, where known), with the notice of a journal it
 // kept aside; false when a step cannot be undone or finished yet (the journal stays for the next
 // start).
 bool recoverReportingKept(std::string_view lwFolder, std::string_view pbFolder);
-// A relative path resolves against the installer's folder, which is then made the working folder;
-// an absolute one needs nothing (every change of folder costs the system a walk of its path).
-void enterFolderFor(std::string_view path);
-void enterFolderFor(const Text& path);  // the same, for the texts the run holds
-// A file opened as the run opens them (attributes normal, no security), the last error cleared
-// first so that a failure's code is its own; null when it cannot be.
-void* openFile(const Text& path, std::uint32_t access, std::uint32_t share,
-               std::uint32_t disposition);
-// The system's text of an error code (empty when it has none).
-void systemErrorText(Text& out, std::uint32_t code);
-// describeFailure (app/program/failure_text.h) with the system's text of code.
-void describeSystemFailure(Text& out, const char* action, std::string_view path,
-                           std::uint32_t code);
-// The last error of a call that failed; fallback when the call set none (a write that stopped
-// short without one ran out of room).
-std::uint32_t lastErrorOr(std::uint32_t fallback);
-// describeSystemFailure with the last error of the call that failed, ERROR_ACCESS_DENIED when it
-// set none.
-void describeLastFailure(Text& out, const char* action, std::string_view path);
-void describeLastFailure(Text& out, const char* action, const Text& path);

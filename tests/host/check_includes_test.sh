@@ -55,5 +55,6 @@ expect fail app/a.cpp '#include "runtime/text.h"'
 expect fail app/misc/a.cpp '#include "runtime/text.h"'
 expect pass tools/lwpack/a.cpp '#include "app/transaction/transaction.h"'
 expect fail tools/lwpack/a.cpp '#include "app/install/installation_run.h"'
+expect fail tools/lwpack/a.cpp '#include "app/program/messages.h"'
 [ $failures -eq 0 ] && echo "check-includes catches every wrong include of the table"
 exit $((failures != 0))

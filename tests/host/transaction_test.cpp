@@ -1,4 +1,4 @@
-// The transaction on the host's file system (app/transaction/host_file_system.cpp), against real
+// The transaction on the host's file system (runtime/host_file_system.cpp), against real
 // files in a folder of its own: each case lays out the files a run left, with its journal, and
 // compares every file and folder after the recovery; then the commit of each kind of step, the
 // staging past a name in the way, and a settings file swapped in whole.

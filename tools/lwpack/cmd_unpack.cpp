@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "app/program/failure_text.h"
 #include "app/transaction/transaction.h"
 #include "pack/encode/code_page.h"
 #include "pack/windows_names.h"
+#include "runtime/failure_text.h"
 #include "tools/lwpack/commands.h"
 #include "tools/lwpack/pack_input.h"
 
@@ -134,7 +134,7 @@ std::vector<fs::path> missingFolders(const fs::path& root) {
   return missing;
 }
 
-// A failure text of the transaction (app/program/failure_text.h) on one line: its action and
+// A failure text of the transaction (runtime/failure_text.h) on one line: its action and
 // path, then the system's text.
 std::string oneLine(const Text& failure) {
   std::string text(failure.view());
@@ -149,6 +149,7 @@ std::string oneLine(const Text& failure) {
 struct Steps {
   std::vector<std::pair<char, std::string>> list;
   std::vector<std::string> folders;   // the "D" steps, in order
+  std::size_t rootFolders = 0;        // how many of them root and its missing parents are
   std::vector<const Planned*> files;  // beside the "N" and "R" steps, in order
   void folder(const fs::path& path) {
     std::string text = path.string() + "/";
@@ -159,26 +160,11 @@ struct Steps {
   }
 };
 
-}  // namespace
-
-int cmdUnpack(Args args) {
-  if (wantsHelp(args)) {
-    std::fputs(unpackUsage, stdout);
-    return 0;
-  }
-  PackArgs a;
-  if (int code = parsePackArgs("unpack", unpackUsage, args, true, a)) return code;
-  PackInput input;
-  if (int code = loadPackInput("unpack", a.pack, a.codePage, input)) return code;
-  PackCheck check = checkPackInput(input, true, a.codePage);
-  if (check.damaged) {
-    printProblems("unpack", a.pack, check);
-    return 1;
-  }
-
-  const fs::path root = a.dir;
+// Every record of the pack as a path below root, or its refusal printed (false when any is
+// refused): checked before anything is written.
+bool planUnpack(const PackArgs& a, const PackCheck& check, const fs::path& root,
+                std::vector<Planned>& plan) {
   const Limits limits = limitsAt(root);
-  std::vector<Planned> plan;
   bool refused = false;
   auto refuse = [&](const std::string& path, const std::string& why) {
     std::fprintf(stderr, "lwpack unpack: %s: %s: %s\n", a.pack, path.c_str(), why.c_str());
@@ -201,33 +187,17 @@ int cmdUnpack(Args args) {
       if (std::string way = inTheWay(root, plan.back()); !way.empty()) refuse(r.path, way);
     }
   }
-  if (refused) return 1;
-  for (const std::string& p : check.problems)
-    std::fprintf(stderr, "lwpack unpack: warning: %s: %s\n", a.pack, p.c_str());
+  return !refused;
+}
 
-  // The transaction's failure texts end where lwpack's message goes on.
-  failureEnding = {};
-  // An unpack of an earlier start that was cut off in DIR is rolled back or finished first.
-  const std::string folderText = fs::absolute(root).string() + "/";
-  Text kept;
-  Recovery earlier = recoverInterruptedRun(folderText, {}, &kept);
-  if (earlier == Recovery::notYet) {
-    std::fprintf(stderr, "lwpack unpack: %s: an unpack cut off there cannot be undone yet\n",
-                 root.c_str());
-    return 3;
-  }
-  if (earlier == Recovery::keptAside)
-    std::fprintf(stderr,
-                 "lwpack unpack: warning: a journal that could not be read was kept as %s\n",
-                 kept.c_str());
-
+Steps stepsOf(const fs::path& root, const std::vector<Planned>& plan) {
   Steps steps;
   std::error_code ec;
-  const std::vector<fs::path> rootFolders = missingFolders(root);
-  for (const fs::path& f : rootFolders) steps.folder(f);
+  for (const fs::path& f : missingFolders(root)) steps.folder(f);
+  steps.rootFolders = steps.folders.size();
   const fs::path base = fs::absolute(root);
   for (const Planned& p : plan) {
-    // A folder without its folder record (a warning above) is made all the same.
+    // A folder without its folder record (a warning before) is made all the same.
     fs::path at = base;
     for (const fs::path& part : p.folder ? p.relative : p.relative.parent_path()) {
       at /= part;
@@ -240,37 +210,42 @@ int cmdUnpack(Args args) {
                             target.string());
     steps.files.push_back(&p);
   }
-  Text journal;
+  return steps;
+}
+
+int fail(const std::string& what) {
+  std::fprintf(stderr, "lwpack unpack: %s; nothing was unpacked\n", what.c_str());
+  return 3;
+}
+
+// The steps written, staged, committed and finished as the installer's runs are: the journal
+// first, in folder (root, ending with its separator), which is made for it when missing; a
+// failure after it rolls every step back.
+int writeSteps(const std::string& folder, const Steps& steps) {
+  Text journal, failure;
   InstallJournal::startJournal(journal);
   for (const auto& [kind, path] : steps.list) InstallJournal::appendStep(journal, kind, path);
-  const Text journalPath(folderText + InstallJournal::fileName);
-
-  // Written, staged, committed and finished as the installer's runs are: the journal first, in
-  // DIR, which is made for it when missing; a failure after it rolls every step back.
-  Text failure;
-  auto fail = [&](const std::string& what) {
-    std::fprintf(stderr, "lwpack unpack: %s; nothing was unpacked\n", what.c_str());
-    return 3;
-  };
-  for (std::size_t made = 0; made < rootFolders.size(); ++made) {
-    if (fs::create_directory(rootFolders[made], ec) || !ec) continue;
-    std::string what = "cannot create " + rootFolders[made].string() + ": " + ec.message();
-    while (made-- > 0) fs::remove(rootFolders[made], ec);
+  const Text journalPath(folder + InstallJournal::fileName);
+  std::error_code ec;
+  for (std::size_t made = 0; made < steps.rootFolders; ++made) {
+    if (fs::create_directory(steps.folders[made], ec) || !ec) continue;
+    std::string what = "cannot create " + steps.folders[made] + ": " + ec.message();
+    while (made-- > 0) fs::remove(steps.folders[made], ec);
     return fail(what);
   }
   if (!placeJournal(journalPath, journal.view(), failure)) {
-    for (auto it = rootFolders.rbegin(); it != rootFolders.rend(); ++it) fs::remove(*it, ec);
+    for (std::size_t made = steps.rootFolders; made-- > 0;) fs::remove(steps.folders[made], ec);
     return fail(oneLine(failure));
   }
   auto undo = [&](const std::string& what) {
-    if (recoverInterruptedRun(folderText) == Recovery::notYet)
+    if (recoverInterruptedRun(folder) == Recovery::notYet)
       std::fprintf(stderr,
                    "lwpack unpack: %s: not every step could be undone yet; the next unpack "
                    "into it finishes that\n",
-                   root.c_str());
+                   folder.c_str());
     return fail(what);
   };
-  for (std::size_t i = rootFolders.size(); i < steps.folders.size(); ++i) {
+  for (std::size_t i = steps.rootFolders; i < steps.folders.size(); ++i) {
     if (!fs::create_directory(steps.folders[i], ec) && ec)
       return undo("cannot create " + steps.folders[i] + ": " + ec.message());
   }
@@ -287,6 +262,45 @@ int cmdUnpack(Args args) {
   }
   if (!markJournalDone(journalPath, failure)) return undo(oneLine(failure));
   // Done: the replaced files and the journal go.
-  recoverInterruptedRun(folderText);
+  recoverInterruptedRun(folder);
   return 0;
+}
+}  // namespace
+
+int cmdUnpack(Args args) {
+  if (wantsHelp(args)) {
+    std::fputs(unpackUsage, stdout);
+    return 0;
+  }
+  PackArgs a;
+  if (int code = parsePackArgs("unpack", unpackUsage, args, true, a)) return code;
+  PackInput input;
+  if (int code = loadPackInput("unpack", a.pack, a.codePage, input)) return code;
+  PackCheck check = checkPackInput(input, true, a.codePage);
+  if (check.damaged) {
+    printProblems("unpack", a.pack, check);
+    return 1;
+  }
+  const fs::path root = a.dir;
+  std::vector<Planned> plan;
+  if (!planUnpack(a, check, root, plan)) return 1;
+  for (const std::string& p : check.problems)
+    std::fprintf(stderr, "lwpack unpack: warning: %s: %s\n", a.pack, p.c_str());
+
+  // The transaction's failure texts end where lwpack's message goes on.
+  failureEnding = {};
+  // An unpack of an earlier start that was cut off in DIR is rolled back or finished first.
+  const std::string folder = fs::absolute(root).string() + "/";
+  Text kept;
+  Recovery earlier = recoverInterruptedRun(folder, {}, &kept);
+  if (earlier == Recovery::notYet) {
+    std::fprintf(stderr, "lwpack unpack: %s: an unpack cut off there cannot be undone yet\n",
+                 root.c_str());
+    return 3;
+  }
+  if (earlier == Recovery::keptAside)
+    std::fprintf(stderr,
+                 "lwpack unpack: warning: a journal that could not be read was kept as %s\n",
+                 kept.c_str());
+  return writeSteps(folder, stepsOf(root, plan));
 }

@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "app/program/failure_text.h"
-#include "app/transaction/file_system.h"
+#include "runtime/failure_text.h"
+#include "runtime/file_system.h"
 
 namespace {
 
@@ -136,7 +136,7 @@ Outcome writeNewFile(const Text& path, std::string_view shown, const void* data,
   if (fd < 0) {
     failed();
     if (lastError == EEXIST) return Outcome::taken;
-    describeLastFailure(failure, msg::createFileAction, shown);
+    describeLastFailure(failure, FailureText::createFileAction, shown);
     return Outcome::failed;
   }
   bool ok = writeAll(fd, data, size) || failed();
@@ -146,7 +146,7 @@ Outcome writeNewFile(const Text& path, std::string_view shown, const void* data,
   }
   if (::close(fd) != 0 && ok) ok = failed();
   if (ok) return Outcome::done;
-  describeLastFailure(failure, msg::writeFileAction, shown);
+  describeLastFailure(failure, FailureText::writeFileAction, shown);
   return Outcome::failed;
 }
 
@@ -154,7 +154,7 @@ bool flushAndClose(void* handle, const Text&, std::string_view shown, std::uint3
                    Text& failure) {
   int fd = descriptorOf(handle);
   bool ok = ::close(fd) == 0 || failed();
-  if (!ok) describeLastFailure(failure, msg::writeFileAction, shown);
+  if (!ok) describeLastFailure(failure, FailureText::writeFileAction, shown);
   return ok;
 }
 
@@ -167,14 +167,12 @@ bool appendAndFlush(const Text& path, const void* data, std::uint32_t size, Text
   bool ok = fd >= 0 && (writeAll(fd, data, size) && ::fsync(fd) == 0);
   if (!ok) failed();
   if (fd >= 0 && ::close(fd) != 0 && ok) ok = failed();
-  if (!ok) describeLastFailure(failure, msg::writeFileAction, path);
+  if (!ok) describeLastFailure(failure, FailureText::writeFileAction, path);
   return ok;
 }
 
 void describeLastFailure(Text& out, const char* action, std::string_view path) {
   describeFailure(out, action, path, lastError ? ::strerror(lastError) : "");
 }
-
-void note(const char*, std::string_view) {}
 
 }  // namespace FileSystem

@@ -1,15 +1,9 @@
 #include <windows.h>
 
-#include "app/program/error_box.h"
-#include "app/program/failure_text.h"
-#include "app/program/messages.h"
-#include "app/program/run_log.h"
-#include "app/transaction/file_system.h"
-#include "app/transaction/transaction.h"
+#include "runtime/failure_text.h"
+#include "runtime/file_system.h"
 #include "runtime/program_folder.h"
 #include "runtime/wide_path.h"
-
-using namespace InstallJournal;
 
 namespace {
 
@@ -37,7 +31,8 @@ HANDLE openAndWrite(const Text& path, std::string_view shown, const void* data, 
   HANDLE h = openFile(path, GENERIC_WRITE, 0, append ? OPEN_EXISTING : CREATE_NEW);
   if (!h) {
     if (append || GetLastError() != ERROR_FILE_EXISTS)
-      describeLastFailure(failure, append ? msg::writeFileAction : msg::createFileAction, shown);
+      describeLastFailure(
+          failure, append ? FailureText::writeFileAction : FailureText::createFileAction, shown);
     return nullptr;
   }
   DWORD done = 0;
@@ -46,7 +41,7 @@ HANDLE openAndWrite(const Text& path, std::string_view shown, const void* data, 
       (size && (!WriteFile(h, data, size, &done, nullptr) || done != size))) {
     DWORD code = lastErrorOr(ERROR_DISK_FULL);
     CloseHandle(h);
-    describeSystemFailure(failure, msg::writeFileAction, shown, code);
+    describeSystemFailure(failure, FailureText::writeFileAction, shown, code);
     SetLastError(code);
     return nullptr;
   }
@@ -145,10 +140,6 @@ void describeLastFailure(Text& out, const char* action, std::string_view path) {
   ::describeLastFailure(out, action, path);
 }
 
-void note(const char* what, std::string_view path) {
-  RunLog::line(what, path);
-}
-
 }  // namespace FileSystem
 
 bool FileSystem::flushAndClose(void* handle, const Text& path, std::string_view shown,
@@ -158,18 +149,19 @@ bool FileSystem::flushAndClose(void* handle, const Text& path, std::string_view 
   if (!FlushFileBuffers(h)) {
     DWORD code = lastErrorOr(ERROR_WRITE_FAULT);
     CloseHandle(h);
-    describeSystemFailure(failure, msg::writeFileAction, shown, code);
+    describeSystemFailure(failure, FailureText::writeFileAction, shown, code);
     return false;
   }
   SetLastError(0);
   if (!CloseHandle(h)) {
-    describeSystemFailure(failure, msg::writeFileAction, shown, lastErrorOr(ERROR_WRITE_FAULT));
+    describeSystemFailure(failure, FailureText::writeFileAction, shown,
+                          lastErrorOr(ERROR_WRITE_FAULT));
     return false;
   }
   if (!attributes) return true;
   enterFolderFor(path);
   if (!setAttributesAt(path.c_str(), attributes)) {
-    ::describeLastFailure(failure, msg::writeFileAction, shown);
+    ::describeLastFailure(failure, FailureText::writeFileAction, shown);
     return false;
   }
   return true;
@@ -194,6 +186,15 @@ void* openFile(const Text& path, std::uint32_t access, std::uint32_t share,
   SetLastError(0);
   HANDLE h = createFileAt(path.c_str(), access, share, disposition);
   return h == INVALID_HANDLE_VALUE ? nullptr : h;
+}
+
+bool appendSystemText(Text& out, std::uint32_t code) {
+  char text[1024];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           code, 0, text, sizeof text, nullptr);
+  if (n == 0 || n >= sizeof text) return false;
+  out.append(std::string_view(text, n));
+  return true;
 }
 
 void systemErrorText(Text& out, std::uint32_t code) {
@@ -227,17 +228,4 @@ __attribute__((noinline)) void describeLastFailure(Text& out, const char* action
 
 void describeLastFailure(Text& out, const char* action, const Text& path) {
   describeLastFailure(out, action, path.view());
-}
-
-bool recoverReportingKept(std::string_view lwFolder, std::string_view pbFolder) {
-  Text kept;
-  Recovery recovery = recoverInterruptedRun(lwFolder, pbFolder, &kept);
-  if (recovery == Recovery::keptAside) {
-    Text message(msg::keptJournalText);
-    message.append(' ');
-    message.append(kept);
-    message.append('.');
-    reportNotice(message);
-  }
-  return recovery != Recovery::notYet;
 }

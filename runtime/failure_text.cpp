@@ -1,4 +1,4 @@
-#include "app/program/failure_text.h"
+#include "runtime/failure_text.h"
 
 std::string_view withoutLineEnds(std::string_view text) {
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))

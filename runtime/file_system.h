@@ -1,13 +1,16 @@
-// The file system as a run's transaction sees it: the few calls on whole files and folders that
-// staging, commit, rollback and recovery (app/transaction/transaction.h) are written on. It is
-// implemented twice: for Windows in win32_file_system.cpp (the system's file functions through
-// runtime/wide_path.h, a relative path against the program's folder), for the host in
-// host_file_system.cpp (POSIX calls: lwpack unpack and the host tests of the transaction).
+// The file system of whole files: the few calls on files and folders that the programs read and
+// write settings files through, and that a run's staging, commit, rollback and recovery
+// (app/transaction/transaction.h) are written on; the file channels and folder walks beside it
+// are runtime/file_channels.h. It is implemented twice: for Windows in win32_file_system.cpp (the
+// system's file functions through runtime/wide_path.h, a relative path against the program's
+// folder), for the host in host_file_system.cpp (POSIX calls: lwpack unpack and the host tests of
+// the transaction).
 //
 // Paths are taken as the caller holds them and never split here. Each call tells done or not; a
 // call whose name is taken tells that apart (taken) where the transaction acts on it. After a
-// call that failed, describeLastFailure gives the failure text (app/program/failure_text.h) of
+// call that failed, describeLastFailure gives the failure text (runtime/failure_text.h) of
 // that very call, with the system's own text; the calls in between that succeed keep it.
+// Failures that are texts name the file as shown (runtime/wide_path.h).
 #pragma once
 
 #include <cstdint>
@@ -59,7 +62,33 @@ void closeUnflushed(void* handle);
 // Appends data to the file at path in one write and flushes it.
 bool appendAndFlush(const Text& path, const void* data, std::uint32_t size, Text& failure);
 void describeLastFailure(Text& out, const char* action, std::string_view path);
-// A line of the run's log (the host keeps none).
-void note(const char* what, std::string_view path);
 
 }  // namespace FileSystem
+
+#ifdef _WIN32
+// Win32 (runtime/win32_file_system.cpp): the helpers that Windows code around the interface shares.
+// A relative path resolves against the installer's folder, which is then made the working folder;
+// an absolute one needs nothing (every change of folder costs the system a walk of its path).
+void enterFolderFor(std::string_view path);
+void enterFolderFor(const Text& path);  // the same, for the texts the run holds
+// A file opened as the run opens them (attributes normal, no security), the last error cleared
+// first so that a failure's code is its own; null when it cannot be.
+void* openFile(const Text& path, std::uint32_t access, std::uint32_t share,
+               std::uint32_t disposition);
+// The system's own description of an error code, appended to out as the system gives it (its line
+// ends included); false, out unchanged, when it has none of fewer than 1024 bytes (the error box
+// shows it too). systemErrorText gives it without its line ends, "Error <code>." when the system
+// has none, and nothing for 0.
+bool appendSystemText(Text& out, std::uint32_t code);
+void systemErrorText(Text& out, std::uint32_t code);
+// describeFailure (runtime/failure_text.h) with the system's text of code.
+void describeSystemFailure(Text& out, const char* action, std::string_view path,
+                           std::uint32_t code);
+// The last error of a call that failed; fallback when the call set none (a write that stopped
+// short without one ran out of room).
+std::uint32_t lastErrorOr(std::uint32_t fallback);
+// describeSystemFailure with the last error of the call that failed, ERROR_ACCESS_DENIED when it
+// set none.
+void describeLastFailure(Text& out, const char* action, std::string_view path);
+void describeLastFailure(Text& out, const char* action, const Text& path);
+#endif

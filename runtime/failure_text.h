@@ -8,10 +8,17 @@
 
 #include <string_view>
 
-#include "app/program/messages.h"
 #include "runtime/text.h"
 
-inline std::string_view failureEnding = msg::installationFailed;
+namespace FailureText {
+// The last words of the failures of a file operation, and the actions of a file's creation and
+// its writing (the file system's own failures); app/program/messages.h has the others.
+inline constexpr std::string_view installationFailed = "Installation failed.";
+inline constexpr const char createFileAction[] = "Unable to create file";
+inline constexpr const char writeFileAction[] = "Unable to write file";
+}  // namespace FailureText
+
+inline std::string_view failureEnding = FailureText::installationFailed;
 void describeFailure(Text& out, std::string_view action, std::string_view path,
                      std::string_view systemText);
 // The same for a fixed action (the messages of app/program/messages.h): the caller passes one
