@@ -134,29 +134,34 @@ std::vector<fs::path> missingFolders(const fs::path& root) {
   return missing;
 }
 
-// A failure text of the transaction (runtime/failure_text.h) on one line: its action and
-// path, then the system's text.
-std::string oneLine(const Text& failure) {
+// The system's text of a failure of the transaction (runtime/failure_text.h): what follows its
+// first line.
+std::string systemText(const Text& failure) {
   std::string text(failure.view());
   std::size_t cut = text.find('\n');
-  std::string head = text.substr(0, cut);
-  while (!head.empty() && (head.back() == ' ' || head.back() == '.')) head.pop_back();
-  return cut == std::string::npos ? head : head + ": " + text.substr(cut + 1);
+  return cut == std::string::npos ? std::string() : text.substr(cut + 1);
 }
 
 // The plan as the transaction's steps, its journal in root: the folders to make (root's own
-// missing ones first, parents before children), then every file, new or replacing.
+// missing ones first, parents before children), then every file, new or replacing. Each step's
+// path is absolute (a journal is taken up by the next start, from wherever it runs); messages name
+// it as below DIR as given.
+struct Step {
+  char kind;
+  std::string path;
+  std::string shown;
+  const Planned* file;  // for "N" and "R"
+};
 struct Steps {
-  std::vector<std::pair<char, std::string>> list;
-  std::vector<std::string> folders;   // the "D" steps, in order
-  std::size_t rootFolders = 0;        // how many of them root and its missing parents are
-  std::vector<const Planned*> files;  // beside the "N" and "R" steps, in order
-  void folder(const fs::path& path) {
+  std::vector<Step> list;
+  std::vector<std::size_t> folders;  // the "D" steps, in order
+  std::size_t rootFolders = 0;       // how many of them root and its missing parents are
+  void folder(const fs::path& path, const fs::path& shown) {
     std::string text = path.string() + "/";
-    for (const std::string& f : folders)
-      if (f == text) return;
-    folders.push_back(text);
-    list.emplace_back(InstallJournal::folderStep, text);
+    for (std::size_t f : folders)
+      if (list[f].path == text) return;
+    folders.push_back(list.size());
+    list.push_back({InstallJournal::folderStep, text, shown.string(), nullptr});
   }
 };
 
@@ -193,22 +198,22 @@ bool planUnpack(const PackArgs& a, const PackCheck& check, const fs::path& root,
 Steps stepsOf(const fs::path& root, const std::vector<Planned>& plan) {
   Steps steps;
   std::error_code ec;
-  for (const fs::path& f : missingFolders(root)) steps.folder(f);
+  for (const fs::path& f : missingFolders(root)) steps.folder(f, f);
   steps.rootFolders = steps.folders.size();
   const fs::path base = fs::absolute(root);
   for (const Planned& p : plan) {
     // A folder without its folder record (a warning before) is made all the same.
-    fs::path at = base;
+    fs::path at = base, shown = root;
     for (const fs::path& part : p.folder ? p.relative : p.relative.parent_path()) {
       at /= part;
-      if (!fs::is_directory(fs::symlink_status(at, ec))) steps.folder(at);
+      shown /= part;
+      if (!fs::is_directory(fs::symlink_status(at, ec))) steps.folder(at, shown);
     }
     if (p.folder) continue;
     const fs::path target = base / p.relative;
     bool replaces = fs::exists(fs::symlink_status(target, ec));
-    steps.list.emplace_back(replaces ? InstallJournal::replacedStep : InstallJournal::createdStep,
-                            target.string());
-    steps.files.push_back(&p);
+    steps.list.push_back({replaces ? InstallJournal::replacedStep : InstallJournal::createdStep,
+                          target.string(), (root / p.relative).string(), &p});
   }
   return steps;
 }
@@ -221,21 +226,25 @@ int fail(const std::string& what) {
 // The steps written, staged, committed and finished as the installer's runs are: the journal
 // first, in folder (root, ending with its separator), which is made for it when missing; a
 // failure after it rolls every step back.
-int writeSteps(const std::string& folder, const Steps& steps) {
+int writeSteps(const fs::path& root, const std::string& folder, const Steps& steps) {
   Text journal, failure;
   InstallJournal::startJournal(journal);
-  for (const auto& [kind, path] : steps.list) InstallJournal::appendStep(journal, kind, path);
+  for (const Step& s : steps.list) InstallJournal::appendStep(journal, s.kind, s.path);
   const Text journalPath(folder + InstallJournal::fileName);
   std::error_code ec;
   for (std::size_t made = 0; made < steps.rootFolders; ++made) {
-    if (fs::create_directory(steps.folders[made], ec) || !ec) continue;
-    std::string what = "cannot create " + steps.folders[made] + ": " + ec.message();
-    while (made-- > 0) fs::remove(steps.folders[made], ec);
+    const Step& s = steps.list[steps.folders[made]];
+    if (fs::create_directory(s.path, ec) || !ec) continue;
+    std::string what = "cannot create " + s.shown + ": " + ec.message();
+    while (made-- > 0) fs::remove(steps.list[steps.folders[made]].path, ec);
     return fail(what);
   }
+  if (!fs::is_directory(root, ec))
+    return fail("cannot create " + root.string() + ": is not a folder");
   if (!placeJournal(journalPath, journal.view(), failure)) {
-    for (std::size_t made = steps.rootFolders; made-- > 0;) fs::remove(steps.folders[made], ec);
-    return fail(oneLine(failure));
+    for (std::size_t made = steps.rootFolders; made-- > 0;)
+      fs::remove(steps.list[steps.folders[made]].path, ec);
+    return fail("cannot write " + std::string(journalPath.view()) + ": " + systemText(failure));
   }
   auto undo = [&](const std::string& what) {
     if (recoverInterruptedRun(folder) == Recovery::notYet)
@@ -246,25 +255,33 @@ int writeSteps(const std::string& folder, const Steps& steps) {
     return fail(what);
   };
   for (std::size_t i = steps.rootFolders; i < steps.folders.size(); ++i) {
-    if (!fs::create_directory(steps.folders[i], ec) && ec)
-      return undo("cannot create " + steps.folders[i] + ": " + ec.message());
+    const Step& s = steps.list[steps.folders[i]];
+    if (!fs::create_directory(s.path, ec) && ec)
+      return undo("cannot create " + s.shown + ": " + ec.message());
   }
-  for (std::size_t i = 0, f = 0; i < steps.list.size(); ++i) {
-    if (steps.list[i].first == InstallJournal::folderStep) continue;
-    const std::vector<std::uint8_t>& data = steps.files[f++]->record->data;
-    if (!stageFile(Text(steps.list[i].second), data.data(), static_cast<std::uint32_t>(data.size()),
-                   0, failure))
-      return undo(oneLine(failure));
+  for (const Step& s : steps.list) {
+    if (!s.file) continue;
+    const std::vector<std::uint8_t>& data = s.file->record->data;
+    if (!stageFile(Text(s.path), data.data(), static_cast<std::uint32_t>(data.size()), 0, failure))
+      return undo("cannot write " + s.shown + ": " + systemText(failure));
   }
-  for (const auto& [kind, path] : steps.list) {
-    if (kind != InstallJournal::folderStep && !commitStep(kind, Text(path), true, failure))
-      return undo(oneLine(failure));
+  for (const Step& s : steps.list) {
+    if (!s.file || commitStep(s.kind, Text(s.path), true, failure)) continue;
+    // The old file's rename to its backup failed (no backup is there), or the staged one's into
+    // place.
+    Text backup;
+    InstallJournal::backupName(backup, s.path);
+    bool replacing = s.kind == InstallJournal::replacedStep && !FileSystem::exists(backup);
+    return undo((replacing ? "cannot replace " : "cannot write ") + s.shown + ": " +
+                systemText(failure));
   }
-  if (!markJournalDone(journalPath, failure)) return undo(oneLine(failure));
+  if (!markJournalDone(journalPath, failure))
+    return undo("cannot write " + std::string(journalPath.view()) + ": " + systemText(failure));
   // Done: the replaced files and the journal go.
   recoverInterruptedRun(folder);
   return 0;
 }
+
 }  // namespace
 
 int cmdUnpack(Args args) {
@@ -302,5 +319,5 @@ int cmdUnpack(Args args) {
     std::fprintf(stderr,
                  "lwpack unpack: warning: a journal that could not be read was kept as %s\n",
                  kept.c_str());
-  return writeSteps(folder, stepsOf(root, plan));
+  return writeSteps(root, folder, stepsOf(root, plan));
 }
