@@ -11,11 +11,12 @@
 #include "runtime/text.h"
 
 namespace FailureText {
-// The last words of the failures of a file operation, and the actions of a file's creation and
-// its writing (the file system's own failures); app/program/messages.h has the others.
+// The last words of the failures of a file operation, and the actions of a file's creation, its
+// writing and its copy (the file system's own failures); app/program/messages.h has the others.
 inline constexpr std::string_view installationFailed = "Installation failed.";
 inline constexpr const char createFileAction[] = "Unable to create file";
 inline constexpr const char writeFileAction[] = "Unable to write file";
+inline constexpr const char copyFileAction[] = "Unable to copy file";
 }  // namespace FailureText
 
 inline std::string_view failureEnding = FailureText::installationFailed;

@@ -56,6 +56,11 @@ bool readWholeFile(const Text& path, Text& out, std::uint32_t& error);
 // a failure elsewhere.
 Outcome writeNewFile(const Text& path, std::string_view shown, const void* data, std::uint32_t size,
                      std::uint32_t attributes, Text& failure, void** open = nullptr);
+// A copy of the file source made as path (taken when path is there), flushed or, with open given,
+// left open as writeNewFile leaves it; on failure the failure text names source, or shown where
+// the copy cannot be opened again.
+Outcome copyNewFile(const Text& source, const Text& path, std::string_view shown, Text& failure,
+                    void** open = nullptr);
 bool flushAndClose(void* handle, const Text& path, std::string_view shown, std::uint32_t attributes,
                    Text& failure);
 void closeUnflushed(void* handle);

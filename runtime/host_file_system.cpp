@@ -150,6 +150,18 @@ Outcome writeNewFile(const Text& path, std::string_view shown, const void* data,
   return Outcome::failed;
 }
 
+Outcome copyNewFile(const Text& source, const Text& path, std::string_view shown, Text& failure,
+                    void** open) {
+  Text bytes;
+  std::uint32_t error = 0;
+  if (!readWholeFile(source, bytes, error)) {
+    describeLastFailure(failure, FailureText::copyFileAction, source);
+    return Outcome::failed;
+  }
+  return writeNewFile(path, shown, bytes.c_str(), static_cast<std::uint32_t>(bytes.size()), 0,
+                      failure, open);
+}
+
 bool flushAndClose(void* handle, const Text&, std::string_view shown, std::uint32_t,
                    Text& failure) {
   int fd = descriptorOf(handle);

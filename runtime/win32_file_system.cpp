@@ -131,6 +131,28 @@ Outcome writeNewFile(const Text& path, std::string_view shown, const void* data,
   return flushAndClose(h, path, shown, attributes, failure) ? Outcome::done : Outcome::failed;
 }
 
+Outcome copyNewFile(const Text& source, const Text& path, std::string_view shown, Text& failure,
+                    void** open) {
+  enterFolderFor(path);
+  SetLastError(0);
+  // Never copied over what is there.
+  if (!CopyFileA(source.c_str(), path.c_str(), TRUE)) {
+    if (GetLastError() == ERROR_FILE_EXISTS) return Outcome::taken;
+    ::describeLastFailure(failure, FailureText::copyFileAction, source);
+    return Outcome::failed;
+  }
+  HANDLE h = openFile(path, GENERIC_WRITE, 0, OPEN_EXISTING);
+  if (!h) {
+    ::describeLastFailure(failure, FailureText::writeFileAction, shown);
+    return Outcome::failed;
+  }
+  if (open) {
+    *open = h;
+    return Outcome::done;
+  }
+  return flushAndClose(h, path, shown, 0, failure) ? Outcome::done : Outcome::failed;
+}
+
 bool appendAndFlush(const Text& path, const void* data, std::uint32_t size, Text& failure) {
   HANDLE h = openAndWrite(path, path, data, size, failure, true);
   return h && flushAndClose(h, path, path, 0, failure);

@@ -651,11 +651,7 @@ struct Flushes {
       FileSystem::closeUnflushed(handles[k]);
       return;
     }
-    // The staged name is needed only to set attributes (the API list's).
-    std::uint32_t attributes = plan->items[items[k]].attributes;
-    Text staged;
-    if (attributes) stagedName(staged, target);
-    failed = !FileSystem::flushAndClose(handles[k], staged, target, attributes, failure);
+    failed = !finishStaged(handles[k], target, plan->items[items[k]].attributes, failure);
   }
 };
 
@@ -695,7 +691,7 @@ __attribute__((noinline)) bool stageFiles(Plan& plan) {
   HANDLE thread = f.ready ? CreateThread(nullptr, 0, flushInOrder, &f, 0, &id) : nullptr;
   std::size_t given = 0;
   bool written = true;
-  Text staged;
+  Text source;  // of a helper library's copy
   LinkWalk links = runLinks();
   for (std::size_t i = 0; i < plan.count; ++i) {
     Planned& p = plan.items[i];
@@ -706,25 +702,12 @@ __attribute__((noinline)) bool stageFiles(Plan& plan) {
     written = reachesNoLink(target, links, plan.failure);
     if (!written) break;
     void* handle = nullptr;
-    if (!p.copied) {
-      if (!stageFile(target, p.data, p.size, 0, plan.failure, &handle)) handle = nullptr;
-    } else {
-      stagedName(staged, target);
-      Text source = inLwFolder(helperFolder);
+    if (p.copied) {
+      source.assign(inLwFolder(helperFolder));
       source.append(target.view().substr(lastBackslash(target) + 1));
-      enterFolderFor(staged);
-      SetLastError(0);
-      // Never copied over what is in the way (keepInTheWay).
-      BOOL copied = CopyFileA(source.c_str(), staged.c_str(), TRUE);
-      if (!copied && GetLastError() == ERROR_FILE_EXISTS && keepInTheWay(staged))
-        copied = CopyFileA(source.c_str(), staged.c_str(), TRUE);
-      if (!copied) {
-        describeLastFailure(plan.failure, msg::copyFileAction, source);
-      } else {
-        handle = openFile(staged, GENERIC_WRITE, 0, OPEN_EXISTING);
-        if (!handle) describeLastFailure(plan.failure, msg::writeFileAction, target);
-      }
     }
+    if (!stageFile(target, p.data, p.size, 0, plan.failure, &handle, p.copied ? &source : nullptr))
+      handle = nullptr;
     written = handle != nullptr;
     if (!written) break;
     f.handles[given] = handle;

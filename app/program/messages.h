@@ -36,7 +36,7 @@ inline constexpr const char createFolderAction[] = "Unable to create folder";
 using FailureText::createFileAction;
 using FailureText::writeFileAction;
 inline constexpr const char readFileAction[] = "Unable to read file";
-inline constexpr const char copyFileAction[] = "Unable to copy file";
+using FailureText::copyFileAction;
 inline constexpr const char replaceFileAction[] = "Unable to replace file";
 inline constexpr const char moveFileAction[] = "Unable to move file";
 inline constexpr const char recoveryAction[] = "Unable to restore the interrupted installation in";

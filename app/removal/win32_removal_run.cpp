@@ -168,6 +168,55 @@ bool stageKeptList(const Text& path, const TextList& kept, Text& failure) {
   return stageFile(path, list.c_str(), static_cast<std::uint32_t>(list.size()), 0, failure);
 }
 
+// The record of the installation in lwFolder, read once a run or removal cut off earlier is
+// finished or undone (the record then tells the truth), with PureBasic's folder as it names it:
+// below that folder the recovery's steps go through no link (the record is there before and after
+// any run's commit). False with the failure when there is none or it cannot be used.
+bool readRecordAfterRecovery(std::string_view lwFolder, Text& record, Text& pbFolder,
+                             Text& failure) {
+  Text recordPath(lwFolder);
+  recordPath.append(InstallRecord::fileName);
+  std::uint32_t error = 0;
+  FileSystem::readWholeFile(recordPath, record, error);
+  pbFolder.assign(InstallRecord::lastText(record, InstallRecord::pbFolderLine));
+  if (!recoverReportingKept(lwFolder, pbFolder)) {
+    describeFailure(failure, msg::recoveryAction, lwFolder, {});
+    return false;
+  }
+  enterFolderFor(recordPath);
+  if (GetFileAttributesA(recordPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    refuse(failure, msg::noRecordAction, lwFolder);
+    return false;
+  }
+  if (!FileSystem::readWholeFile(recordPath, record, error)) {
+    describeSystemFailure(failure, msg::readFileAction, recordPath, error);
+    return false;
+  }
+  if (!InstallRecord::readRecord(record)) {
+    refuse(failure, msg::damagedRecordAction, recordPath);
+    return false;
+  }
+  pbFolder.assign(InstallRecord::lastText(record, InstallRecord::pbFolderLine));
+  return true;
+}
+
+// The removal's journal: every file that goes, the tools file, the list of kept files (listPath,
+// when keepList) and the folders that are then empty, lwFolder only when no list keeps it.
+void removalJournal(Text& journal, const RemovalPlan::Plan& plan, std::string_view lwFolder,
+                    bool keepList, const Text& listPath) {
+  startJournal(journal);
+  for (std::size_t i = 0; i < plan.remove.size(); ++i)
+    appendStep(journal, removedStep, plan.remove[i]);
+  if (plan.tools == RemovalPlan::ToolsChange::remove)
+    appendStep(journal, removedStep, plan.toolsFile);
+  if (plan.tools == RemovalPlan::ToolsChange::rewrite)
+    appendStep(journal, replacedStep, plan.toolsFile);
+  if (keepList) appendStep(journal, createdStep, listPath);
+  for (std::size_t i = 0; i < plan.folders.size(); ++i)
+    if (!keepList || !sameFileName(plan.folders[i].view(), lwFolder))
+      appendStep(journal, emptiedStep, plan.folders[i]);
+}
+
 }  // namespace
 
 void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome, std::string_view spared) {
@@ -175,52 +224,17 @@ void performRemoval(std::string_view lwFolder, RemovalOutcome& outcome, std::str
   outcome.message.clear();
   outcome.keptFiles.clear();
   Text& failure = outcome.message;
-  // A run or removal cut off earlier is finished or undone first: the record then tells the truth.
-  // PureBasic's folder, below which its steps go through no link, as the record names it (the
-  // record is there before and after any run's commit).
-  Text recordPath(lwFolder), record;
-  recordPath.append(InstallRecord::fileName);
-  std::uint32_t error = 0;
-  FileSystem::readWholeFile(recordPath, record, error);
-  Text pbFolder(InstallRecord::lastText(record, InstallRecord::pbFolderLine));
-  if (!recoverReportingKept(lwFolder, pbFolder)) {
-    describeFailure(failure, msg::recoveryAction, lwFolder, {});
-    return;
-  }
-  enterFolderFor(recordPath);
-  if (GetFileAttributesA(recordPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    refuse(failure, msg::noRecordAction, lwFolder);
-    return;
-  }
-  if (!FileSystem::readWholeFile(recordPath, record, error)) {
-    describeSystemFailure(failure, msg::readFileAction, recordPath, error);
-    return;
-  }
-  if (!InstallRecord::readRecord(record)) {
-    refuse(failure, msg::damagedRecordAction, recordPath);
-    return;
-  }
-  pbFolder.assign(InstallRecord::lastText(record, InstallRecord::pbFolderLine));
+  Text record, pbFolder;
+  if (!readRecordAfterRecovery(lwFolder, record, pbFolder, failure)) return;
   RemovalPlan::Plan plan;
   if (!gather(lwFolder, pbFolder, record, plan, spared, failure)) return;
-  bool toolsGo = plan.tools == RemovalPlan::ToolsChange::remove;
   bool rewrite = plan.tools == RemovalPlan::ToolsChange::rewrite;
   // Unattended, the kept files are listed in a file in lwFolder, which then stays.
   bool keepList = installer.autoInstall && plan.kept.size() > 0;
-
-  Text journalPath(lwFolder), journal;
+  Text journalPath(lwFolder), journal, listPath(lwFolder);
   journalPath.append(fileName);
-  startJournal(journal);
-  for (std::size_t i = 0; i < plan.remove.size(); ++i)
-    appendStep(journal, removedStep, plan.remove[i]);
-  if (toolsGo) appendStep(journal, removedStep, plan.toolsFile);
-  if (rewrite) appendStep(journal, replacedStep, plan.toolsFile);
-  Text listPath(lwFolder);
   listPath.append(RemovalPlan::keptListName);
-  if (keepList) appendStep(journal, createdStep, listPath);
-  for (std::size_t i = 0; i < plan.folders.size(); ++i)
-    if (!keepList || !sameFileName(plan.folders[i].view(), lwFolder))
-      appendStep(journal, emptiedStep, plan.folders[i]);
+  removalJournal(journal, plan, lwFolder, keepList, listPath);
   Text count;
   count.appendNumber(static_cast<std::int64_t>(plan.remove.size()));
   RunLog::line("step: everything checked; writing the journal, then removing files:", count);

@@ -135,20 +135,30 @@ bool keepInTheWay(const Text& path) {
 }
 
 bool stageFile(const Text& target, const void* data, std::uint32_t size, std::uint32_t attributes,
-               Text& failure, void** open) {
+               Text& failure, void** open, const Text* copyOf) {
   Text staged;
   stagedName(staged, target);
   // A name in the way is moved away once, and the file written again.
   Outcome written;
   for (bool again = false;; again = true) {
-    written = FileSystem::writeNewFile(staged, target, data, size, attributes, failure, open);
+    written = copyOf
+                  ? FileSystem::copyNewFile(*copyOf, staged, target, failure, open)
+                  : FileSystem::writeNewFile(staged, target, data, size, attributes, failure, open);
     if (written != Outcome::taken || again || !keepInTheWay(staged)) break;
   }
   if (written == Outcome::taken)
-    FileSystem::describeLastFailure(failure, msg::createFileAction, target);
+    FileSystem::describeLastFailure(failure, copyOf ? msg::copyFileAction : msg::createFileAction,
+                                    copyOf ? copyOf->view() : target.view());
   if (written == Outcome::done) return true;
   if (written == Outcome::failed) FileSystem::removeFile(staged);
   return false;
+}
+
+bool finishStaged(void* handle, const Text& target, std::uint32_t attributes, Text& failure) {
+  // The staged name is needed only to set attributes (the API list's).
+  Text staged;
+  if (attributes) stagedName(staged, target);
+  return FileSystem::flushAndClose(handle, staged, target, attributes, failure);
 }
 
 bool commitStep(char kind, const Text& target, bool oneStep, Text& failure) {

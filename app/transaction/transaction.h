@@ -27,9 +27,14 @@
 
 // A file written whole as target's staged name (data, size, attributes as the file gets them);
 // false with the failure text, and nothing left of it, when it cannot be. With open given, the
-// staged file is left open and unflushed, its handle there (FileSystem::writeNewFile).
+// staged file is left open and unflushed, its handle there (FileSystem::writeNewFile). With
+// copyOf given, the staged file is a copy of that file instead (data, size and attributes
+// unused).
 bool stageFile(const Text& target, const void* data, std::uint32_t size, std::uint32_t attributes,
-               Text& failure, void** open = nullptr);
+               Text& failure, void** open = nullptr, const Text* copyOf = nullptr);
+// The staged file of target that stageFile left open, flushed and closed, then given attributes;
+// false with the failure text.
+bool finishStaged(void* handle, const Text& target, std::uint32_t attributes, Text& failure);
 // The commit of one journal step whose staged file (if any) is written: an "X" file renamed to
 // its backup name; an "N" file's staged one renamed into place; an "R" file renamed to its
 // backup and its staged one into place,

@@ -270,6 +270,25 @@ TEST(Transaction, AStagedNameInTheWayIsMovedAwayWholeNeverWrittenThrough) {
                            {"f~lwkept2", "not the run's"}}));
 }
 
+TEST(Transaction, AStagedCopyTakesTheSourcesBytesAndNeverGoesOverAName) {
+  Workspace w("copy");
+  w.lay({{"helper/lib.dll", "library"}, {"f~lwnew", "in the way"}});
+  Text source(w.at("helper/lib.dll")), failure;
+  ASSERT_TRUE(stageFile(Text(w.at("f")), nullptr, 0, 0, failure, nullptr, &source))
+      << std::string(failure.view());
+  EXPECT_EQ(w.now(), (Tree{{"helper", folder},
+                           {"helper/lib.dll", "library"},
+                           {"f~lwnew", "library"},
+                           {"f~lwkept", "in the way"}}));
+  // A source that is not there names itself, and nothing is left.
+  Text gone(w.at("helper/gone.dll"));
+  EXPECT_FALSE(stageFile(Text(w.at("g")), nullptr, 0, 0, failure, nullptr, &gone));
+  EXPECT_NE(std::string(failure.view()).find("Unable to copy file " + w.at("helper/gone.dll")),
+            std::string::npos)
+      << std::string(failure.view());
+  EXPECT_FALSE(fs::exists(w.root / "g~lwnew"));
+}
+
 TEST(Transaction, ASettingsFileIsSwappedInWhole) {
   for (bool had : {false, true}) {
     SCOPED_TRACE(had ? "replacing" : "creating");
