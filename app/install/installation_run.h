@@ -14,11 +14,11 @@
 // holds "LibWeave.exe", every file to be replaced can be taken (not read-only, not held open by
 // another program) and each target volume has room for everything with a margin. The pack is
 // walked where it lies, in the installer's own read-only data; nothing goes to the temporary
-// folder. Writing then follows the journal of app/transaction/journal.h: folders created (lwFolder
-// with its missing parents), every file written whole under its staged name and flushed, then
-// renamed into place with the replaced file kept as its backup, the journal marked done and the
-// backups removed. A failure after the journal was written rolls everything back. The run's
-// failures are listed with their texts in app/program/messages.h and in the README.
+// folder. Writing then goes through the transaction (app/transaction/transaction.h): folders
+// created (lwFolder with its missing parents), every file written whole under its staged name and
+// flushed, then renamed into place with the replaced file kept as its backup, the journal marked
+// done and the backups removed. A failure after the journal was written rolls everything back. The
+// run's failures are listed with their texts in app/program/messages.h and in the README.
 #pragma once
 
 #include <cstdint>
@@ -73,11 +73,11 @@ void volumeRoot(Text& out, std::string_view path);
 // not be one, nor may a file it writes, so that an elevated run never creates, replaces or deletes
 // through a link that another program of the user put there: the default installation folder,
 // every folder below the installation folder and PureBasic's own subfolders. namedLength
-// (app/transaction/journal.h) gives how much of path (a file or a folder) lies in a folder the user
-// named: the longer of pbFolder and lwFolder that holds path or is it, 0 when neither does (the
-// editor's tools file in the user's application data: its folders are the user's own). A run passes
-// lwFolder empty when it is the default (isDefaultFolder). Every folder of path after that length
-// is one the run reaches by itself.
+// (app/transaction/transaction.h) gives how much of path (a file or a folder) lies in a folder the
+// user named: the longer of pbFolder and lwFolder that holds path or is it, 0 when neither does
+// (the editor's tools file in the user's application data: its folders are the user's own). A run
+// passes lwFolder empty when it is the default (isDefaultFolder). Every folder of path after that
+// length is one the run reaches by itself.
 bool isDefaultFolder(std::string_view lwFolder, std::string_view pbFolder);
 // The help languages after a successful run: each element must be a help file the run wrote
 // (one of written, without case); the others ("/LANGUAGE:" values that are empty or name

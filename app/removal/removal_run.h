@@ -2,12 +2,12 @@
 //
 // performRemoval reads lwFolder + "LibWeave.record" (app/install/install_record.h), looks at every
 // file it lists as it is now (there or not, size, CRC-32) and at the tools file, decides what goes
-// and what stays (app/removal/removal_plan.h), then removes with the journal's staged steps
-// (app/transaction/journal.h): every file that goes is first renamed to its backup name, the tools
-// file is swapped in whole without the add-on's entry (or, when it goes, renamed like the others),
-// the list of kept files put in place, then "DONE" is written; only after that are
-// the backups and the folders that are then empty deleted, and the journal last. A removal cut off
-// before "DONE" is rolled back by the next start of the uninstaller or the installer
+// and what stays (app/removal/removal_plan.h), then removes with the transaction's journal and
+// staged steps (app/transaction/transaction.h): every file that goes is first renamed to its backup
+// name, the tools file is swapped in whole without the add-on's entry (or, when it goes, renamed
+// like the others), the list of kept files put in place, then "DONE" is written; only after that
+// are the backups and the folders that are then empty deleted, and the journal last. A removal cut
+// off before "DONE" is rolled back by the next start of the uninstaller or the installer
 // (recoverInterruptedRun), one cut off after it is finished: the installation is either whole or
 // gone, never half of each.
 //
