@@ -14,8 +14,8 @@
 // be undone yet (a file held open) keeps the journal for the next start (notYet); a journal that
 // cannot be understood is renamed to keptJournalName, with a number after it when that name is
 // taken, and the run goes on without it (keptAside), touching none of the backups it may name.
-// Failures come back as the failure text of the call that failed (FileSystem::
-// describeLastFailure).
+// Failures come back as the failure text of the call that failed, with the system's own text
+// (FileSystem::describeLastFailure).
 #pragma once
 
 #include <cstdint>
