@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pack/jc_format.h"
+#include "tests/host/jc_random_stream.h"
 #include "tests/host/jc_reference.h"
 #include "tests/host/jc_stream.h"
 
@@ -45,91 +46,6 @@ Outcome run(const Case& c, Decode decode) {
     out[i] = static_cast<std::uint8_t>(0xA5 ^ (i * 7));
   const DecodeResult r = decode(c.block.data(), c.block.size(), out.get(), c.destinationSize);
   return {r, Bytes(out.get(), out.get() + c.destinationSize)};
-}
-
-Bytes randomBytes(std::size_t n, std::uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes b(n);
-  for (auto& x : b) x = static_cast<std::uint8_t>(rng());
-  return b;
-}
-
-// Valid streams of every kind of token, from a fixed seed: literals of both widths, zero bytes,
-// one-byte copies, short, long and repeat matches at all distance widths, raw runs.
-JcStream randomStream(std::mt19937& rng, Bytes& out, int tokens) {
-  JcStream s;
-  auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
-  int width = 0, distanceBits = 8;
-  std::uint8_t base = 0;
-  std::uint64_t last = 1;
-  auto copy = [&](std::uint64_t distance, std::uint64_t length) {
-    for (std::uint64_t i = 0; i < length; ++i) out.push_back(out[out.size() - distance]);
-  };
-  for (int t = 0; t < tokens; ++t) {
-    switch (pick(10)) {
-      case 0:
-        width = pick(2) ? 8 : 7;
-        base = width == 8 ? 0 : static_cast<std::uint8_t>(rng());
-        width == 8 ? s.width8() : s.width7(base);
-        break;
-      case 1:
-      case 2:
-        if (width) {
-          const std::uint32_t v = pick(1u << width);
-          s.literal(v, width);
-          out.push_back(static_cast<std::uint8_t>(v + base));
-        }
-        break;
-      case 3:
-        s.zeroByte();
-        out.push_back(0);
-        break;
-      case 4:
-        if (!out.empty()) {
-          const std::uint32_t d = 1 + pick(std::min<std::uint32_t>(14, out.size()));
-          s.oneByteCopy(d);
-          copy(d, 1);
-        }
-        break;
-      case 5:
-        if (!out.empty()) {
-          const std::uint32_t d = 1 + pick(std::min<std::uint32_t>(127, out.size()));
-          const std::uint32_t length = 2 + pick(4);
-          s.shortMatch(d, length);
-          copy(d, length);
-          last = d;
-        }
-        break;
-      case 6:
-        if (!out.empty()) {
-          const std::uint64_t d = 1 + pick(static_cast<std::uint32_t>(out.size()));
-          const std::uint64_t g = 2 + (pick(3) == 0 ? pick(3000) : pick(20));
-          s.longMatch(d, distanceBits, g);
-          copy(d, g + JcFormat::lengthBonus(d));
-          last = d;
-        }
-        break;
-      case 7:
-        if (last <= out.size()) {
-          const std::uint64_t length = 2 + (pick(3) == 0 ? pick(1000) : pick(10));
-          s.repeatMatch(length);
-          copy(last, length);
-        }
-        break;
-      case 8:
-        if (pick(3) == 0) {
-          const Bytes raw = randomBytes(256 * (1 + pick(2)), static_cast<std::uint32_t>(rng()));
-          s.rawRuns(raw);
-          out.insert(out.end(), raw.begin(), raw.end());
-        }
-        break;
-      case 9:
-        distanceBits = 1 + pick(pick(2) ? 31 : 14);
-        s.distanceBits(distanceBits < 8 ? 1 : distanceBits < 16 ? 2 : 3, distanceBits);
-        break;
-    }
-  }
-  return s;
 }
 
 // The faults of a malformed block, each in a short block and in the middle of a long one (where

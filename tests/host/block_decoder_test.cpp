@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/jc_random_stream.h"
 #include "tests/host/jc_reference.h"
 #include "tests/host/jc_stream.h"
 
@@ -46,12 +47,6 @@ Bytes text(const std::string& s) {
   return Bytes(s.begin(), s.end());
 }
 
-Bytes randomBytes(std::size_t n, std::uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes b(n);
-  for (auto& x : b) x = static_cast<std::uint8_t>(rng());
-  return b;
-}
 }  // namespace
 
 TEST(BlockDecoder, ShortMatchRepeatsPattern) {
@@ -370,7 +365,7 @@ TEST(BlockDecoder, ChecksumCoversUnpackedSize) {
 }
 
 namespace {
-// A random valid token stream that uses every kind of token, and the bytes it decodes to.
+// A random valid token stream (tests/host/jc_random_stream.h), and the bytes it decodes to.
 struct RandomStream {
   JcStream stream;
   Bytes expected;
@@ -378,97 +373,8 @@ struct RandomStream {
 
 RandomStream randomStream(std::mt19937& rng) {
   RandomStream r;
-  JcStream& s = r.stream;
-  Bytes& out = r.expected;
-  auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
-  int width = 0;
-  std::uint8_t base = 0;
-  int distanceBits = 8;
-  std::uint64_t last = 1;
-  auto copy = [&](std::uint64_t dist, std::uint64_t len) {
-    for (std::uint64_t i = 0; i < len; ++i) out.push_back(out[out.size() - dist]);
-  };
-  auto bonus = [](std::uint64_t d) -> std::uint64_t {
-    return d < 128 ? 4 : d < 639 ? 0 : d < 14335 ? 1 : d < 65536 ? 2 : 3;
-  };
-  const int tokens = 50 + pick(400);
-  for (int t = 0; t < tokens; ++t) {
-    switch (pick(10)) {
-      case 0:
-        if (pick(2)) {
-          width = 8;
-          base = 0;
-          s.width8();
-        } else {
-          width = 7;
-          base = static_cast<std::uint8_t>(rng());
-          s.width7(base);
-        }
-        break;
-      case 1:
-      case 2:
-        if (width) {
-          std::uint32_t v = pick(1u << width);
-          s.literal(v, width);
-          out.push_back(static_cast<std::uint8_t>(v + base));
-        }
-        break;
-      case 3:
-        s.zeroByte();
-        out.push_back(0);
-        break;
-      case 4:
-        if (!out.empty()) {
-          std::uint32_t d = 1 + pick(std::min<std::uint32_t>(14, out.size()));
-          s.oneByteCopy(d);
-          copy(d, 1);
-        }
-        break;
-      case 5:
-        if (!out.empty()) {
-          std::uint32_t d = 1 + pick(std::min<std::uint32_t>(127, out.size()));
-          std::uint32_t len = 2 + pick(4);
-          s.shortMatch(d, len);
-          copy(d, len);
-          last = d;
-        }
-        break;
-      case 6:
-        if (!out.empty()) {
-          std::uint64_t d = 1 + pick(static_cast<std::uint32_t>(out.size()));
-          if (pick(4) == 0) d = std::min<std::uint64_t>(out.size(), 1 + pick(8));
-          std::uint64_t g = 2 + (pick(3) == 0 ? pick(2000) : pick(20));
-          s.longMatch(d, distanceBits, g);
-          copy(d, g + bonus(d));
-          last = d;
-        }
-        break;
-      case 7:
-        if (last <= out.size()) {
-          std::uint64_t len = 2 + (pick(3) == 0 ? pick(1000) : pick(10));
-          s.repeatMatch(len);
-          copy(last, len);
-        }
-        break;
-      case 8:
-        if (pick(4) == 0) {
-          Bytes raw(256 * (1 + pick(3)));
-          for (auto& b : raw) b = static_cast<std::uint8_t>(rng());
-          s.rawRuns(raw);
-          out.insert(out.end(), raw.begin(), raw.end());
-        }
-        break;
-      case 9: {
-        distanceBits = 1 + pick(pick(2) ? 31 : 12);
-        s.distanceBits(distanceBits < 16   ? 1 + pick(3)
-                       : distanceBits < 32 ? 2 + pick(2)
-                                           : 3,
-                       distanceBits);
-        break;
-      }
-    }
-  }
-  s.end();
+  r.stream = ::randomStream(rng, r.expected, 50 + static_cast<int>(rng() % 400));
+  r.stream.end();
   return r;
 }
 }  // namespace

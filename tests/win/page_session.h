@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/win/uidriver_lib.h"
@@ -85,9 +86,26 @@ inline void stopManagers(const std::string& folder) {
   CloseHandle(snapshot);
 }
 
+// A started installer. One that a test leaves running (a failed assertion ends the test before
+// it closes the window) is ended with it, so that no later test meets its window, its folder
+// requester or its instance mutex.
 struct Running {
   wintest::Process process;
   HWND window = nullptr;
+  Running() = default;
+  Running(Running&& other) noexcept : process(other.process), window(other.window) {
+    other.process = {};
+  }
+  Running& operator=(Running&& other) noexcept {
+    std::swap(process, other.process);
+    std::swap(window, other.window);
+    return *this;
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+  ~Running() {
+    if (process.handle) wintest::waitExit(process, 0);
+  }
 };
 
 // Starts the installer and waits for its window. An installer started by a parallel test holds
