@@ -1,6 +1,7 @@
-// The installer window's control numbers, in one place like a resource header: the pages create
-// the controls, and the installation run, which shows its status in the folder page's window,
-// changes them. The numbers are also the keyboard order, the labels taking no focus.
+// The folder page's control numbers and the run's status text, in one place like a resource
+// header: the folder page creates the controls, and the installation run, which shows its status in
+// that window, changes them. The numbers are also the keyboard order, the labels taking no focus.
+// The pages that follow, once these controls are gone, number their own (app/pages/).
 #pragma once
 
 namespace WindowControls {

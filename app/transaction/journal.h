@@ -43,7 +43,7 @@ inline constexpr const char stagedSuffix[] = "~lwnew";
 inline constexpr const char backupSuffix[] = "~lwold";
 // A backup that a commit finds in its way (an earlier run's, or one that a journal kept aside
 // names), or a staged name that a run finds taken, renamed so that no run takes it for its own
-// (keepInTheWay).
+// (app/transaction/transaction.h).
 inline constexpr const char keptBackupSuffix[] = "~lwkept";
 
 inline constexpr char folderStep = 'D';

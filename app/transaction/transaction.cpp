@@ -12,6 +12,13 @@ using FileSystem::Outcome;
 
 namespace {
 
+bool keepInTheWay(const Text& path);
+
+void removeRealFolder(std::string_view folder) {
+  Text path(folder.substr(0, folder.size() - endsWithBackslash(folder)));
+  if (!FileSystem::isLink(path)) FileSystem::removeFolder(path);
+}
+
 // The steps in journal order, so that a rollback can walk them backwards; the folders the user
 // named, below which a link on a step's way has come since its run (passedOver).
 struct Steps {
@@ -125,14 +132,15 @@ bool keepAside(const Text& journalPath, std::string_view lwFolder, Text& kept) {
   return renameToFree(journalPath, base, kept);
 }
 
-}  // namespace
-
+// A name in the way, renamed to the first free one of <file>~lwkept and its numbered forms.
 bool keepInTheWay(const Text& path) {
   Text base(path.view().substr(0, path.size() - (sizeof backupSuffix - 1)));
   base.append(keptBackupSuffix);
   Text kept;
   return renameToFree(path, base, kept);
 }
+
+}  // namespace
 
 bool stageFile(const Text& target, const void* data, std::uint32_t size, std::uint32_t attributes,
                Text& failure, void** open, const Text* copyOf) {
@@ -176,10 +184,6 @@ bool commitStep(char kind, const Text& target, bool oneStep, Text& failure) {
   return false;
 }
 
-bool isLink(const Text& path) {
-  return FileSystem::isLink(path);
-}
-
 std::size_t namedLength(std::string_view path, std::string_view pbFolder,
                         std::string_view lwFolder) {
   std::size_t length = inFolder(path, pbFolder) ? pbFolder.size() : 0;
@@ -204,11 +208,6 @@ bool LinkWalk::freeOfLinks(std::string_view path, Text& link) {
   }
   checked.assign(folder);
   return true;
-}
-
-void removeRealFolder(std::string_view folder) {
-  Text path(folder.substr(0, folder.size() - endsWithBackslash(folder)));
-  if (!FileSystem::isLink(path)) FileSystem::removeFolder(path);
 }
 
 bool replaceWholeFile(const Text& path, std::string_view content, std::uint32_t attributes,

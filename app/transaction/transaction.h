@@ -5,7 +5,12 @@
 // on the Windows file system, lwpack and the host tests on the host's.
 //
 // stageFile writes a file whole under its staged name beside its target, never through what is
-// there: a staged name found taken is moved away first (keepInTheWay). commitStep commits one
+// there: a staged name found taken is moved away whole first, kept as <file>~lwkept (numbered
+// when that name is taken) where no run touches it, since it may be a link or a second name (a
+// hard link) of a file elsewhere. A backup that a commit finds in its way (an earlier run's that
+// it could not remove, or one that a journal kept aside names, which may be all that is left of a
+// file) is kept the same way. A folder that a rollback or a finish removes is removed only when
+// empty, and never when it is a link: the link stays. commitStep commits one
 // journal step by renames with a backup; placeJournal and markJournalDone write the journal and
 // its "DONE"; replaceWholeFile is a run of one file (a settings file), staged and swapped in, so
 // that a kill leaves the old file or the new one, never a cut one. recoverInterruptedRun finishes
@@ -53,15 +58,6 @@ bool markJournalDone(const Text& journalPath, Text& failure);
 // content written whole to path's staged name and swapped in, as a run of one file does it.
 bool replaceWholeFile(const Text& path, std::string_view content, std::uint32_t attributes,
                       Text& failure);
-// A backup or staged name that a run finds in its way, kept as <file>~lwkept (numbered when that
-// name is taken) where no run touches it; false when it cannot be. A backup in the way was left by
-// an earlier run that could not remove it, or is named by a journal that could not be read, and
-// may be all that is left of a file. A staged name in the way is never written: it may be a link
-// or a second name (a hard link) of a file elsewhere, which a rename moves away whole, on its own.
-static_assert(sizeof InstallJournal::stagedSuffix == sizeof InstallJournal::backupSuffix);
-bool keepInTheWay(const Text& path);
-// Whether path (without a separator at its end) names a link (FileSystem::isLink).
-bool isLink(const Text& path);
 // How much of path (a file or a folder) lies in a folder the user named: the longer of pbFolder
 // and lwFolder (each ending with a backslash, or empty) that holds path or is it, 0 when neither
 // does. Every folder of path after that length is one the run reaches by itself, and must not be
@@ -79,8 +75,6 @@ struct LinkWalk {
   Text checked;
   bool freeOfLinks(std::string_view path, Text& link);
 };
-// Removes an empty folder (with or without its backslash), unless it is a link: the link stays.
-void removeRealFolder(std::string_view folder);
 enum class Recovery : std::uint8_t {
   nothingLeft,  // no journal, or its run rolled back or finished
   notYet,       // a step cannot be undone or finished yet: the journal stays for the next start
