@@ -102,18 +102,19 @@ constexpr GammaStep gammaStepOf(unsigned b) {
           static_cast<std::uint8_t>(1u << pairs | data), static_cast<std::uint8_t>(done)};
 }
 
-// A table of constants (1 KiB), so that no code runs for it before the program's first step.
+// The steps of every top byte, filled at the first decode (prepareTables), so that the 1 KiB
+// lie in zeroed memory rather than in the program file, and no code runs for them before the
+// program's own first step.
 struct GammaTable {
   GammaStep step[256];
 };
 
-constexpr GammaTable makeGammaTable() {
-  GammaTable t{};
-  for (unsigned b = 0; b < 256; ++b) t.step[b] = gammaStepOf(b);
-  return t;
-}
+GammaTable gammaTable;
 
-constexpr GammaTable gammaTable = makeGammaTable();
+bool fillGammaTable() {
+  for (unsigned b = 0; b < 256; ++b) gammaTable.step[b] = gammaStepOf(b);
+  return true;
+}
 
 // ---- The bit readers. Both keep a left-aligned 64-bit window, its next bit the highest, and
 // the count of its bits that are read from the stream (Window); they differ in how they refill
@@ -615,6 +616,7 @@ LW_HOT_INLINE DecodeStatus decodeTokens(CarefulBits& bits, Decoder& d) {
 template <BlockDecompressor::Form form>
 LW_HOT_INLINE DecodeResult decode(const std::uint8_t* source, std::size_t sourceSize,
                                   std::uint8_t* destination, std::size_t destinationSize) {
+  BlockDecompressor::prepareTables();
   if (!source || !destination) return {DecodeStatus::missingBuffer, 0};
   if (sourceSize < headerSize || source[0] != tag0 || source[1] != tag1)
     return {DecodeStatus::badTag, 0};
@@ -647,6 +649,13 @@ std::uint32_t blockUnpackedSize(const std::uint8_t* source, std::size_t sourceSi
 }
 
 namespace BlockDecompressor {
+
+// The host's compiler guards the local static against its threads; the installer, which builds
+// without those guards, calls this before its second thread decodes.
+void prepareTables() {
+  static const bool filled = fillGammaTable();
+  (void)filled;
+}
 
 // Not inlined into its callers: the token loop is large, and a program that decodes in one place
 // (the installer's pack reader) is smaller with it kept apart.

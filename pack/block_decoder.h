@@ -15,7 +15,8 @@
 // writes, so `written` counts the bytes of the tokens that completed, and bytes behind it keep
 // what the caller had there (the checksum covers unpackedSize bytes, as many as that may be; an
 // unpackedSize larger than the destination cannot be confirmed and counts as a mismatch). A null
-// pointer is a missing buffer even with size 0.
+// pointer is a missing buffer even with size 0. The decoder's tables are filled at the first
+// decode (prepareTables).
 #pragma once
 
 #include <cstddef>
@@ -40,6 +41,9 @@ struct DecodeResult {
 };
 
 namespace BlockDecompressor {
+// Fills the decoder's tables, once; every decode does it first. A program built without the
+// compiler's guards of local statics calls it before it decodes on more than one thread.
+void prepareTables();
 DecodeResult decodeBlockChecked(const std::uint8_t* source, std::size_t sourceSize,
                                 std::uint8_t* destination, std::size_t destinationSize);
 std::uint32_t decodeBlock(const std::uint8_t* source, std::size_t sourceSize,

@@ -2,6 +2,7 @@
 
 #include "app/transaction/journal.h"
 #include "pack/payload_seal.h"
+#include "runtime/name_set.h"
 #include "runtime/preference_scan.h"
 
 namespace InstallRecord {
@@ -200,16 +201,34 @@ bool moveFileLine(Text& record, std::string_view from, std::string_view to) {
 
 void carryLeftOvers(Text& record, std::string_view olderRecord) {
   if (!readRecord(olderRecord)) return;
+  // The names both records list, helpers apart, each asked in constant time: an add-on of
+  // thousands of files would otherwise walk the new record once for each of the older one's.
+  // The sets view the older record's lines and a copy of the new record's, which stay where they
+  // are while lines are appended to the new one.
+  std::size_t lines = 0;
+  for (char c : record.view()) lines += c == '\n';
+  for (char c : olderRecord) lines += c == '\n';
+  NameSet files(lines), helpers(lines);
+  Text own;
+  bool indexed = files.ready() && helpers.ready() && own.assign(record.view());
   std::size_t pos = 0;
   RecordLine line;
+  if (indexed) {
+    while (nextRecordLine(own.view(), pos, line)) {
+      if (line.kind == helperLine) helpers.insert(line.text);
+      if (line.kind == fileLine || line.kind == leftOverLine) files.insert(line.text);
+    }
+  }
+  pos = 0;
   while (nextRecordLine(olderRecord, pos, line)) {
     // A helper library of the older version in PureBasic's folders stays one; a file below
     // lwFolder is a left-over unless the new record lists it as a file of either kind.
     bool helper = line.kind == helperLine;
     if (!helper && line.kind != fileLine && line.kind != leftOverLine) continue;
     char kind = helper ? helperLine : leftOverLine;
-    if (listsLine(record.view(), kind, line.text) ||
-        (!helper && listsLine(record.view(), fileLine, line.text)))
+    if (indexed ? !(helper ? helpers : files).insert(line.text)
+                : listsLine(record.view(), kind, line.text) ||
+                      (!helper && listsLine(record.view(), fileLine, line.text)))
       continue;
     appendFile(record, kind, line.size, line.crc, line.text);
   }

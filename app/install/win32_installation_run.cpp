@@ -15,6 +15,7 @@
 #include "app/transaction/journal.h"
 #include "app/transaction/plan_rules.h"
 #include "app/transaction/transaction.h"
+#include "pack/block_decoder.h"
 #include "pack/pack_file.h"
 #include "pack/payload.h"
 #include "pack/payload_seal.h"
@@ -69,7 +70,8 @@ struct Planned {
   std::uint32_t attributes;
   bool inNewFolder;  // its folder is one the run creates: nothing of that name is there
   bool targetReadOnly;
-  bool listed;  // in the installation record, with its size and CRC
+  bool listed;     // in the installation record, with its size and CRC
+  bool unchanged;  // there already with exactly these bytes: left as it is (kind 0)
 };
 
 // Everything the run will write, known and checked before the first byte is.
@@ -286,6 +288,7 @@ bool decodeEntries(Plan& plan) {
     for (split = 0; split < plan.count && first * 2 < total; ++split)
       if (plan.items[split].block) first += plan.items[split].size;
   }
+  BlockDecompressor::prepareTables();  // before a second thread decodes
   Decodes later{&plan, split, plan.count, false, 0};
   DWORD id = 0;
   HANDLE thread =
@@ -465,6 +468,22 @@ bool reachesNoLink(std::string_view path, LinkWalk& links, Text& failure) {
   return links.freeOfLinks(path, link) || refuseLink(failure, msg::folderStart, link);
 }
 
+// Whether the open file h holds exactly the bytes planned for it (a file of the pack or a setting
+// the run composed, with no attributes of the run's making), read in pieces.
+bool holdsPlanned(HANDLE h, const Planned& p) {
+  static std::uint8_t piece[32768];
+  DWORD high = 0;
+  if (p.copied || p.attributes || GetFileSize(h, &high) != p.size || high) return false;
+  for (std::uint32_t at = 0; at < p.size;) {
+    DWORD want = p.size - at < sizeof piece ? p.size - at : sizeof piece, got = 0;
+    if (!ReadFile(h, piece, want, &got, nullptr) || got != want ||
+        std::memcmp(piece, p.data + at, want) != 0)
+      return false;
+    at += want;
+  }
+  return true;
+}
+
 // Each file to be replaced must be free to take: not read-only (unless the run made it so) and
 // not held open by another program; nothing is reached through a link (the tools file itself
 // aside: it is only ever replaced, never written through). Asked now, before anything is written.
@@ -506,6 +525,13 @@ bool checkTargets(Plan& plan) {
     if (!h) {
       describeLastFailure(plan.failure, msg::replaceFileAction, target);
       return false;
+    }
+    // A file that holds exactly the new bytes is left as it is: no step of the run touches it,
+    // and the record lists it as the run's file.
+    if (p.kind == replacedStep && i != plan.recordItem && holdsPlanned(h, p)) {
+      p.kind = 0;
+      p.unchanged = true;
+      if (p.listed) p.crc = crc32Update(0, p.data, p.size);
     }
     CloseHandle(h);
   }
@@ -739,6 +765,7 @@ __attribute__((noinline)) bool stageFiles(Plan& plan) {
 bool commitFiles(Plan& plan) {
   for (std::size_t i = 0; i < plan.count; ++i) {
     const Planned& p = plan.items[i];
+    if (p.unchanged) RunLog::line("unchanged:", plan.targets[i]);
     if (p.kind == 0) continue;
     // A read-only file (the API list) cannot be replaced in place; it is renamed.
     if (!commitStep(p.kind, plan.targets[i], !p.targetReadOnly, plan.failure)) return false;

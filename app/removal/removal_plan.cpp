@@ -7,6 +7,7 @@
 #include "app/purebasic/settings_file.h"
 #include "app/purebasic/tools_menu.h"
 #include "app/transaction/journal.h"
+#include "runtime/name_set.h"
 #include "runtime/path_parts.h"
 #include "runtime/preference_scan.h"
 
@@ -115,6 +116,26 @@ void recordedFiles(std::string_view record, TextList& files) {
     if (isFileLine(line.kind)) files.append(line.text);
 }
 
+namespace {
+// The names planned so far, removed or kept, each asked in constant time: an installation of
+// thousands of files would otherwise walk both lists once for each recorded file and each file
+// below lwFolder. A name is planned once, as one or the other. Where the set could not get its
+// memory, the lists are walked as before.
+struct Planned {
+  Plan& plan;
+  NameSet names;
+  Planned(Plan& p, std::size_t most) : plan(p), names(most) {}
+  bool has(std::string_view path) const {
+    return names.ready() ? names.contains(path)
+                         : listed(plan.remove, path) || listed(plan.kept, path);
+  }
+  // The set views the list's own copy, which stays where it is as the list grows.
+  void add(TextList& list, std::string_view path) {
+    if (list.append(path)) names.insert(list[list.size() - 1]);
+  }
+};
+}  // namespace
+
 bool planRemoval(const Facts& facts, Plan& plan) {
   plan.remove.clear();
   plan.kept.clear();
@@ -137,6 +158,10 @@ bool planRemoval(const Facts& facts, Plan& plan) {
       default: break;
     }
   }
+  std::size_t most = facts.states.size() + 8;
+  if (facts.filesBelow) most += facts.filesBelow->size();
+  if (facts.linksBelow) most += facts.linksBelow->size();
+  Planned planned(plan, most);
   pos = 0;
   while (InstallRecord::nextRecordLine(facts.record, pos, line)) {
     if (line.kind == InstallRecord::folderLine) {
@@ -148,18 +173,16 @@ bool planRemoval(const Facts& facts, Plan& plan) {
     FileState state = file < facts.states.size() ? facts.states[file] : FileState{};
     ++file;
     if (!allowedFile(line, lw, pbFolder) || PreferenceScan::sameName(line.text, facts.spared) ||
-        listed(plan.remove, line.text) || listed(plan.kept, line.text))
+        planned.has(line.text))
       continue;
     if (state.linkEnd && state.linkEnd <= line.text.size()) {
       std::string_view link = line.text.substr(0, state.linkEnd);
-      if (!listed(plan.kept, link)) plan.kept.append(link);
+      if (!planned.has(link)) planned.add(plan.kept, link);
       continue;
     }
     if (!state.exists) continue;
-    if (state.size == line.size && state.crc == line.crc)
-      plan.remove.append(line.text);
-    else
-      plan.kept.append(line.text);
+    bool same = state.size == line.size && state.crc == line.crc;
+    planned.add(same ? plan.remove : plan.kept, line.text);
   }
   addFolderSorted(plan.folders, lw);
 
@@ -172,21 +195,20 @@ bool planRemoval(const Facts& facts, Plan& plan) {
     ours.assign(lw);
     ours.append(name);
     bool there = facts.filesBelow && listed(*facts.filesBelow, ours);
-    if (there && !listed(plan.remove, ours) && !listed(plan.kept, ours)) plan.remove.append(ours);
+    if (there && !planned.has(ours)) planned.add(plan.remove, ours);
   }
   if (facts.linksBelow)
     for (std::size_t i = 0; i < facts.linksBelow->size(); ++i)
-      if (!listed(plan.kept, (*facts.linksBelow)[i])) plan.kept.append((*facts.linksBelow)[i]);
+      if (!planned.has((*facts.linksBelow)[i])) planned.add(plan.kept, (*facts.linksBelow)[i]);
   if (facts.filesBelow) {
+    ours.assign(lw);
+    ours.append(InstallJournal::fileName);  // a journal is finished or undone before this
     for (std::size_t i = 0; i < facts.filesBelow->size(); ++i) {
       std::string_view path = (*facts.filesBelow)[i];
-      if (listed(plan.remove, path) || listed(plan.kept, path) ||
-          PreferenceScan::sameName(path, facts.spared))
+      if (planned.has(path) || PreferenceScan::sameName(path, facts.spared) ||
+          PreferenceScan::sameName(path, ours))
         continue;
-      ours.assign(lw);
-      ours.append(InstallJournal::fileName);  // a journal is finished or undone before this
-      if (PreferenceScan::sameName(path, ours)) continue;
-      plan.kept.append(path);
+      planned.add(plan.kept, path);
     }
   }
   planTools(facts, plan, command, created);

@@ -3,22 +3,9 @@
 #include <cassert>
 #include <cstdlib>
 
-#include "runtime/path_parts.h"
+#include "runtime/name_set.h"
 
 namespace PlanRules {
-
-namespace {
-// FNV-1a over the name with ASCII letters in upper case, as sameFileName compares.
-std::uint32_t nameHash(std::string_view s) {
-  std::uint32_t h = 2166136261u;
-  for (char c : s) {
-    char u = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    h = (h ^ static_cast<std::uint8_t>(u)) * 16777619u;
-  }
-  return h;
-}
-constexpr std::uint32_t emptySlot = 0xFFFFFFFFu;
-}  // namespace
 
 std::uint64_t bytesOnVolume(std::uint32_t size, std::uint32_t cluster) {
   assert(cluster > 0);
@@ -49,19 +36,12 @@ const Volume* Volumes::shortOf(std::uint64_t margin) const {
 
 bool repeatedTargets(const TextList& targets, void (*drop)(void* context, std::size_t i),
                      void* context) {
-  std::size_t slots = 16;
-  while (slots < targets.size() * 2) slots *= 2;
-  auto* table = static_cast<std::uint32_t*>(std::malloc(slots * sizeof(std::uint32_t)));
-  if (!table) return false;
-  for (std::size_t i = 0; i < slots; ++i) table[i] = emptySlot;
+  NameSet names(targets.size());
+  if (!names.ready()) return false;
   for (std::size_t i = 0; i < targets.size(); ++i) {
-    std::size_t at = nameHash(targets[i]) & (slots - 1);
-    while (table[at] != emptySlot && !sameFileName(targets[table[at]], targets[i]))
-      at = (at + 1) & (slots - 1);
-    if (table[at] != emptySlot) drop(context, table[at]);
-    table[at] = static_cast<std::uint32_t>(i);
+    std::size_t earlier = names.exchange(targets[i], i);
+    if (earlier != NameSet::none) drop(context, earlier);
   }
-  std::free(table);
   return true;
 }
 

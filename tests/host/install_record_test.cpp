@@ -149,6 +149,43 @@ TEST(InstallRecord, AnUpgradeKeepsTheOlderVersionsFilesAsLeftOvers) {
   EXPECT_EQ(std::string(again.view()), "LibWeave installation record 1\r\n");
 }
 
+// An upgrade of an add-on of thousands of files: every older file that the new record does not
+// list comes over once, in the older record's order, whatever the case of its name; a name the
+// new record has (as a file, a left-over or a helper of the same kind) does not.
+TEST(InstallRecord, AnUpgradeOfThousandsOfFilesCarriesEachLeftOverOnce) {
+  auto page = [](int n) { return "C:\\PB\\LibWeave\\Docs\\Page" + std::to_string(n) + ".html"; };
+  Text older, newer;
+  startRecord(older);
+  startRecord(newer);
+  std::vector<std::string> expected;
+  for (int n = 0; n < 3000; ++n) {
+    appendFile(older, n % 7 == 0 ? leftOverLine : fileLine, n, n, page(n));
+    if (n % 2 == 0) {
+      // Every other page is still there, some of them with another case.
+      std::string name = page(n);
+      if (n % 4 == 0) std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+      appendFile(newer, n % 10 == 0 ? leftOverLine : fileLine, n + 1, n + 1, name);
+    } else {
+      expected.push_back("L|" + std::to_string(n) + "|" + std::to_string(n) + "|" + page(n));
+    }
+  }
+  // The same name twice in the older record comes over once; a helper and a file of the same
+  // name are two things.
+  appendFile(older, fileLine, 1, 1, page(1));
+  appendFile(older, helperLine, 5, 5, page(2));
+  appendFile(older, helperLine, 6, 6, "C:\\PB\\Residents\\A.res");
+  appendFile(newer, helperLine, 7, 7, "c:\\pb\\residents\\a.RES");
+  expected.push_back("H|5|5|" + page(2));
+  sealRecord(older);
+  std::size_t ownLines = linesOf(std::string(newer.view())).size();
+  carryLeftOvers(newer, older.view());
+  sealRecord(newer);
+  ASSERT_TRUE(readRecord(newer.view()));
+  std::vector<std::string> lines = linesOf(std::string(newer.view()));
+  ASSERT_GE(lines.size(), ownLines);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + ownLines, lines.end()), expected);
+}
+
 // A run over an existing installation creates none of its folders, nor the tools file: the older
 // record's say so, so that removing the add-on still removes them.
 TEST(InstallRecord, ARunOverAnInstallationKeepsWhatEarlierRunsCreated) {
