@@ -89,19 +89,6 @@ struct GammaStep {
   std::uint8_t done;   // 1 when the last pair taken ends the number
 };
 
-// The step of a top byte b.
-constexpr GammaStep gammaStepOf(unsigned b) {
-  unsigned pairs = 0, data = 0;
-  bool done = false;
-  while (pairs < 4 && !done) {
-    data = data << 1 | ((b >> (7 - 2 * pairs)) & 1);
-    done = !((b >> (6 - 2 * pairs)) & 1);
-    ++pairs;
-  }
-  return {static_cast<std::uint8_t>(2 * pairs), static_cast<std::uint8_t>(pairs),
-          static_cast<std::uint8_t>(1u << pairs | data), static_cast<std::uint8_t>(done)};
-}
-
 // The steps of every top byte, filled at the first decode (prepareTables), so that the 1 KiB
 // lie in zeroed memory rather than in the program file, and no code runs for them before the
 // program's own first step.
@@ -111,8 +98,20 @@ struct GammaTable {
 
 GammaTable gammaTable;
 
+// The step of each top byte b: its pairs from the top, up to the first continuation bit 0.
 bool fillGammaTable() {
-  for (unsigned b = 0; b < 256; ++b) gammaTable.step[b] = gammaStepOf(b);
+  for (unsigned b = 0; b < 256; ++b) {
+    unsigned pairs = 0, data = 0, top = b;
+    bool done;
+    do {
+      data = data << 1 | (top >> 7 & 1);
+      done = !(top & 0x40);
+      top <<= 2;
+    } while (++pairs < 4 && !done);
+    gammaTable.step[b] = {static_cast<std::uint8_t>(2 * pairs), static_cast<std::uint8_t>(pairs),
+                          static_cast<std::uint8_t>(1u << pairs | data),
+                          static_cast<std::uint8_t>(done)};
+  }
   return true;
 }
 

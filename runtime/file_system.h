@@ -42,6 +42,9 @@ Outcome linkFile(const Text& link, const Text& existing);
 // Whether path (without a separator at its end) names a link: a reparse point, as Windows reports
 // symbolic links and junctions; a symbolic link on the host.
 bool isLink(const Text& path);
+// Creates the folder (a separator at its end or not); taken when a file or folder of that name
+// is there.
+Outcome createFolder(const Text& folder);
 // Removes the folder (without a separator at its end) when it is empty.
 void removeFolder(const Text& folder);
 // The whole file; false, out empty and error the system's code, when it cannot be read.

@@ -93,6 +93,11 @@ bool isLink(const Text& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+Outcome createFolder(const Text& folder) {
+  if (::mkdir(folder.c_str(), 0777) == 0) return Outcome::done;
+  return failed(), errno == EEXIST ? Outcome::taken : Outcome::failed;
+}
+
 void removeFolder(const Text& folder) {
   std::string_view path = folder.view();
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);

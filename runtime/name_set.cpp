@@ -22,8 +22,9 @@ std::uint32_t hashOf(std::string_view name) {
 NameSet::NameSet(std::size_t names) {
   std::size_t n = 16;
   while (n < names * 2) n *= 2;
-  slots_ = static_cast<Slot*>(std::calloc(n, sizeof(Slot)));
+  slots_ = static_cast<Slot*>(std::malloc(n * sizeof(Slot)));
   if (!slots_) return;
+  for (std::size_t i = 0; i < n; ++i) slots_[i].data = nullptr;
   mask_ = n - 1;
   free_ = names;
 }
@@ -57,8 +58,4 @@ std::size_t NameSet::exchange(std::string_view name, std::size_t value) {
   }
   s->value = value;
   return old;
-}
-
-bool NameSet::insert(std::string_view name) {
-  return exchange(name, 0) == none && contains(name);
 }

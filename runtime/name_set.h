@@ -30,8 +30,6 @@ class NameSet {
   // number of names it was made for, and when it is not ready, nothing is added and none comes
   // back.
   std::size_t exchange(std::string_view name, std::size_t value);
-  // Adds name unless the set holds it already; false when it did (or nothing could be added).
-  bool insert(std::string_view name);
 
  private:
   struct Slot {

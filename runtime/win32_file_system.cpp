@@ -93,6 +93,13 @@ bool isLink(const Text& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+Outcome createFolder(const Text& folder) {
+  enterFolderFor(folder);
+  SetLastError(0);
+  if (CreateDirectoryA(folder.c_str(), nullptr)) return Outcome::done;
+  return GetLastError() == ERROR_ALREADY_EXISTS ? Outcome::taken : Outcome::failed;
+}
+
 void removeFolder(const Text& folder) {
   enterFolderFor(folder);
   RemoveDirectoryA(folder.c_str());

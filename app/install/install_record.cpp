@@ -201,24 +201,22 @@ bool moveFileLine(Text& record, std::string_view from, std::string_view to) {
 
 void carryLeftOvers(Text& record, std::string_view olderRecord) {
   if (!readRecord(olderRecord)) return;
-  // The names both records list, helpers apart, each asked in constant time: an add-on of
-  // thousands of files would otherwise walk the new record once for each of the older one's.
-  // The sets view the older record's lines and a copy of the new record's, which stay where they
-  // are while lines are appended to the new one.
+  // The names both records list, each asked in constant time: an add-on of thousands of files
+  // would otherwise walk the new record once for each of the older one's lines. The set views the
+  // older record's lines and a copy of the new record's, which stay where they are while lines
+  // are appended to the new one. A helper library and a file below lwFolder never share a name
+  // (they lie in different folders), so one set holds both.
   std::size_t lines = 0;
   for (char c : record.view()) lines += c == '\n';
   for (char c : olderRecord) lines += c == '\n';
-  NameSet files(lines), helpers(lines);
+  NameSet names(lines);
   Text own;
-  bool indexed = files.ready() && helpers.ready() && own.assign(record.view());
+  bool indexed = names.ready() && own.assign(record.view());
   std::size_t pos = 0;
   RecordLine line;
-  if (indexed) {
-    while (nextRecordLine(own.view(), pos, line)) {
-      if (line.kind == helperLine) helpers.insert(line.text);
-      if (line.kind == fileLine || line.kind == leftOverLine) files.insert(line.text);
-    }
-  }
+  while (indexed && nextRecordLine(own.view(), pos, line))
+    if (line.kind == helperLine || line.kind == fileLine || line.kind == leftOverLine)
+      names.exchange(line.text, 0);
   pos = 0;
   while (nextRecordLine(olderRecord, pos, line)) {
     // A helper library of the older version in PureBasic's folders stays one; a file below
@@ -226,7 +224,7 @@ void carryLeftOvers(Text& record, std::string_view olderRecord) {
     bool helper = line.kind == helperLine;
     if (!helper && line.kind != fileLine && line.kind != leftOverLine) continue;
     char kind = helper ? helperLine : leftOverLine;
-    if (indexed ? !(helper ? helpers : files).insert(line.text)
+    if (indexed ? names.exchange(line.text, 0) != NameSet::none
                 : listsLine(record.view(), kind, line.text) ||
                       (!helper && listsLine(record.view(), fileLine, line.text)))
       continue;

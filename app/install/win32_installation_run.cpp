@@ -69,6 +69,7 @@ struct Planned {
   // Read-only only by the run's own making (APILIST.TXT): such a file may be replaced.
   std::uint32_t attributes;
   bool inNewFolder;  // its folder is one the run creates: nothing of that name is there
+  bool inStaged;     // written into a staged folder ("S"), placed with it: no rename of its own
   bool targetReadOnly;
   bool listed;     // in the installation record, with its size and CRC
   bool unchanged;  // there already with exactly these bytes: left as it is (kind 0)
@@ -80,8 +81,14 @@ struct Plan {
   Planned* items = nullptr;
   std::size_t count = 0;
   std::size_t capacity = 0;
-  TextList folders;              // to create, parents first
+  TextList folders;  // to create, parents first
+  // Their journal steps, one byte each: a folder whose parent is there (or is lwFolder) is
+  // created whole under its staged name, with everything inside it ("S"); the folders inside it,
+  // and lwFolder and its missing parents, which hold the journal, are created as they are ("D").
+  Text folderKinds;
   std::size_t lwFolders = 0;     // how many of them lwFolder and its missing parents are
+  std::size_t lastStaged = 0;    // the "S" folder found last (stagedPathOf)
+  bool lwPlanned = false;        // lwFolder's own folders are planned
   TextList helpFiles;            // the pack's help files, relative to lwFolder
   std::size_t settingsFrom = 0;  // the settings files, which the record knows by name, from here
   bool mainProgram = false;
@@ -149,14 +156,35 @@ bool planFolder(Plan& plan, std::string_view folder, bool* created = nullptr) {
   if (folder.empty() || fileSizeOf(folder) == FileSize::folder) return true;
   if (created) *created = true;
   std::size_t cut = lastBackslash(folder.substr(0, folder.size() - 1));
-  if (cut != std::string_view::npos && !planFolder(plan, folder.substr(0, cut + 1))) return false;
+  bool parentNew = false;
+  std::string_view parent = folder.substr(0, cut + 1);
+  if (cut != std::string_view::npos && !planFolder(plan, parent, &parentNew)) return false;
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
     if (sameFileName(plan.folders[i].view(), folder)) return true;
   if (folder.size() > folderLimit) {
     describeFailure(plan.failure, msg::pathTooLongAction, folder, {});
     return false;
   }
-  return plan.folders.append(folder) || plan.outOfMemory();
+  // lwFolder's own folders are planned first, before lwFolders is counted.
+  bool whole = plan.lwPlanned && (!parentNew || sameFileName(parent, installer.lwFolder.view()));
+  return (plan.folders.append(folder) &&
+          plan.folderKinds.append(whole ? stagedFolderStep : folderStep)) ||
+         plan.outOfMemory();
+}
+
+// The path of target (a file or folder inside a staged folder of the plan) while its folder is
+// staged; false for one outside every staged folder. Files and folders come grouped, so the
+// staged folder found last is asked first.
+bool stagedPathOf(Plan& plan, std::string_view target, Text& path) {
+  for (std::size_t k = 0, n = plan.folders.size(); k <= n; ++k) {
+    std::size_t i = k == 0 ? plan.lastStaged : k - 1;
+    if (i >= n || plan.folderKinds[i] != stagedFolderStep || !inFolder(target, plan.folders[i]))
+      continue;
+    plan.lastStaged = i;
+    inStagedFolder(path, target, plan.folders[i]);
+    return true;
+  }
+  return false;
 }
 
 bool planParentOf(Plan& plan, const Text& target) {
@@ -490,8 +518,14 @@ bool holdsPlanned(HANDLE h, const Planned& p) {
 bool checkTargets(Plan& plan) {
   LinkWalk links = runLinks();
   Text own;
-  for (std::size_t i = 0; i < plan.folders.size(); ++i)
+  for (std::size_t i = 0; i < plan.folders.size(); ++i) {
+    // A folder inside a staged one is made under a longer path first.
+    if (i >= plan.lwFolders && plan.folders[i].size() + sizeof stagedSuffix - 1 > folderLimit) {
+      describeFailure(plan.failure, msg::pathTooLongAction, plan.folders[i], {});
+      return false;
+    }
     if (!reachesNoLink(plan.folders[i], links, plan.failure)) return false;
+  }
   // PureBasic's own folders that a run writes into, whether this pack needs them or not: the
   // helper libraries' and the help folder, where the help file chosen goes once the run is done.
   for (const char* folder : {residentsFolder, userLibrariesFolder, AfterInstall::helpTarget}) {
@@ -638,19 +672,29 @@ bool checkFreeSpace(Plan& plan, const Text& journalPath, std::uint32_t journalBy
   return false;
 }
 
-// The folders, lwFolder's own first (the journal lies in it), created one level at a time.
-// Each is looked at once more for links right before, with its folders (and once more before the
-// first file is written into it, which also covers one that has come meanwhile: stageFiles).
+// The folders, lwFolder's own first (the journal lies in it), created one level at a time: a
+// staged folder ("S") under its staged name, the folders inside it there. Each is looked at once
+// more for links right before, with its folders (and once more before the first file is written
+// into it, which also covers one that has come meanwhile: stageFiles).
 bool createFolders(Plan& plan, std::size_t from, std::size_t to) {
   LinkWalk links = runLinks();
+  Text path;
   for (std::size_t i = from; i < to; ++i) {
-    if (!reachesNoLink(plan.folders[i], links, plan.failure)) return false;
-    enterFolderFor(plan.folders[i]);
+    const Text& folder = plan.folders[i];
+    if (plan.folderKinds[i] == stagedFolderStep) {
+      if (!reachesNoLink(folder, links, plan.failure) || !stageFolder(folder, plan.failure))
+        return false;
+      continue;
+    }
+    // A folder inside a staged one is made there.
+    if (!stagedPathOf(plan, folder, path)) path.assign(folder.view());
+    if (!reachesNoLink(path, links, plan.failure)) return false;
+    enterFolderFor(path);
     SetLastError(0);
-    if (!CreateDirectoryA(plan.folders[i].c_str(), nullptr)) {
+    if (!CreateDirectoryA(path.c_str(), nullptr)) {
       DWORD code = lastErrorOr(ERROR_ACCESS_DENIED);
-      if (code == ERROR_ALREADY_EXISTS && sizeOfFile(plan.folders[i]) == FileSize::folder) continue;
-      plan.fail(msg::createFolderAction, plan.folders[i], code);
+      if (code == ERROR_ALREADY_EXISTS && sizeOfFile(path) == FileSize::folder) continue;
+      plan.fail(msg::createFolderAction, folder, code);
       return false;
     }
   }
@@ -718,21 +762,25 @@ __attribute__((noinline)) bool stageFiles(Plan& plan) {
   std::size_t given = 0;
   bool written = true;
   Text source;  // of a helper library's copy
+  Text staged;  // a file's path inside a staged folder
   LinkWalk links = runLinks();
   for (std::size_t i = 0; i < plan.count; ++i) {
     Planned& p = plan.items[i];
     if (p.kind == 0 || p.kind == removedStep) continue;
     if (i == plan.recordItem) completeRecord(plan);
     const Text& target = plan.targets[i];
+    // A file in a staged folder is written there under its own name.
+    p.inStaged = p.inNewFolder && stagedPathOf(plan, target, staged);
     // Each folder looked at once more for links before the first file is written into it.
-    written = reachesNoLink(target, links, plan.failure);
+    written = reachesNoLink(p.inStaged ? staged.view() : target.view(), links, plan.failure);
     if (!written) break;
     void* handle = nullptr;
     if (p.copied) {
       source.assign(inLwFolder(helperFolder));
       source.append(target.view().substr(lastBackslash(target) + 1));
     }
-    if (!stageFile(target, p.data, p.size, 0, plan.failure, &handle, p.copied ? &source : nullptr))
+    if (!stageFile(target, p.data, p.size, 0, plan.failure, &handle, p.copied ? &source : nullptr,
+                   p.inStaged ? &staged : nullptr))
       handle = nullptr;
     written = handle != nullptr;
     if (!written) break;
@@ -763,12 +811,18 @@ __attribute__((noinline)) bool stageFiles(Plan& plan) {
 }
 
 bool commitFiles(Plan& plan) {
+  // The staged folders first, each with every file inside it in one rename.
+  for (std::size_t i = plan.lwFolders; i < plan.folders.size(); ++i)
+    if (plan.folderKinds[i] == stagedFolderStep &&
+        !commitStagedFolder(plan.folders[i], plan.failure))
+      return false;
   for (std::size_t i = 0; i < plan.count; ++i) {
     const Planned& p = plan.items[i];
     if (p.unchanged) RunLog::line("unchanged:", plan.targets[i]);
     if (p.kind == 0) continue;
     // A read-only file (the API list) cannot be replaced in place; it is renamed.
-    if (!commitStep(p.kind, plan.targets[i], !p.targetReadOnly, plan.failure)) return false;
+    if (!p.inStaged && !commitStep(p.kind, plan.targets[i], !p.targetReadOnly, plan.failure))
+      return false;
     RunLog::line(p.kind == removedStep ? "removed:" : "placed:", plan.targets[i]);
   }
   return true;
@@ -781,6 +835,7 @@ bool commitFiles(Plan& plan) {
 __attribute__((noinline)) bool installPlanned(Plan& plan, const InstallPayload& payload) {
   if (!planFolder(plan, installer.lwFolder)) return false;
   plan.lwFolders = plan.folders.size();
+  plan.lwPlanned = true;
   if (!planPack(plan, payload)) return false;
   if (!plan.mainProgram) {
     plan.failure.assign(msg::invalidPack);
@@ -794,7 +849,7 @@ __attribute__((noinline)) bool installPlanned(Plan& plan, const InstallPayload& 
   Text journal;
   startJournal(journal);
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
-    appendStep(journal, folderStep, plan.folders[i]);
+    appendStep(journal, plan.folderKinds[i], plan.folders[i]);
   for (std::size_t i = 0; i < plan.count; ++i)
     if (plan.items[i].kind) appendStep(journal, plan.items[i].kind, plan.targets[i]);
   if (!checkFreeSpace(plan, journalPath, journal.size() + 8)) return false;

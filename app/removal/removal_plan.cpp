@@ -131,7 +131,7 @@ struct Planned {
   }
   // The set views the list's own copy, which stays where it is as the list grows.
   void add(TextList& list, std::string_view path) {
-    if (list.append(path)) names.insert(list[list.size() - 1]);
+    if (list.append(path)) names.exchange(list[list.size() - 1], 0);
   }
 };
 }  // namespace

@@ -7,7 +7,7 @@ constexpr std::string_view lineEnd = "\r\n";
 
 bool isStepKind(char c) {
   return c == folderStep || c == createdStep || c == replacedStep || c == removedStep ||
-         c == emptiedStep;
+         c == emptiedStep || c == stagedFolderStep;
 }
 }  // namespace
 
@@ -81,6 +81,12 @@ bool nextStep(std::string_view journal, std::size_t& pos, JournalStep& step) {
     return true;
   }
   return false;
+}
+
+void inStagedFolder(Text& out, std::string_view path, std::string_view folder) {
+  out.assign(folder.substr(0, folder.size() - 1));
+  out.append(stagedSuffix);
+  out.append(path.substr(folder.size() - 1));
 }
 
 void stagedName(Text& out, std::string_view path) {

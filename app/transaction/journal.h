@@ -9,16 +9,21 @@
 //   "R <file>"    a file the run replaces              (rolled back: its backup put back)
 //   "X <file>"    a file the run removes               (rolled back: its backup put back)
 //   "E <folder>"  a folder a removal empties           (finished: removed when empty)
-// Every file is first written as <file> + "~lwnew" and flushed; the commit renames an existing
-// <file> to <file> + "~lwold" and the staged one to <file> (or, where hard links and MoveFileExA
-// exist, links <file> + "~lwold" to the old file and replaces <file> by the staged one in one
-// step; the journal reads the same either way). When every rename is done the line
-// "DONE" is appended and flushed: from then on the run counts as complete, and what is left to do
-// (removing the backups, then the folders a removal emptied, then the journal) is finished, never
-// undone. A removal (app/removal/removal_run.h) is a run of "X" and "R" steps, an "N" step for its
-// list of kept files and "E" folders. Without "DONE" the run is rolled back in reverse order. Every
-// step of both ways can be repeated, so a start that is cut off itself is taken up again by the
-// next one.
+//   "S <folder>"  a folder the run creates whole        (rolled back: removed when empty, under
+//                 both names)
+// An "S" folder is created as <folder> + "~lwnew" (its last separator preceded by the suffix,
+// inStagedFolder) and renamed into place at the commit; until then the "D" folders and "N" files
+// inside it are written inside the staged folder under their own names, with nothing of theirs to
+// rename (a rollback removes them under both paths).
+// Every other file is first written as <file> + "~lwnew" and flushed; the commit renames an
+// existing <file> to <file> + "~lwold" and the staged one to <file> (or, where hard links and
+// MoveFileExA exist, links <file> + "~lwold" to the old file and replaces <file> by the staged one
+// in one step; the journal reads the same either way). When every rename is done the line "DONE" is
+// appended and flushed: from then on the run counts as complete, and what is left to do (removing
+// the backups, then the folders a removal emptied, then the journal) is finished, never undone. A
+// removal (app/removal/removal_run.h) is a run of "X" and "R" steps, an "N" step for its list of
+// kept files and "E" folders. Without "DONE" the run is rolled back in reverse order. Every step of
+// both ways can be repeated, so a start that is cut off itself is taken up again by the next one.
 //
 // The pure part composes and reads the text. A journal whose head line is not journalHead, or
 // that holds any other line, is not acted upon (readJournal gives false); paths are taken as
@@ -51,6 +56,7 @@ inline constexpr char createdStep = 'N';
 inline constexpr char replacedStep = 'R';
 inline constexpr char removedStep = 'X';
 inline constexpr char emptiedStep = 'E';
+inline constexpr char stagedFolderStep = 'S';
 
 struct JournalStep {
   char kind = 0;
@@ -84,6 +90,9 @@ bool readJournal(std::string_view journal, JournalContent& content, JournalStep*
 // The steps one by one from pos (start at 0); false after the last one.
 bool nextStep(std::string_view journal, std::size_t& pos, JournalStep& step);
 
+// The path that path (inside folder, or folder itself; folder ends with its separator) has while
+// folder is staged: folder's last separator preceded by stagedSuffix.
+void inStagedFolder(Text& out, std::string_view path, std::string_view folder);
 void stagedName(Text& out, std::string_view path);
 void backupName(Text& out, std::string_view path);
 // The same, for the texts the run holds.

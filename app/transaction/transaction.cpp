@@ -26,11 +26,23 @@ struct Steps {
   std::size_t count = 0;
   LinkWalk links;
   ~Steps() { std::free(items); }
-  bool passedOver(const JournalStep& s) {
+  bool passedOver(std::string_view path) {
     Text link;
-    if (links.freeOfLinks(s.path, link)) return false;
-    RunLog::line("passed over, its way leads through a link:", s.path);
+    if (links.freeOfLinks(path, link)) return false;
+    RunLog::line("passed over, its way leads through a link:", path);
     return true;
+  }
+  bool passedOver(const JournalStep& s) { return passedOver(s.path); }
+  // The path of a step inside a staged folder ("S", itself included) while that folder is
+  // staged; false for a step outside every one, or one whose way there leads through a link.
+  bool whileStaged(const JournalStep& s, Text& path) {
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string_view folder = items[i].path;
+      if (items[i].kind != stagedFolderStep || !inFolder(s.path, folder)) continue;
+      inStagedFolder(path, s.path, folder);
+      return !passedOver(path);
+    }
+    return false;
   }
   // The journal read a second time, into room for the steps the first reading counted.
   bool load(std::string_view journal, std::size_t n) {
@@ -72,11 +84,14 @@ bool rollBack(Steps& steps, const Text& journalPath) {
   Text target, other;  // other: the staged name, then the backup name
   for (std::size_t i = steps.count; i-- > 0;) {
     const JournalStep& s = steps.items[i];
-    if (s.kind == folderStep || s.kind == emptiedStep || steps.passedOver(s)) continue;
+    if (s.kind == folderStep || s.kind == stagedFolderStep || s.kind == emptiedStep ||
+        steps.passedOver(s))
+      continue;
     target.assign(s.path);
     stagedName(other, s.path);
     ok = FileSystem::removeFile(other) && ok;
     if (s.kind == createdStep) {
+      if (steps.whileStaged(s, other)) ok = FileSystem::removeFile(other) && ok;
       ok = FileSystem::removeFile(target) && ok;
       continue;
     }
@@ -86,10 +101,13 @@ bool rollBack(Steps& steps, const Text& journalPath) {
       ok = false;
   }
   if (!ok || !FileSystem::removeFile(journalPath)) return false;
-  // Folders last, deepest first; one that holds anything (the user's files) stays.
+  // Folders last, deepest first, under both names; one that holds anything (the user's files)
+  // stays.
   for (std::size_t i = steps.count; i-- > 0;) {
-    if (steps.items[i].kind == folderStep && !steps.passedOver(steps.items[i]))
-      removeRealFolder(steps.items[i].path);
+    const JournalStep& s = steps.items[i];
+    if (s.kind != folderStep && s.kind != stagedFolderStep) continue;
+    if (steps.whileStaged(s, other)) removeRealFolder(other);
+    if (!steps.passedOver(s)) removeRealFolder(s.path);
   }
   return true;
 }
@@ -143,9 +161,12 @@ bool keepInTheWay(const Text& path) {
 }  // namespace
 
 bool stageFile(const Text& target, const void* data, std::uint32_t size, std::uint32_t attributes,
-               Text& failure, void** open, const Text* copyOf) {
+               Text& failure, void** open, const Text* copyOf, const Text* at) {
   Text staged;
-  stagedName(staged, target);
+  if (at)
+    staged.assign(at->view());
+  else
+    stagedName(staged, target);
   // A name in the way is moved away once, and the file written again.
   Outcome written;
   for (bool again = false;; again = true) {
@@ -159,6 +180,27 @@ bool stageFile(const Text& target, const void* data, std::uint32_t size, std::ui
                                     copyOf ? copyOf->view() : target.view());
   if (written == Outcome::done) return true;
   if (written == Outcome::failed) FileSystem::removeFile(staged);
+  return false;
+}
+
+bool stageFolder(const Text& folder, Text& failure) {
+  Text staged, bare;
+  inStagedFolder(staged, folder, folder);
+  bare.assign(staged.view().substr(0, staged.size() - 1));
+  // A name in the way (a folder of a run cut off that no journal names, a link) is moved away
+  // whole, never taken as the run's own.
+  Outcome made = FileSystem::createFolder(staged);
+  if (made == Outcome::taken && keepInTheWay(bare)) made = FileSystem::createFolder(staged);
+  if (made == Outcome::done) return true;
+  FileSystem::describeLastFailure(failure, msg::createFolderAction, folder);
+  return false;
+}
+
+bool commitStagedFolder(const Text& folder, Text& failure) {
+  Text staged, bare(folder.view().substr(0, folder.size() - 1));
+  inStagedFolder(staged, bare, folder);
+  if (FileSystem::moveFile(staged, bare) == Outcome::done) return true;
+  FileSystem::describeLastFailure(failure, msg::moveFileAction, folder);
   return false;
 }
 

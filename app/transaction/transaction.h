@@ -11,7 +11,8 @@
 // it could not remove, or one that a journal kept aside names, which may be all that is left of a
 // file) is kept the same way. A folder that a rollback or a finish removes is removed only when
 // empty, and never when it is a link: the link stays. commitStep commits one
-// journal step by renames with a backup; placeJournal and markJournalDone write the journal and
+// journal step by renames with a backup (an "S" folder's commit is one rename of the whole
+// folder, FileSystem::moveFile); placeJournal and markJournalDone write the journal and
 // its "DONE"; replaceWholeFile is a run of one file (a settings file), staged and swapped in, so
 // that a kill leaves the old file or the new one, never a cut one. recoverInterruptedRun finishes
 // or rolls back what a journal records, and always comes to an end: a step at a path that names
@@ -34,9 +35,18 @@
 // false with the failure text, and nothing left of it, when it cannot be. With open given, the
 // staged file is left open and unflushed, its handle there (FileSystem::writeNewFile). With
 // copyOf given, the staged file is a copy of that file instead (data, size and attributes
-// unused).
+// unused). With at given, the file is written there instead of under target's staged name: its
+// path inside a staged folder.
 bool stageFile(const Text& target, const void* data, std::uint32_t size, std::uint32_t attributes,
-               Text& failure, void** open = nullptr, const Text* copyOf = nullptr);
+               Text& failure, void** open = nullptr, const Text* copyOf = nullptr,
+               const Text* at = nullptr);
+// The folder (ending with its separator) created anew under its staged name
+// (InstallJournal::inStagedFolder), for an "S" step: a name in the way is kept aside as a staged
+// file's is. false with the failure text.
+bool stageFolder(const Text& folder, Text& failure);
+// The commit of an "S" step: the staged folder renamed into place whole, never over a name that
+// is there; false with the failure text.
+bool commitStagedFolder(const Text& folder, Text& failure);
 // The staged file of target that stageFile left open, flushed and closed, then given attributes;
 // false with the failure text.
 bool finishStaged(void* handle, const Text& target, std::uint32_t attributes, Text& failure);

@@ -169,13 +169,13 @@ TEST(InstallRecord, AnUpgradeOfThousandsOfFilesCarriesEachLeftOverOnce) {
       expected.push_back("L|" + std::to_string(n) + "|" + std::to_string(n) + "|" + page(n));
     }
   }
-  // The same name twice in the older record comes over once; a helper and a file of the same
-  // name are two things.
+  // The same name twice in the older record comes over once; a helper library the new record
+  // does not have comes over as one.
   appendFile(older, fileLine, 1, 1, page(1));
-  appendFile(older, helperLine, 5, 5, page(2));
+  appendFile(older, helperLine, 5, 5, "C:\\PB\\Residents\\Old.res");
   appendFile(older, helperLine, 6, 6, "C:\\PB\\Residents\\A.res");
   appendFile(newer, helperLine, 7, 7, "c:\\pb\\residents\\a.RES");
-  expected.push_back("H|5|5|" + page(2));
+  expected.push_back("H|5|5|C:\\PB\\Residents\\Old.res");
   sealRecord(older);
   std::size_t ownLines = linesOf(std::string(newer.view())).size();
   carryLeftOvers(newer, older.view());

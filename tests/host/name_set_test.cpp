@@ -5,11 +5,18 @@
 #include <string>
 #include <vector>
 
+namespace {
+// Whether the set took name as a new one.
+bool added(NameSet& set, std::string_view name) {
+  return set.exchange(name, 0) == NameSet::none && set.contains(name);
+}
+}  // namespace
+
 TEST(NameSet, NamesCompareAsWindowsComparesThemHere) {
   NameSet set(8);
   ASSERT_TRUE(set.ready());
-  EXPECT_TRUE(set.insert("Docs\\Page.HTML"));
-  EXPECT_FALSE(set.insert("docs\\page.html"));  // ASCII case ignored
+  EXPECT_TRUE(added(set, "Docs\\Page.HTML"));
+  EXPECT_FALSE(added(set, "docs\\page.html"));  // ASCII case ignored
   EXPECT_TRUE(set.contains("DOCS\\PAGE.html"));
   struct Case {
     const char* name;
@@ -22,11 +29,11 @@ TEST(NameSet, NamesCompareAsWindowsComparesThemHere) {
       {"Docs\\Pag\xC9.html", false},  // only ASCII letters have a case
   };
   for (const Case& c : cases) EXPECT_EQ(set.contains(c.name), c.there) << c.name;
-  EXPECT_TRUE(set.insert("\xE9t\xE9"));
-  EXPECT_TRUE(set.insert("\xC9T\xC9"));  // É is not é here
-  EXPECT_TRUE(set.insert(""));
+  EXPECT_TRUE(added(set, "\xE9t\xE9"));
+  EXPECT_TRUE(added(set, "\xC9T\xC9"));  // É is not é here
+  EXPECT_TRUE(added(set, ""));
   EXPECT_TRUE(set.contains(""));
-  EXPECT_FALSE(set.insert(""));
+  EXPECT_FALSE(added(set, ""));
 }
 
 TEST(NameSet, ThousandsOfNamesEachFoundOnce) {
@@ -35,26 +42,26 @@ TEST(NameSet, ThousandsOfNamesEachFoundOnce) {
     names.push_back("Folder" + std::to_string(i % 37) + "\\Page" + std::to_string(i));
   NameSet set(names.size());
   ASSERT_TRUE(set.ready());
-  for (const std::string& n : names) EXPECT_TRUE(set.insert(n)) << n;
+  for (const std::string& n : names) EXPECT_TRUE(added(set, n)) << n;
   for (const std::string& n : names) {
     std::string upper = n;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_TRUE(set.contains(upper)) << n;
-    EXPECT_FALSE(set.insert(upper)) << n;
+    EXPECT_FALSE(added(set, upper)) << n;
   }
   EXPECT_FALSE(set.contains("Folder1\\Page5000"));
 }
 
 TEST(NameSet, NoMoreNamesThanItWasMadeFor) {
   NameSet set(3);
-  EXPECT_TRUE(set.insert("a"));
-  EXPECT_TRUE(set.insert("b"));
-  EXPECT_TRUE(set.insert("c"));
-  EXPECT_FALSE(set.insert("d"));
+  EXPECT_TRUE(added(set, "a"));
+  EXPECT_TRUE(added(set, "b"));
+  EXPECT_TRUE(added(set, "c"));
+  EXPECT_FALSE(added(set, "d"));
   EXPECT_FALSE(set.contains("d"));
   EXPECT_TRUE(set.contains("C"));
   NameSet none(0);
-  EXPECT_FALSE(none.insert("a"));
+  EXPECT_FALSE(added(none, "a"));
   EXPECT_FALSE(none.contains("a"));
 }
 

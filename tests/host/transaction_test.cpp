@@ -137,6 +137,44 @@ TEST(Transaction, RecoveryRollsBackOrFinishesWhatTheJournalSays) {
        .steps = {{'E', "e/"}, {'D', "d/"}},
        .done = false,
        .after = {{"f", "f"}}},
+      // A folder made whole under its staged name: cut off before its commit, its files and
+      // folders are inside the staged one; after it, under their own names. Either way they go,
+      // and a file of the user's that came meanwhile keeps its folder.
+      {.name = "a staged folder cut off before its commit goes with everything in it",
+       .before = {{"docs~lwnew", folder},
+                  {"docs~lwnew/p1.html", "1"},
+                  {"docs~lwnew/sub", folder},
+                  {"docs~lwnew/sub/p2.html", "2"},
+                  {"top.txt~lwnew", "t"}},
+       .steps = {{'S', "docs/"},
+                 {'D', "docs/sub/"},
+                 {'N', "docs/p1.html"},
+                 {'N', "docs/sub/p2.html"},
+                 {'N', "docs/sub/p3.html"},
+                 {'N', "top.txt"}},
+       .done = false,
+       .after = {}},
+      {.name = "a staged folder renamed into place goes when the run is rolled back",
+       .before = {{"docs", folder},
+                  {"docs/p1.html", "1"},
+                  {"docs/sub", folder},
+                  {"docs/sub/p2.html", "2"},
+                  {"docs/sub/mine.txt", "u"}},
+       .steps =
+           {{'S', "docs/"}, {'D', "docs/sub/"}, {'N', "docs/p1.html"}, {'N', "docs/sub/p2.html"}},
+       .done = false,
+       .after = {{"docs", folder}, {"docs/sub", folder}, {"docs/sub/mine.txt", "u"}}},
+      {.name = "a finished run's staged folder stays in place",
+       .before =
+           {{"docs", folder}, {"docs/p1.html", "1"}, {"b.txt", "new"}, {"b.txt~lwold", "old"}},
+       .steps = {{'S', "docs/"}, {'N', "docs/p1.html"}, {'R', "b.txt"}},
+       .done = true,
+       .after = {{"docs", folder}, {"docs/p1.html", "1"}, {"b.txt", "new"}}},
+      {.name = "only the steps' own names go from a staged folder",
+       .before = {{"docs~lwnew", folder}, {"docs~lwnew/p1.html", "1"}, {"docs~lwnew/x.txt", "x"}},
+       .steps = {{'S', "docs/"}, {'N', "docs/p1.html"}},
+       .done = false,
+       .after = {{"docs~lwnew", folder}, {"docs~lwnew/x.txt", "x"}}},
       {.name = "a step at a name that cannot be there never blocks",
        .before = {{"a.txt", "a file, where the steps see a folder"}},
        .steps = {{'R', "a.txt/inside"}, {'X', "a.txt/gone"}, {'N', longName.c_str()}},
@@ -287,6 +325,41 @@ TEST(Transaction, AStagedCopyTakesTheSourcesBytesAndNeverGoesOverAName) {
             std::string::npos)
       << std::string(failure.view());
   EXPECT_FALSE(fs::exists(w.root / "g~lwnew"));
+}
+
+// A folder made whole: created under its staged name (what is in the way there kept aside, never
+// written into), a file written inside it at its path there, then the whole folder renamed into
+// place, never over a name that came meanwhile.
+TEST(Transaction, AFolderIsStagedWholeAndCommittedInOneRename) {
+  Workspace w("stage-folder");
+  w.lay({{"docs~lwnew/planted.txt", "not the run's"}});
+  Text docs(w.at("docs/")), failure, inside;
+  ASSERT_TRUE(stageFolder(docs, failure)) << std::string(failure.view());
+  inStagedFolder(inside, w.at("docs/p1.html"), docs);
+  EXPECT_EQ(std::string(inside.view()), w.at("docs~lwnew/p1.html"));
+  ASSERT_TRUE(
+      stageFile(Text(w.at("docs/p1.html")), "page", 4, 0, failure, nullptr, nullptr, &inside))
+      << std::string(failure.view());
+  EXPECT_EQ(w.now(), (Tree{{"docs~lwnew", folder},
+                           {"docs~lwnew/p1.html", "page"},
+                           {"docs~lwkept", folder},
+                           {"docs~lwkept/planted.txt", "not the run's"}}));
+  ASSERT_TRUE(commitStagedFolder(docs, failure)) << std::string(failure.view());
+  EXPECT_EQ(w.now(), (Tree{{"docs", folder},
+                           {"docs/p1.html", "page"},
+                           {"docs~lwkept", folder},
+                           {"docs~lwkept/planted.txt", "not the run's"}}));
+
+  Workspace taken("stage-folder-taken");
+  Text other(taken.at("other/"));
+  ASSERT_TRUE(stageFolder(other, failure)) << std::string(failure.view());
+  taken.lay({{"other/someone.txt", "came meanwhile"}});
+  EXPECT_FALSE(commitStagedFolder(other, failure));
+  EXPECT_NE(std::string(failure.view()).find(taken.at("other")), std::string::npos)
+      << std::string(failure.view());
+  EXPECT_EQ(
+      taken.now(),
+      (Tree{{"other", folder}, {"other/someone.txt", "came meanwhile"}, {"other~lwnew", folder}}));
 }
 
 TEST(Transaction, ASettingsFileIsSwappedInWhole) {
