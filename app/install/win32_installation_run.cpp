@@ -681,22 +681,21 @@ bool createFolders(Plan& plan, std::size_t from, std::size_t to) {
   Text path;
   for (std::size_t i = from; i < to; ++i) {
     const Text& folder = plan.folders[i];
-    if (plan.folderKinds[i] == stagedFolderStep) {
-      if (!reachesNoLink(folder, links, plan.failure) || !stageFolder(folder, plan.failure))
-        return false;
+    // A folder inside a staged one is made there.
+    bool whole = plan.folderKinds[i] == stagedFolderStep;
+    if (whole || !stagedPathOf(plan, folder, path)) path.assign(folder.view());
+    if (!reachesNoLink(path, links, plan.failure)) return false;
+    if (whole) {
+      if (!stageFolder(folder, plan.failure)) return false;
       continue;
     }
-    // A folder inside a staged one is made there.
-    if (!stagedPathOf(plan, folder, path)) path.assign(folder.view());
-    if (!reachesNoLink(path, links, plan.failure)) return false;
-    enterFolderFor(path);
-    SetLastError(0);
-    if (!CreateDirectoryA(path.c_str(), nullptr)) {
-      DWORD code = lastErrorOr(ERROR_ACCESS_DENIED);
-      if (code == ERROR_ALREADY_EXISTS && sizeOfFile(path) == FileSize::folder) continue;
-      plan.fail(msg::createFolderAction, folder, code);
-      return false;
-    }
+    FileSystem::Outcome made = FileSystem::createFolder(path);
+    if (made == FileSystem::Outcome::done ||
+        (made == FileSystem::Outcome::taken && sizeOfFile(path) == FileSize::folder))
+      continue;
+    if (made == FileSystem::Outcome::taken) SetLastError(ERROR_ALREADY_EXISTS);  // a file
+    FileSystem::describeLastFailure(plan.failure, msg::createFolderAction, folder);
+    return false;
   }
   return true;
 }

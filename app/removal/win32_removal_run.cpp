@@ -61,9 +61,10 @@ bool stateOf(const Text& path, LinkWalk& links, FileState& state, Text& failure)
       ok = false;
       break;
     }
-    if (got == 0) break;
     crc = crc32Update(crc, buffer, got);
     size += got;
+    // A read of a file that gives less than was asked for has reached its end.
+    if (got < sizeof buffer) break;
   }
   CloseHandle(h);
   state.exists = true;
