@@ -120,6 +120,32 @@ TEST(RemovalPlan, UnchangedFilesGoChangedAndOwnFilesStay) {
                                       pb + "Residents\\"}));
 }
 
+// An installation of thousands of files: each unchanged one goes and each changed one stays, once,
+// in record order, a file listed twice (another case) counts once, and the user's files below the
+// folder, whatever their case, stay after the recorded ones.
+TEST(RemovalPlan, ThousandsOfFilesEachPlannedOnce) {
+  std::vector<Recorded> files;
+  std::vector<std::string> below, removed, kept;
+  for (int n = 0; n < 3000; ++n) {
+    std::string path =
+        lw + "Docs\\Folder" + std::to_string(n % 30) + "\\Page" + std::to_string(n) + ".html";
+    bool changed = n % 3 == 0;
+    files.push_back(
+        {'F', path, 10, std::uint32_t(n), same(10, std::uint32_t(changed ? n + 1 : n))});
+    below.push_back(n % 2 ? path : "c:\\pb\\libweave\\DOCS" + path.substr(lw.size() + 4));
+    (changed ? kept : removed).push_back(path);
+  }
+  files.push_back({'F', lw + "docs\\folder1\\PAGE1.HTML", 10, 1, same(10, 1)});
+  for (int n = 0; n < 50; ++n) {
+    below.push_back(lw + "Docs\\Folder7\\Mine" + std::to_string(n) + ".txt");
+    kept.push_back(below.back());
+  }
+  Removal run(recordOf(files, {lw, lw + "Docs\\"}), files, below);
+  ASSERT_TRUE(run.ok);
+  EXPECT_EQ(toVector(run.plan.remove), removed);
+  EXPECT_EQ(toVector(run.plan.kept), kept);
+}
+
 // A link on a recorded file's way, or at its place, stays with whatever lies behind it: named once
 // among the kept items, nothing behind it removed, however exactly its size and CRC are given. A
 // link below the installation folder is kept, even where it has the name of a file that every
