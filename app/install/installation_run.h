@@ -12,13 +12,16 @@
 // Before the first byte is written: the seal's CRC-32 over the whole payload, every entry decoded
 // cleanly, every name safe (isSafePackPath) and every path within the system's limit, the pack
 // holds "LibWeave.exe", every file to be replaced can be taken (not read-only, not held open by
-// another program) and each target volume has room for everything with a margin. The pack is
-// walked where it lies, in the installer's own read-only data; nothing goes to the temporary
-// folder. Writing then goes through the transaction (app/transaction/transaction.h): folders
-// created (lwFolder with its missing parents), every file written whole under its staged name and
-// flushed, then renamed into place with the replaced file kept as its backup, the journal marked
-// done and the backups removed. A failure after the journal was written rolls everything back. The
-// run's failures are listed with their texts in app/program/messages.h and in the README.
+// another program) and each target volume has room for everything with a margin; a file that
+// already holds exactly its new bytes is left as it is (no step touches it, the record lists it).
+// The pack is walked where it lies, in the installer's own read-only data; nothing goes to the
+// temporary folder. Writing then goes through the transaction (app/transaction/transaction.h):
+// folders created (lwFolder with its missing parents; a new folder whose parent is there, or is
+// lwFolder, under its staged name with everything inside it), every other file written whole under
+// its staged name and flushed, then the staged folders and the files renamed into place with each
+// replaced file kept as its backup, the journal marked done and the backups removed. A failure
+// after the journal was written rolls everything back. The run's failures are listed with their
+// texts in app/program/messages.h and in the README.
 #pragma once
 
 #include <cstdint>
