@@ -161,7 +161,9 @@ bool planFolder(Plan& plan, std::string_view folder, bool* created = nullptr) {
   if (cut != std::string_view::npos && !planFolder(plan, parent, &parentNew)) return false;
   for (std::size_t i = 0; i < plan.folders.size(); ++i)
     if (sameFileName(plan.folders[i].view(), folder)) return true;
-  if (folder.size() > folderLimit) {
+  // Every folder after lwFolder's own is staged or lies in a staged one: it is made under a path
+  // longer by the staged suffix first.
+  if (folder.size() + (plan.lwPlanned ? sizeof stagedSuffix - 1 : 0) > folderLimit) {
     describeFailure(plan.failure, msg::pathTooLongAction, folder, {});
     return false;
   }
@@ -518,14 +520,8 @@ bool holdsPlanned(HANDLE h, const Planned& p) {
 bool checkTargets(Plan& plan) {
   LinkWalk links = runLinks();
   Text own;
-  for (std::size_t i = 0; i < plan.folders.size(); ++i) {
-    // A folder inside a staged one is made under a longer path first.
-    if (i >= plan.lwFolders && plan.folders[i].size() + sizeof stagedSuffix - 1 > folderLimit) {
-      describeFailure(plan.failure, msg::pathTooLongAction, plan.folders[i], {});
-      return false;
-    }
+  for (std::size_t i = 0; i < plan.folders.size(); ++i)
     if (!reachesNoLink(plan.folders[i], links, plan.failure)) return false;
-  }
   // PureBasic's own folders that a run writes into, whether this pack needs them or not: the
   // helper libraries' and the help folder, where the help file chosen goes once the run is done.
   for (const char* folder : {residentsFolder, userLibrariesFolder, AfterInstall::helpTarget}) {
